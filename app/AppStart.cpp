@@ -1,0 +1,35 @@
+#include "AppStart.h"
+
+#include "controls/Dialogs.h"
+#include "frmMain/frmMain.h"
+
+#include <QApplication>
+
+void DialogHost::showMessage(const QString& text, MessageKind kind) {
+    using controls::MsgKind;
+    controls::Dialogs::message(text, kind == MessageKind::Error     ? MsgKind::Error
+                                     : kind == MessageKind::Warning ? MsgKind::Warning
+                                                                    : MsgKind::Information);
+}
+
+VorrelRun::~VorrelRun() {
+    main.reset();
+    dm.reset();
+}
+
+std::unique_ptr<VorrelRun> startVorrel() {
+    QApplication::setApplicationName(QStringLiteral("Vorrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vorrel"));
+    auto run = std::make_unique<VorrelRun>();
+    run->dm = std::make_unique<Tdm1>(&run->startHost);
+    dm1 = run->dm.get();
+    if (!run->dm->DataModuleCreate())
+        return run;
+    run->main = std::make_unique<TMain>();
+    if (!run->main->FormCreate()) {
+        run->main.reset();
+        return run;
+    }
+    run->dm->setHost(run->main.get());
+    return run;
+}

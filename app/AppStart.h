@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dm/dm.h"
+
+#include <memory>
+
+class TMain;
+
+// Shows the data module's messages before the main window exists.
+class DialogHost : public DmHost {
+public:
+    void showMessage(const QString& text, MessageKind kind) override;
+};
+
+// The objects of one run, created in the program's order. Empty main when the start ended
+// (no database, or a login that may not use the program).
+struct VorrelRun {
+    DialogHost startHost;
+    std::unique_ptr<Tdm1> dm;
+    std::unique_ptr<TMain> main;
+    ~VorrelRun();
+};
+
+std::unique_ptr<VorrelRun> startVorrel();

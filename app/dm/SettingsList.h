@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The per-user settings record: one "key=value" entry a line, kept in a file and in a database column.
+// Lines that no code reads are carried along untouched, in their order.
+class SettingsList {
+  public:
+    // A missing file is an error; callers that allow it check QFileInfo::exists() first.
+    // On failure the list is unchanged and *error names the file.
+    bool loadFromFile(const QString& path, QString* error = nullptr);
+    // Replaces the file atomically, creating its folder if needed; on failure the old file is untouched.
+    bool saveToFile(const QString& path, QString* error = nullptr) const;
+
+    QString text() const; // CR LF after every line, the last one included
+    void setText(const QString& text);
+    QByteArray toBytes() const; // text() in the system's 8-bit code page, no byte-order mark
+    void setBytes(const QByteArray& bytes);
+
+    QStringList lines() const { return m_lines; }
+    int count() const { return int(m_lines.size()); }
+    void clear() { m_lines.clear(); }
+
+    // Keys match case-insensitively; the first matching line wins. A missing key reads as "".
+    bool contains(const QString& key) const;
+    QString value(const QString& key) const;
+    // An empty value removes the line. Line breaks in a value become blanks, since they would split the line.
+    void setValue(const QString& key, const QString& value);
+
+    // "Y" / "N"; only exactly "Y" is true.
+    bool flag(const QString& key) const;
+    void setFlag(const QString& key, bool on);
+    // Decimal, surrounding blanks allowed; anything else, or out of int range, gives def.
+    int integer(const QString& key, int def) const;
+    void setInteger(const QString& key, int v);
+    // Written "-1" / "0"; read: any number (non-zero is on), or True/False in any case; otherwise def.
+    bool switchValue(const QString& key, bool def) const;
+    void setSwitch(const QString& key, bool on);
+    // Delphi TStrings.CommaText form.
+    QStringList commaList(const QString& key) const;
+    void setCommaList(const QString& key, const QStringList& items);
+
+    static QStringList parseCommaText(const QString& text);
+    static QString formatCommaText(const QStringList& items);
+
+  private:
+    int indexOf(const QString& key) const;
+
+    QStringList m_lines;
+};

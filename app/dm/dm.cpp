@@ -1,0 +1,261 @@
+#include "dm/dm.h"
+
+#include "engine/SqliteDialect.h"
+#include "os/Os.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using engine::EngineError;
+
+Tdm1* dm1 = nullptr;
+
+const char* const Tdm1::kTaskLockedMessage = "This task is being updated by another user.  Please try again later.";
+
+Tdm1::Tdm1(DmHost* host)
+    : EQuery(EDBDatabase1, QStringLiteral("EQuery")),
+      EStatusDescs(EDBDatabase1, QStringLiteral("EStatusDescs"), QStringLiteral("StatusDescs")),
+      EUsers(EDBDatabase1, QStringLiteral("EUsers"), QStringLiteral("Users")),
+      ETasks(EDBDatabase1, QStringLiteral("ETasks"), QStringLiteral("Tasks")),
+      EProjects(EDBDatabase1, QStringLiteral("EProjects"), QStringLiteral("Projects")),
+      EProjectActivity(EDBDatabase1, QStringLiteral("EProjectActivity"), QStringLiteral("ProjectActivity")),
+      ETaskLookup(EDBDatabase1, QStringLiteral("ETaskLookup"), QStringLiteral("Tasks")),
+      EPredLookup(EDBDatabase1, QStringLiteral("EPredLookup"), QStringLiteral("Predecessors")),
+      ETaskList(EDBDatabase1, QStringLiteral("ETaskList")),
+      EPredecessors(EDBDatabase1, QStringLiteral("EPredecessors")),
+      ESuccessors(EDBDatabase1, QStringLiteral("ESuccessors")),
+      EActivity(EDBDatabase1, QStringLiteral("EActivity")),
+      EViews(EDBDatabase1, QStringLiteral("EViews"), QStringLiteral("Views")),
+      ETemplates(EDBDatabase1, QStringLiteral("ETemplates"), QStringLiteral("Templates")),
+      m_host(host) {
+    ETasks.addLookupField(QStringLiteral("DisplayName"), QStringLiteral("AssignedTo"), EUsers, QStringLiteral("ID"),
+                          QStringLiteral("DisplayName"));
+    ETasks.addLookupField(QStringLiteral("StatusDesc"), QStringLiteral("Status"), EStatusDescs,
+                          QStringLiteral("StatusCode"), QStringLiteral("Description"));
+    ETasks.setRowLocking(true);
+    ETasks.events.onEditError = [this](engine::Dataset& ds, const EngineError& e) { ETasksEditError(ds, e); };
+
+    EProjects.addCalculatedField(QStringLiteral("StatusDesc"), engine::FieldType::Text);
+    EProjects.events.onCalcFields = [this](engine::Dataset& ds) { EProjectsCalcFields(ds); };
+    EProjects.setRowLocking(true);
+    EUsers.setRowLocking(true);
+
+    EProjectActivity.setOrder({QStringLiteral("ID"), QStringLiteral("ChangeDate"), QStringLiteral("User")});
+    EProjectActivity.setMaster(EProjects, QStringLiteral("ID"), QStringLiteral("ID"));
+
+    dsTasks.dataSet = &ETasks;
+    dsUsers.dataSet = &EUsers;
+    dsProjects.dataSet = &EProjects;
+    dsProjectActivity.dataSet = &EProjectActivity;
+    dsPredecessors.dataSet = &EPredecessors;
+    dsSuccessors.dataSet = &ESuccessors;
+    dsActivity.dataSet = &EActivity;
+    dsActivity.autoEdit = false;
+    dsTaskLookup.dataSet = &ETaskLookup;
+    dsStatusDescs.dataSet = &EStatusDescs;
+    dsQuery.dataSet = &EQuery;
+    dsTemplates.dataSet = &ETemplates;
+}
+
+Tdm1::~Tdm1() {
+    closeAll();
+    EDBDatabase1.close();
+    if (dm1 == this)
+        dm1 = nullptr;
+}
+
+void Tdm1::message(const QString& text, MessageKind kind) {
+    if (m_host)
+        m_host->showMessage(text, kind);
+}
+
+QString Tdm1::describe(const EngineError& e) const {
+    const QString file = engine::Database::filePathIn(m_dataFolder);
+    if (e.message().contains(file))
+        return e.message();
+    return QStringLiteral("%1\n\nDatabase: %2").arg(e.message(), file);
+}
+
+void Tdm1::closeAll() {
+    for (engine::Dataset* ds : std::initializer_list<engine::Dataset*>{
+             &EQuery, &ETaskList, &EPredecessors, &ESuccessors, &EActivity, &EProjectActivity, &ETaskLookup,
+             &EPredLookup, &EViews, &ETemplates, &ETasks, &EProjects, &EUsers, &EStatusDescs})
+        ds->close();
+}
+
+void Tdm1::ETasksEditError(engine::Dataset&, const EngineError&) {
+    message(QString::fromLatin1(kTaskLockedMessage), MessageKind::Warning);
+}
+
+void Tdm1::EProjectsCalcFields(engine::Dataset& ds) {
+    const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
+    QVariant desc;
+    if (!status.isNull() && EStatusDescs.active())
+        desc = EStatusDescs.lookup(QStringLiteral("StatusCode"), status.asInteger(), QStringLiteral("Description"));
+    ds.fieldByName(QStringLiteral("StatusDesc")).setValue(desc);
+}
+
+bool Tdm1::DataModuleCreate() {
+    m_tempFolder = os::tempFolder();
+    m_dataFolder = os::dataFolder();
+    try {
+        prepareFirstStart();
+        // The database is always found through the program folder, so a moved folder needs no repair.
+        EDBDatabase1.open(m_dataFolder);
+        ETasks.open();
+        EUsers.open();
+        EProjects.open();
+        EPredecessors.setSql(QStringLiteral("SELECT * FROM Predecessors WHERE TaskID = -1"));
+        ESuccessors.setSql(QStringLiteral("SELECT * FROM Predecessors WHERE PredecessorID = -1"));
+        EActivity.setSql(QStringLiteral("SELECT * FROM Activity WHERE id = -1"));
+        EPredecessors.open();
+        ESuccessors.open();
+        ETaskLookup.open();
+        EActivity.open();
+        EProjectActivity.open();
+        EPredLookup.open();
+        ETemplates.open();
+        ETasks.setAutoCalcFields(false);
+        ETasks.refresh();
+        addFirstAdministrator();
+        EQuery.close();
+    } catch (const EngineError& e) {
+        closeAll();
+        EDBDatabase1.close();
+        message(describe(e), MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void Tdm1::prepareFirstStart() {
+    const QString file = engine::Database::filePathIn(m_dataFolder);
+    auto isNew = [&] {
+        if (!QFileInfo::exists(file))
+            return true;
+        // A file without a single table is a creation that never finished; anything else,
+        // damaged or not, is left alone and reported when it is opened.
+        EDBDatabase1.open(m_dataFolder);
+        const bool empty = EDBDatabase1.tableNames().isEmpty();
+        EDBDatabase1.close();
+        return empty;
+    };
+    if (!isNew())
+        return;
+    if (!QDir().mkpath(m_dataFolder))
+        throw EngineError(engine::ErrCannotOpen,
+                          QStringLiteral("Cannot create the folder %1 for the database").arg(m_dataFolder));
+    // Two copies started at once on a new folder: one creates, the other waits and finds it done.
+    engine::RowLocks boot;
+    QString error;
+    if (!boot.open(QDir(m_dataFolder).filePath(engine::Database::lockFileName()), &error))
+        throw EngineError(engine::ErrCannotOpen, error);
+    boot.lockExclusive(engine::RowLocks::kBootstrapSlot, true);
+    if (isNew())
+        CreateLocalDatabase();
+}
+
+void Tdm1::addFirstAdministrator() {
+    engine::Database::Transaction tx(EDBDatabase1);
+    RunQuery(QStringLiteral("SELECT Count(*) FROM Users"));
+    const qint64 count = EQuery.fields().first()->asInteger();
+    EQuery.close();
+    if (count != 0) {
+        tx.commit();
+        return;
+    }
+    const QString login = os::loginName().left(255);
+    EUsers.insert();
+    EUsers.fieldByName(QStringLiteral("Username")).setValue(login);
+    EUsers.fieldByName(QStringLiteral("DisplayName")).setValue(login);
+    EUsers.fieldByName(QStringLiteral("Enabled")).setValue(1);
+    EUsers.fieldByName(QStringLiteral("Administrator")).setValue(1);
+    EUsers.fieldByName(QStringLiteral("ProjectAdmin")).setValue(1);
+    EUsers.post();
+    static const char* const texts[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
+    for (int code = 0; code <= 3; ++code) {
+        if (EStatusDescs.lookup(QStringLiteral("StatusCode"), code, QStringLiteral("StatusCode")).isNull()) {
+            EStatusDescs.insert();
+            EStatusDescs.fieldByName(QStringLiteral("StatusCode")).setValue(code);
+            EStatusDescs.fieldByName(QStringLiteral("Description")).setValue(QString::fromLatin1(texts[code]));
+            EStatusDescs.post();
+        }
+    }
+    tx.commit();
+    m_firstAdministrator = login;
+    message(QStringLiteral("There are no users in the database so the current account (") + login +
+                QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on the Administration "
+                               "menu to manage Administrators and Users."),
+            MessageKind::Information);
+}
+
+void Tdm1::RunQuery(const QString& sql, const QVariantList& params) {
+    EQuery.close();
+    EQuery.setSql(sql, params);
+    if (sql.trimmed().left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
+        EQuery.open();
+    else
+        EQuery.execSql();
+}
+
+void Tdm1::CreateLocalDatabase() {
+    if (m_dataFolder.isEmpty())
+        m_dataFolder = os::dataFolder();
+    closeAll();
+    EDBDatabase1.close();
+
+    auto unexpected = [this](const EngineError& e) {
+        message(QStringLiteral("Unknown or unexpected database engine error # ") + QString::number(e.code()),
+                MessageKind::Error);
+    };
+    try {
+        EDBDatabase1.create(m_dataFolder);
+    } catch (const EngineError& e) {
+        if (e.code() == engine::ErrLocked) {
+            message(QStringLiteral("Cannot create database Vorrel, another user has the database open already"),
+                    MessageKind::Error);
+        } else if (e.code() == engine::ErrCannotOpen) {
+            // Without a file there is nothing to go on with; the message names it.
+            message(describe(e), MessageKind::Error);
+            return;
+        } else if (e.code() != engine::ErrDatabaseExists) {
+            unexpected(e);
+        }
+    } catch (...) {
+        message(QStringLiteral("Unknown or unexpected error has occurred"), MessageKind::Error);
+    }
+
+    try {
+        if (!EDBDatabase1.isOpen())
+            EDBDatabase1.open(m_dataFolder);
+        EDBDatabase1.dropTable(QStringLiteral("Tasks"));
+    } catch (const EngineError& e) {
+        if (e.code() == engine::ErrLocked)
+            message(QStringLiteral("Cannot open table Tasks, another user has the table open already"),
+                    MessageKind::Error);
+        else if (e.code() != engine::ErrNoSuchTable)
+            unexpected(e);
+    } catch (...) {
+        message(QStringLiteral("Unknown or unexpected error has occurred"), MessageKind::Error);
+    }
+
+    try {
+        if (!EDBDatabase1.isOpen())
+            EDBDatabase1.open(m_dataFolder);
+        for (const engine::TableDef& table : engine::schemaTables()) {
+            if (table.name != QLatin1String("Tasks")) {
+                try {
+                    EDBDatabase1.dropTable(table.name);
+                } catch (const EngineError&) {
+                }
+            }
+            RunQuery(engine::sqlite::createTableStatement(table));
+            for (const QString& index : engine::sqlite::createIndexStatements(table))
+                RunQuery(index);
+        }
+    } catch (const EngineError& e) {
+        message(e.message(), MessageKind::Error);
+    }
+    EQuery.close();
+    EDBDatabase1.close();
+}

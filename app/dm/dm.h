@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/DataSource.h"
+#include "engine/Database.h"
+#include "engine/QueryDataset.h"
+#include "engine/TableDataset.h"
+
+#include <QString>
+
+enum class MessageKind { Information, Warning, Error };
+
+// What the data module needs from the windows. The main window implements it; without windows
+// (tests, tools) any small implementation will do.
+class DmHost {
+public:
+    virtual ~DmHost() = default;
+    virtual void showMessage(const QString& text, MessageKind kind) = 0;
+};
+
+// The data module: the database session and every dataset the windows use, for the whole run.
+class Tdm1 {
+public:
+    explicit Tdm1(DmHost* host);
+    ~Tdm1();
+    Tdm1(const Tdm1&) = delete;
+    Tdm1& operator=(const Tdm1&) = delete;
+
+    void setHost(DmHost* host) { m_host = host; }
+    DmHost* host() const { return m_host; }
+
+    // Opens the database in the Data folder, creating it on the very first start, and makes the
+    // login the first administrator when there are no users. False when the database cannot be
+    // used; the reason has been shown.
+    bool DataModuleCreate();
+    // Creates the database and all its tables anew (an existing database is emptied). Leaves the
+    // session closed.
+    void CreateLocalDatabase();
+    // Runs one statement: a SELECT stays open in EQuery for the caller; anything else is executed.
+    // Engine errors reach the caller.
+    void RunQuery(const QString& sql, const QVariantList& params = {});
+
+    QString dataFolder() const { return m_dataFolder; }
+    QString tempFolder() const { return m_tempFolder; }
+    // The login made administrator by this start, empty when there were users already.
+    QString firstAdministrator() const { return m_firstAdministrator; }
+
+    engine::Database EDBDatabase1;
+    engine::QueryDataset EQuery;
+    engine::TableDataset EStatusDescs;
+    engine::TableDataset EUsers;
+    engine::TableDataset ETasks;
+    engine::TableDataset EProjects;
+    engine::TableDataset EProjectActivity;
+    engine::TableDataset ETaskLookup;
+    engine::TableDataset EPredLookup;
+    engine::QueryDataset ETaskList;
+    engine::QueryDataset EPredecessors;
+    engine::QueryDataset ESuccessors;
+    engine::QueryDataset EActivity;
+    engine::TableDataset EViews;
+    engine::TableDataset ETemplates;
+
+    engine::DataSource dsTasks, dsUsers, dsProjects, dsProjectActivity, dsPredecessors, dsSuccessors, dsActivity,
+        dsTaskLookup, dsStatusDescs, dsQuery, dsTemplates;
+
+    static const char* const kTaskLockedMessage;
+
+private:
+    void ETasksEditError(engine::Dataset& ds, const engine::EngineError& e);
+    void EProjectsCalcFields(engine::Dataset& ds);
+    void prepareFirstStart();
+    void addFirstAdministrator();
+    void closeAll();
+    void message(const QString& text, MessageKind kind);
+    QString describe(const engine::EngineError& e) const;
+
+    DmHost* m_host;
+    QString m_dataFolder;
+    QString m_tempFolder;
+    QString m_firstAdministrator;
+};
+
+// The one data module of the program, created first and kept for the run.
+extern Tdm1* dm1;

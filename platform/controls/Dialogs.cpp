@@ -1,0 +1,136 @@
+#include "controls/Dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace controls {
+namespace {
+struct Script {
+    bool on = false;
+    QList<Button> answers;
+    QList<std::optional<QString>> promptAnswers;
+    QList<Dialogs::Shown> shown;
+};
+Script& script() {
+    static Script s;
+    return s;
+}
+
+QString captionFor(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Error:
+        return QStringLiteral("Error");
+    case MsgKind::Warning:
+        return QStringLiteral("Warning");
+    case MsgKind::Confirmation:
+        return QStringLiteral("Confirm");
+    case MsgKind::Information:
+        break;
+    }
+    const QString title = QApplication::applicationDisplayName();
+    return title.isEmpty() ? QStringLiteral("Information") : title;
+}
+
+QMessageBox::Icon iconFor(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Error:
+        return QMessageBox::Critical;
+    case MsgKind::Warning:
+        return QMessageBox::Warning;
+    case MsgKind::Confirmation:
+        return QMessageBox::Question;
+    case MsgKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+QMessageBox::StandardButton toStandard(Button b) {
+    switch (b) {
+    case Button::Ok:
+        return QMessageBox::Ok;
+    case Button::Cancel:
+        return QMessageBox::Cancel;
+    case Button::Yes:
+        return QMessageBox::Yes;
+    case Button::No:
+        return QMessageBox::No;
+    case Button::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+Button fromStandard(int b) {
+    switch (b) {
+    case QMessageBox::Ok:
+        return Button::Ok;
+    case QMessageBox::Cancel:
+        return Button::Cancel;
+    case QMessageBox::Yes:
+        return Button::Yes;
+    case QMessageBox::No:
+        return Button::No;
+    default:
+        return Button::None;
+    }
+}
+} // namespace
+
+void Dialogs::message(const QString& text, MsgKind kind, QWidget* parent) {
+    ask(text, {Button::Ok}, kind, parent);
+}
+
+Button Dialogs::ask(const QString& text, const QList<Button>& buttons, MsgKind kind, QWidget* parent) {
+    Script& s = script();
+    if (s.on) {
+        s.shown.append({kind, captionFor(kind), text});
+        Button answer = s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
+        return answer;
+    }
+    QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton,
+                    parent ? parent : QApplication::activeWindow());
+    for (Button b : buttons)
+        box.addButton(toStandard(b));
+    if (buttons.isEmpty())
+        box.addButton(QMessageBox::Ok);
+    return fromStandard(box.exec());
+}
+
+std::optional<QString> Dialogs::prompt(const QString& caption, const QString& label, const QString& initial,
+                                       QWidget* parent) {
+    Script& s = script();
+    if (s.on) {
+        s.shown.append({MsgKind::Confirmation, caption, label});
+        return s.promptAnswers.isEmpty() ? std::nullopt : s.promptAnswers.takeFirst();
+    }
+    bool ok = false;
+    const QString value = QInputDialog::getText(parent ? parent : QApplication::activeWindow(), caption, label,
+                                                QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+void Dialogs::setScripted(bool on) {
+    Script& s = script();
+    s.on = on;
+    s.answers.clear();
+    s.promptAnswers.clear();
+    s.shown.clear();
+}
+bool Dialogs::scripted() { return script().on; }
+void Dialogs::pushAnswer(Button answer) { script().answers.append(answer); }
+void Dialogs::pushPromptAnswer(std::optional<QString> answer) { script().promptAnswers.append(std::move(answer)); }
+QList<Dialogs::Shown> Dialogs::shown() { return script().shown; }
+QStringList Dialogs::shownTexts() {
+    QStringList out;
+    for (const Shown& s : script().shown)
+        out << s.text;
+    return out;
+}
+void Dialogs::clearShown() { script().shown.clear(); }
+
+} // namespace controls

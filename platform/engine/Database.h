@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/EngineError.h"
+#include "engine/RowLocks.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace engine {
+
+// One session on the shared database "Vorrel" in a Data folder: the SQL connection, the lock file
+// and write transactions that queue behind other writers instead of failing.
+class Database {
+public:
+    explicit Database(const QString& connectionName = QStringLiteral("Vorrel"));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    static QString fileName() { return QStringLiteral("Vorrel.db"); }
+    static QString lockFileName() { return QStringLiteral("Vorrel.lck"); }
+    static QString filePathIn(const QString& dataFolder);
+
+    // Opens the existing database file of dataFolder; throws EngineError naming the file.
+    void open(const QString& dataFolder);
+    // Creates the database file: 400 when it exists already, 300 when another copy has the
+    // database open. The new database is left open.
+    void create(const QString& dataFolder);
+    void close();
+    bool isOpen() const;
+    QString dataFolder() const { return m_dataFolder; }
+    QString filePath() const { return filePathIn(m_dataFolder); }
+    QSqlDatabase connection() const;
+    QString connectionName() const { return m_connectionName; }
+
+    // Runs one statement with bound values; the query is finished before it returns unless
+    // keepOpen, so that no read lock outlives the call.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    // Runs a SELECT and hands every row to the callback, then finishes the statement.
+    void select(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& row);
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    QStringList tableNames();
+    bool tableExists(const QString& table);
+    // DROP TABLE with the codes of a table in use (300) or missing (401).
+    void dropTable(const QString& table);
+
+    // Write transactions nest; only the outermost begins and commits.
+    void beginWrite();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    class Transaction {
+    public:
+        explicit Transaction(Database& db) : m_db(db) { m_db.beginWrite(); }
+        ~Transaction() {
+            if (!m_done)
+                try {
+                    m_db.rollback();
+                } catch (...) {
+                }
+        }
+        void commit() {
+            m_done = true;
+            m_db.commit();
+        }
+
+    private:
+        Database& m_db;
+        bool m_done = false;
+    };
+
+    RowLocks& rowLocks() { return m_locks; }
+    // Whether another copy of the program has this database open.
+    bool otherSessionsActive();
+
+private:
+    void connect(const QString& dataFolder, bool mustExist);
+    QString m_connectionName;
+    QString m_dataFolder;
+    RowLocks m_locks;
+    int m_depth = 0;
+    bool m_failed = false;
+};
+
+} // namespace engine

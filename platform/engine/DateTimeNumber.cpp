@@ -1,0 +1,68 @@
+#include "engine/DateTimeNumber.h"
+
+#include <QVariant>
+#include <cmath>
+
+namespace engine {
+namespace {
+const QDate kEpoch(1899, 12, 30);
+}
+
+double toDateTimeNumber(const QDate& date) {
+    if (!date.isValid())
+        return 0;
+    return double(kEpoch.daysTo(date));
+}
+
+double toDateTimeNumber(const QDateTime& dateTime) {
+    if (!dateTime.isValid())
+        return 0;
+    const double days = double(kEpoch.daysTo(dateTime.date()));
+    return days + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDate dateFromNumber(double number) {
+    if (number == 0)
+        return {};
+    return kEpoch.addDays(qint64(std::floor(number)));
+}
+
+QDateTime dateTimeFromNumber(double number) {
+    if (number == 0)
+        return {};
+    const double whole = std::floor(number);
+    const int ms = int(std::llround((number - whole) * 86400000.0));
+    return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)));
+}
+
+QString dateToSql(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString timestampToSql(const QDateTime& dateTime) {
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QDate dateFromSql(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QDateTime timestampFromSql(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    const QString text = value.toString();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return dt;
+}
+
+} // namespace engine

@@ -1,0 +1,322 @@
+#include "engine/TableDataset.h"
+
+#include "engine/DateTimeNumber.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace engine {
+namespace {
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+FieldType fieldTypeOf(ColumnType t) {
+    switch (t) {
+    case ColumnType::Identity:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt:
+        return FieldType::Integer;
+    case ColumnType::VarChar:
+    case ColumnType::Char:
+        return FieldType::Text;
+    case ColumnType::TextBlob:
+    case ColumnType::Clob:
+        return FieldType::Memo;
+    case ColumnType::Blob:
+        return FieldType::Blob;
+    case ColumnType::Date:
+        return FieldType::Date;
+    case ColumnType::Timestamp:
+        return FieldType::DateTime;
+    }
+    return FieldType::Unknown;
+}
+} // namespace
+
+TableDataset::TableDataset(Database& db, const QString& name, const QString& table)
+    : Dataset(db, name), m_table(table), m_def(findTable(table)) {
+    if (!m_def)
+        throw EngineError(ErrNoSuchTable, QStringLiteral("Table %1 is not part of the database").arg(table));
+    m_table = m_def->name;
+    for (const ColumnDef& c : m_def->columns) {
+        Field& f = addField(c.name, fieldTypeOf(c.type), c.size);
+        f.setRequired(c.notNull && c.defaultValue.isEmpty() && c.type != ColumnType::Identity);
+    }
+}
+
+void TableDataset::setFilter(const QString& condition) {
+    m_filter = condition;
+    if (active())
+        first();
+}
+
+void TableDataset::setOrder(const QStringList& columns) { m_order = columns; }
+
+void TableDataset::setMaster(Dataset& master, const QString& masterField, const QString& detailField) {
+    m_master = &master;
+    m_masterField = masterField;
+    m_detailField = detailField;
+    master.addDetail(this);
+}
+
+void TableDataset::masterChanged() {
+    if (!active() || editing())
+        return;
+    m_hasRow = fetchFirst();
+    if (!m_hasRow)
+        clearFields();
+    m_bof = true;
+    m_eof = !m_hasRow;
+    recordLoaded();
+    notifyDetails();
+}
+
+QString TableDataset::conditions(const QString& extra) const {
+    QStringList parts;
+    if (!m_filter.trimmed().isEmpty())
+        parts << QLatin1Char('(') + m_filter + QLatin1Char(')');
+    if (m_master) {
+        const Field* mf = m_master->findField(m_masterField);
+        if (!m_master->active() || !m_master->hasRecord() || !mf || mf->isNull())
+            parts << QStringLiteral("0");
+        else
+            parts << QStringLiteral("%1 = %2").arg(quoted(m_detailField)).arg(mf->asInteger());
+    }
+    if (!extra.isEmpty())
+        parts << extra;
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+bool TableDataset::fetchOne(const QString& condition, const QVariantList& params, bool descending) {
+    QStringList cols{QStringLiteral("rowid")};
+    for (const ColumnDef& c : m_def->columns)
+        cols << quoted(c.name);
+    QStringList order;
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    for (const QString& o : m_order)
+        order << quoted(o) + dir;
+    order << QStringLiteral("rowid") + dir;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
+                            .arg(cols.join(QLatin1Char(',')), quoted(m_table), conditions(condition),
+                                 order.join(QLatin1Char(',')));
+    bool found = false;
+    m_db.select(sql, params, [&](const QSqlQuery& q) {
+        found = true;
+        m_rowid = q.value(0).toLongLong();
+        for (int i = 0; i < m_def->columns.size(); ++i) {
+            const ColumnDef& c = m_def->columns.at(i);
+            Field* f = findField(c.name);
+            f->m_value = fromStored(c, q.value(i + 1));
+        }
+        m_key.clear();
+        for (const QString& o : m_order) {
+            for (int i = 0; i < m_def->columns.size(); ++i)
+                if (m_def->columns.at(i).name.compare(o, Qt::CaseInsensitive) == 0)
+                    m_key << q.value(i + 1);
+        }
+    });
+    return found;
+}
+
+QVariant TableDataset::fromStored(const ColumnDef& c, const QVariant& v) const {
+    if (v.isNull())
+        return QVariant();
+    switch (c.type) {
+    case ColumnType::Date: {
+        const QDate d = dateFromSql(v);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ColumnType::Timestamp: {
+        const QDateTime d = timestampFromSql(v);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ColumnType::Identity:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt:
+        return QVariant::fromValue(v.toLongLong());
+    case ColumnType::Blob:
+        return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+    default:
+        return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+    }
+}
+
+QVariant TableDataset::toStored(const Field& f) const {
+    const QVariant v = f.value();
+    if (v.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    if (v.typeId() == QMetaType::QDate)
+        return dateToSql(v.toDate());
+    if (v.typeId() == QMetaType::QDateTime)
+        return timestampToSql(v.toDateTime());
+    return v;
+}
+
+QString TableDataset::cursorCondition(const char* op, QVariantList& params) const {
+    if (m_order.isEmpty()) {
+        params << m_rowid;
+        return QStringLiteral("rowid %1 ?").arg(QLatin1String(op));
+    }
+    QStringList cols, marks;
+    for (int i = 0; i < m_order.size(); ++i) {
+        cols << quoted(m_order.at(i));
+        marks << QStringLiteral("?");
+        params << m_key.value(i);
+    }
+    cols << QStringLiteral("rowid");
+    marks << QStringLiteral("?");
+    params << m_rowid;
+    return QStringLiteral("(%1) %2 (%3)").arg(cols.join(QLatin1Char(',')), QLatin1String(op), marks.join(QLatin1Char(',')));
+}
+
+bool TableDataset::fetchFirst() { return fetchOne({}, {}, false); }
+bool TableDataset::fetchLast() { return fetchOne({}, {}, true); }
+
+bool TableDataset::fetchNext() {
+    QVariantList params;
+    const QString cond = cursorCondition(">", params);
+    return fetchOne(cond, params, false);
+}
+
+bool TableDataset::fetchPrior() {
+    QVariantList params;
+    const QString cond = cursorCondition("<", params);
+    return fetchOne(cond, params, true);
+}
+
+bool TableDataset::fetchLocate(const QString& fieldName, const QVariant& value) {
+    const ColumnDef* c = m_def->column(fieldName);
+    if (!c)
+        throw EngineError(1000 + 1, QStringLiteral("%1: Field '%2' cannot be searched").arg(name(), fieldName));
+    if (value.isNull())
+        return fetchOne(quoted(c->name) + QStringLiteral(" IS NULL"), {}, false);
+    Field probe(this, c->name, fieldTypeOf(c->type));
+    QVariant stored = probe.normalized(value);
+    if (stored.typeId() == QMetaType::QDate)
+        stored = dateToSql(stored.toDate());
+    return fetchOne(quoted(c->name) + QStringLiteral(" = ?"), {stored}, false);
+}
+
+bool TableDataset::fetchCurrent() { return fetchOne(QStringLiteral("rowid = ?"), {m_rowid}, false); }
+
+void TableDataset::doOpen() {
+    if (!m_db.isOpen())
+        throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
+    if (!m_db.tableExists(m_table))
+        throw EngineError(ErrNoSuchTable, QStringLiteral("no such table: %1").arg(m_table));
+}
+
+int TableDataset::recordCount() {
+    checkActive();
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), conditions({}))).toInt();
+}
+
+QVariant TableDataset::lookup(const QString& keyField, const QVariant& key, const QString& resultField) {
+    const ColumnDef* k = m_def->column(keyField);
+    const ColumnDef* r = m_def->column(resultField);
+    if (!k || !r)
+        throw EngineError(1000 + 1, QStringLiteral("%1: lookup of %2 by %3 is not possible").arg(name(), resultField, keyField));
+    const QVariant v = m_db.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1").arg(quoted(r->name), quoted(m_table), quoted(k->name)),
+        {key});
+    return fromStored(*r, v);
+}
+
+void TableDataset::lockCurrent() {
+    if (m_rowLocking) {
+        if (!m_db.rowLocks().tryLockRow(m_def->lockRegion, m_rowid))
+            throw EngineError(ErrRecordLocked,
+                              QStringLiteral("The record %1 of table %2 is locked by another user").arg(m_rowid).arg(m_table));
+        m_lockedRow = m_rowid;
+    }
+    // Edits start from the stored row, not from what this copy read earlier.
+    if (!fetchCurrent()) {
+        unlockCurrent();
+        throw EngineError(ErrRecordMissing, QStringLiteral("The record has been deleted by another user"));
+    }
+    recordLoaded();
+}
+
+void TableDataset::unlockCurrent() {
+    if (m_lockedRow >= 0)
+        m_db.rowLocks().unlockRow(m_def->lockRegion, m_lockedRow);
+    m_lockedRow = -1;
+}
+
+void TableDataset::initNewRecord() {
+    for (const ColumnDef& c : m_def->columns) {
+        Field* f = findField(c.name);
+        QVariant v;
+        if (!c.defaultValue.isEmpty() && c.type != ColumnType::Timestamp) {
+            bool ok = false;
+            const qint64 n = c.defaultValue.toLongLong(&ok);
+            v = ok ? QVariant::fromValue(n) : QVariant(c.defaultValue);
+        }
+        f->m_value = v;
+    }
+    if (m_master) {
+        const Field* mf = m_master->findField(m_masterField);
+        if (mf)
+            findField(m_detailField)->m_value = mf->value();
+    }
+}
+
+void TableDataset::writeRecord(bool inserting) {
+    QStringList cols;
+    QVariantList params;
+    for (const ColumnDef& c : m_def->columns) {
+        if (c.type == ColumnType::Identity)
+            continue;
+        const Field* f = findField(c.name);
+        if (inserting) {
+            // Leave a column out so that the engine's default applies.
+            if (f->isNull() && !c.defaultValue.isEmpty())
+                continue;
+        } else if (f->value() == f->oldValue() && f->isNull() == f->oldValue().isNull()) {
+            continue;
+        }
+        cols << quoted(c.name);
+        params << toStored(*f);
+    }
+    if (inserting) {
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(quoted(m_table), cols.join(QLatin1Char(',')),
+                                                      marks.join(QLatin1Char(',')));
+        QSqlQuery q = m_db.exec(sql, params);
+        m_rowid = q.lastInsertId().toLongLong();
+        return;
+    }
+    if (cols.isEmpty())
+        return;
+    QStringList sets;
+    for (const QString& c : cols)
+        sets << c + QStringLiteral(" = ?");
+    params << m_rowid;
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QLatin1Char(','))), params);
+    if (q.numRowsAffected() == 0)
+        throw EngineError(ErrRecordMissing, QStringLiteral("The record has been deleted by another user"));
+}
+
+void TableDataset::deleteRecord() {
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {m_rowid});
+}
+
+void TableDataset::rememberPosition() { m_saved = {m_hasRow, m_rowid, m_key}; }
+
+void TableDataset::restorePosition() {
+    m_rowid = m_saved.rowid;
+    m_key = m_saved.key;
+    m_hasRow = m_saved.hasRow && (fetchCurrent() || fetchNext() || fetchPrior());
+    if (!m_hasRow) {
+        m_hasRow = fetchFirst();
+        if (!m_hasRow)
+            clearFields();
+    }
+    m_eof = m_bof = !m_hasRow;
+}
+
+} // namespace engine

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Vorrel needs to build, run and test. The one list, used by the
+# README's commands and by CI. Uses sudo when not root; does nothing when all are present.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake
+    qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins
+    libsqlite3-dev
+    libgl1-mesa-dev
+    xdg-utils
+    fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,61 @@
+#include "support/TestFolder.h"
+
+#include "engine/Database.h"
+#include "os/Os.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+int g_connection = 0;
+}
+
+TestFolder::TestFolder(const QString& login) {
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QDir(m_dir.path()).mkpath(QStringLiteral("program/Data"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", configFolder().toLocal8Bit());
+    os::setProgramFolderForTesting(programFolder());
+    os::setLoginNameForTesting(login);
+}
+
+TestFolder::~TestFolder() {
+    os::setProgramFolderForTesting({});
+    os::setLoginNameForTesting({});
+    qputenv("XDG_CONFIG_HOME", m_oldConfig);
+}
+
+QString TestFolder::programFolder() const { return m_dir.path() + QStringLiteral("/program"); }
+QString TestFolder::dataFolder() const { return programFolder() + QStringLiteral("/Data"); }
+QString TestFolder::databaseFile() const { return engine::Database::filePathIn(dataFolder()); }
+QString TestFolder::configFolder() const { return m_dir.path() + QStringLiteral("/config"); }
+void TestFolder::setLogin(const QString& login) { os::setLoginNameForTesting(login); }
+
+void execOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
+    engine::Database db(QStringLiteral("test-exec-%1").arg(++g_connection));
+    db.open(folder.dataFolder());
+    db.exec(sql, params);
+}
+
+QVariant scalarOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
+    engine::Database db(QStringLiteral("test-scalar-%1").arg(++g_connection));
+    db.open(folder.dataFolder());
+    return db.scalar(sql, params);
+}
+
+void createDatabaseWith(const TestFolder& folder, const QList<UserRow>& users) {
+    RecordingHost host;
+    {
+        Tdm1 dm(&host);
+        dm.CreateLocalDatabase();
+    }
+    for (const UserRow& u : users)
+        execOn(folder,
+               QStringLiteral("INSERT INTO Users (Username, DisplayName, Enabled, Administrator, ProjectAdmin) "
+                              "VALUES (?, ?, ?, ?, ?)"),
+               {u.login, u.login, u.enabled, u.administrator, u.projectAdmin});
+    for (auto [code, text] : {std::pair{0, "Deleted"}, {1, "Incomplete"}, {2, "Complete"}, {3, "On Hold"}})
+        execOn(folder, QStringLiteral("INSERT INTO StatusDescs VALUES (?, ?)"), {code, QString::fromLatin1(text)});
+}
+
+QString peerProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/vorrel_peer"); }

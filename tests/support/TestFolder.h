@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dm/dm.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A temporary program folder (with its Data folder inside) and a temporary configuration
+// folder, with the login set through the OS layer's seam.
+class TestFolder {
+public:
+    explicit TestFolder(const QString& login = QStringLiteral("alice"));
+    ~TestFolder();
+    QString programFolder() const;
+    QString dataFolder() const;
+    QString databaseFile() const;
+    QString configFolder() const;
+    void setLogin(const QString& login);
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldConfig;
+};
+
+// Collects what the data module would show.
+class RecordingHost : public DmHost {
+public:
+    void showMessage(const QString& text, MessageKind kind) override {
+        messages << text;
+        kinds << kind;
+    }
+    QStringList messages;
+    QList<MessageKind> kinds;
+};
+
+// Runs one statement on the database file of folder with a connection of its own.
+void execOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
+QVariant scalarOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
+// A created database whose Users table holds the given rows: login, display name, enabled,
+// administrator, project administrator (a null QVariant writes NULL).
+struct UserRow {
+    QString login;
+    QVariant enabled = 1;
+    QVariant administrator = 0;
+    QVariant projectAdmin = 0;
+};
+void createDatabaseWith(const TestFolder& folder, const QList<UserRow>& users);
+// The vorrel_peer helper beside the test executables.
+QString peerProgram();

@@ -1,0 +1,51 @@
+// A second copy on the same database, for tests that need another process:
+//   vorrel_peer lock  <dataFolder> <taskId>   takes the task's edit lock, prints "locked", waits
+//   vorrel_peer write <dataFolder> <tag> <n>   posts n task edits, each with a journal row, prints "done"
+#include "engine/Database.h"
+#include "engine/TableDataset.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4)
+        return 2;
+    try {
+        engine::Database db(QStringLiteral("peer"));
+        db.open(args.at(2));
+        engine::TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.setRowLocking(true);
+        tasks.open();
+        if (args.at(1) == QLatin1String("lock")) {
+            if (!tasks.locate(QStringLiteral("ID"), args.at(3).toLongLong()))
+                return 3;
+            tasks.edit();
+            std::printf("locked\n");
+            std::fflush(stdout);
+            for (;;)
+                QThread::sleep(1);
+        }
+        if (args.at(1) == QLatin1String("write") && args.size() >= 5) {
+            const int n = args.at(4).toInt();
+            for (int i = 0; i < n; ++i) {
+                engine::Database::Transaction tx(db);
+                tasks.insert();
+                tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("%1 %2").arg(args.at(3)).arg(i));
+                tasks.fieldByName(QStringLiteral("Status")).setValue(1);
+                tasks.post();
+                db.exec(QStringLiteral("INSERT INTO Activity (ID, User, ChangeType, Changes) VALUES (?, ?, 'I', ?)"),
+                        {tasks.currentRowId(), 0, args.at(3)});
+                tx.commit();
+            }
+            std::printf("done\n");
+            return 0;
+        }
+    } catch (const engine::EngineError& e) {
+        std::fprintf(stderr, "%d %s\n", e.code(), qPrintable(e.message()));
+        return 1;
+    }
+    return 2;
+}
