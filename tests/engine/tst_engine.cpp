@@ -1,4 +1,356 @@
+// The engine layer on its own: schema rules as SQLite enforces them, datasets, locks, errors.
+#include "engine/Database.h"
+#include "engine/DateTimeNumber.h"
+#include "engine/QueryDataset.h"
+#include "engine/SqliteDialect.h"
+#include "engine/TableDataset.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+using namespace engine;
+
+class TstEngine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString data() const { return m_dir.path() + QStringLiteral("/Data"); }
+
+    void createSchema(Database& db) {
+        for (const TableDef& t : schemaTables()) {
+            db.exec(sqlite::createTableStatement(t));
+            for (const QString& s : sqlite::createIndexStatements(t))
+                db.exec(s);
+        }
+    }
+    int errorCode(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EngineError& e) {
+            return e.code();
+        }
+        return 0;
+    }
+
+private slots:
+    void init() {
+        QDir(data()).removeRecursively();
+        Database db(QStringLiteral("setup"));
+        db.create(data());
+        createSchema(db);
+    }
+
+    void identitiesDefaultsAndRequiredColumns() {
+        Database db;
+        db.open(data());
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('a', 1)"));
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('b', 1)"));
+        db.exec(QStringLiteral("DELETE FROM Tasks WHERE ID = 2"));
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('c', 1)"));
+        // Ids start above 0, so 0 can mean "no id yet", and a deleted id is never handed out again.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(ID) FROM Tasks")).toString(), QStringLiteral("1,3"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Priority || ',' || Project || ',' || AssignedTo || ',' || "
+                                          "RequestedBy FROM Tasks WHERE ID = 1"))
+                     .toString(),
+                 QStringLiteral("-1,-1,-1,-1"));
+        db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES ('p')"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Status || ',' || AssignedTo || ',' || Parent FROM Projects")).toString(),
+                 QStringLiteral("1,-1,-1"));
+        db.exec(QStringLiteral("INSERT INTO Users (Username) VALUES ('u')"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Administrator + Enabled + ProjectAdmin FROM Users")).toInt(), 0);
+        QCOMPARE(errorCode([&] { db.exec(QStringLiteral("INSERT INTO Tasks (Status) VALUES (1)")); }), 1019);
+        QCOMPARE(errorCode([&] { db.exec(QStringLiteral("INSERT INTO Tasks (Title) VALUES ('x')")); }), 1019);
+    }
+
+    void constraintsRefuseDuplicates_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("lastRefused");
+        QTest::newRow("one login per user")
+            << QStringList{"INSERT INTO Users (Username) VALUES ('ann')", "INSERT INTO Users (Username) VALUES ('ann')"}
+            << true;
+        QTest::newRow("login compared exactly")
+            << QStringList{"INSERT INTO Users (Username) VALUES ('ann')", "INSERT INTO Users (Username) VALUES ('Ann')"}
+            << false;
+        QTest::newRow("view title per user")
+            << QStringList{"INSERT INTO Views VALUES (1, 'Mine', NULL)", "INSERT INTO Views VALUES (1, 'Mine', NULL)"}
+            << true;
+        QTest::newRow("same title, other user")
+            << QStringList{"INSERT INTO Views VALUES (1, 'Mine', NULL)", "INSERT INTO Views VALUES (2, 'Mine', NULL)"}
+            << false;
+        QTest::newRow("journal key")
+            << QStringList{"INSERT INTO Activity (ID, ChangeDate, User, ChangeType) VALUES (1, '2026-01-01 10:00:00.000', 1, 'E')",
+                           "INSERT INTO Activity (ID, ChangeDate, User, ChangeType) VALUES (1, '2026-01-01 10:00:00.000', 1, 'I')"}
+            << true;
+        QTest::newRow("template title")
+            << QStringList{"INSERT INTO Templates VALUES ('T', NULL)", "INSERT INTO Templates VALUES ('T', NULL)"} << true;
+        QTest::newRow("status code")
+            << QStringList{"INSERT INTO StatusDescs VALUES (1, 'a')", "INSERT INTO StatusDescs VALUES (1, 'b')"} << true;
+        QTest::newRow("declared length")
+            << QStringList{QStringLiteral("INSERT INTO StatusDescs VALUES (5, '%1')").arg(QString(21, QLatin1Char('x')))}
+            << true;
+        QTest::newRow("length counts characters, not bytes")
+            << QStringList{QStringLiteral("INSERT INTO StatusDescs VALUES (5, '%1')").arg(QString(20, QChar(0x00E9)))}
+            << false;
+    }
+    void constraintsRefuseDuplicates() {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, lastRefused);
+        Database db;
+        db.open(data());
+        for (int i = 0; i + 1 < statements.size(); ++i)
+            db.exec(statements.at(i));
+        QCOMPARE(errorCode([&] { db.exec(statements.last()); }) != 0, lastRefused);
+    }
+
+    void namesAndJournalTimestamp() {
+        Database db;
+        db.open(data());
+        db.exec(QStringLiteral("INSERT INTO ACTIVITY (ID, User, ChangeType) VALUES (7, 3, 'E')"));
+        // Names in any case, and the column User unquoted, as the program writes them.
+        const QString stamp = db.scalar(QStringLiteral("select changedate from activity where user = 3")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")).match(stamp).hasMatch(),
+                 qPrintable(stamp));
+        const qint64 skew = timestampFromSql(stamp).msecsTo(QDateTime::currentDateTime());
+        QVERIFY2(skew >= 0 && skew < 60000, "the stamp is local time, not UTC");
+    }
+
+    void titleCollationIsUnicodeAware() {
+        Database db;
+        db.open(data());
+        for (const QString& t : {QStringLiteral("b"), QStringLiteral("Ä"), QStringLiteral("A"), QStringLiteral("a"),
+                                 QStringLiteral("c"), QStringLiteral("é"), QStringLiteral("E")})
+            db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {t});
+        QStringList order;
+        db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY Title"), {},
+                  [&](const QSqlQuery& q) { order << q.value(0).toString(); });
+        QCOMPARE(order, (QStringList{"a", "A", "Ä", "b", "c", "E", "é"}));
+        // The index on Title uses the same order, and lookups through it find the row.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Tasks INDEXED BY Tasks_ByTitle WHERE Title = 'é'")).toInt(), 1);
+    }
+
+    void errorsCarryCodes() {
+        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        a.open(data());
+        b.open(data());
+        QCOMPARE(errorCode([&] { a.exec(QStringLiteral("SELECT * FROM Nowhere")); }), int(ErrNoSuchTable));
+        QCOMPARE(errorCode([&] { a.dropTable(QStringLiteral("Nowhere")); }), int(ErrLocked)); // b has it open
+        b.close();
+        QCOMPARE(errorCode([&] { a.dropTable(QStringLiteral("Nowhere")); }), int(ErrNoSuchTable));
+        b.open(data());
+        b.exec(QStringLiteral("PRAGMA busy_timeout=50"));
+        a.beginWrite();
+        QCOMPARE(errorCode([&] { b.beginWrite(); }), int(ErrLocked));
+        a.commit();
+        b.beginWrite(); // free again
+        b.commit();
+        QCOMPARE(errorCode([&] { Database c(QStringLiteral("c")); c.create(data()); }), int(ErrLocked));
+        a.close();
+        b.close();
+        QCOMPARE(errorCode([&] { Database c(QStringLiteral("c")); c.create(data()); }), int(ErrDatabaseExists));
+    }
+
+    void readsHoldNoLockAfterOpen() {
+        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        a.open(data());
+        b.open(data());
+        for (int i = 0; i < 50; ++i)
+            a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {QString::number(i)});
+        QueryDataset q(a, QStringLiteral("q"));
+        q.setSql(QStringLiteral("SELECT * FROM Tasks"));
+        q.open();
+        TableDataset t(a, QStringLiteral("t"), QStringLiteral("Tasks"));
+        t.open();
+        t.next();
+        // Another writer gets through at once while both datasets stay open.
+        b.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        b.beginWrite();
+        b.exec(QStringLiteral("DELETE FROM Tasks WHERE ID > 40"));
+        b.commit();
+        QCOMPARE(q.recordCount(), 50);
+        QCOMPARE(t.recordCount(), 40);
+    }
+
+    void tableNavigationFilterAndMaster() {
+        Database db;
+        db.open(data());
+        for (int p = 1; p <= 2; ++p)
+            db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES (?)"), {QStringLiteral("P%1").arg(p)});
+        for (const auto& [id, stamp] : {std::pair{1, "2026-01-02 09:00:00.000"}, std::pair{1, "2026-01-01 09:00:00.000"},
+                                        std::pair{2, "2026-01-03 09:00:00.000"}})
+            db.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, ChangeDate, User, ChangeType) VALUES (?, ?, 1, 'E')"),
+                    {id, QString::fromLatin1(stamp)});
+        TableDataset projects(db, QStringLiteral("EProjects"), QStringLiteral("Projects"));
+        TableDataset history(db, QStringLiteral("EProjectActivity"), QStringLiteral("ProjectActivity"));
+        history.setOrder({QStringLiteral("ID"), QStringLiteral("ChangeDate"), QStringLiteral("User")});
+        history.setMaster(projects, QStringLiteral("ID"), QStringLiteral("ID"));
+        projects.open();
+        history.open();
+        auto stamps = [&] {
+            QStringList out;
+            for (history.first(); !history.eof(); history.next())
+                out << history.fieldByName(QStringLiteral("ChangeDate")).asString().left(10);
+            return out;
+        };
+        QCOMPARE(stamps(), (QStringList{"2026-01-01", "2026-01-02"}));
+        projects.next();
+        QCOMPARE(projects.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("P2"));
+        QCOMPARE(stamps(), QStringList{"2026-01-03"});
+        projects.next();
+        QVERIFY(projects.eof());
+        QCOMPARE(projects.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("P2"));
+        projects.setFilter(QStringLiteral("Title = 'P1'"));
+        QCOMPARE(projects.recordCount(), 1);
+        QVERIFY(!projects.locate(QStringLiteral("Title"), QStringLiteral("P2")));
+        QVERIFY(projects.locate(QStringLiteral("Title"), QStringLiteral("P1")));
+        projects.setFilter(QStringLiteral("Title = 'none'"));
+        QVERIFY(projects.isEmpty());
+        QVERIFY(history.isEmpty());
+    }
+
+    void editCycleFiresEventsAndWritesOnlyChanges() {
+        Database db;
+        db.open(data());
+        db.exec(QStringLiteral("INSERT INTO StatusDescs VALUES (1, 'Incomplete'), (2, 'Complete')"));
+        TableDataset statuses(db, QStringLiteral("EStatusDescs"), QStringLiteral("StatusDescs"));
+        TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.addLookupField(QStringLiteral("StatusDesc"), QStringLiteral("Status"), statuses,
+                             QStringLiteral("StatusCode"), QStringLiteral("Description"));
+        QStringList log;
+        for (auto [ev, name] : {std::pair{&DatasetEvents::beforeInsert, "beforeInsert"},
+                                {&DatasetEvents::afterInsert, "afterInsert"},
+                                {&DatasetEvents::beforeEdit, "beforeEdit"},
+                                {&DatasetEvents::afterEdit, "afterEdit"},
+                                {&DatasetEvents::beforePost, "beforePost"},
+                                {&DatasetEvents::afterPost, "afterPost"},
+                                {&DatasetEvents::beforeCancel, "beforeCancel"},
+                                {&DatasetEvents::afterCancel, "afterCancel"},
+                                {&DatasetEvents::beforeScroll, "beforeScroll"},
+                                {&DatasetEvents::afterScroll, "afterScroll"}})
+            tasks.events.*ev = [&log, name = QString::fromLatin1(name)](Dataset&) { log << name; };
+        tasks.open();
+        QVERIFY(tasks.isEmpty());
+        log.clear();
+
+        tasks.insert();
+        QCOMPARE(tasks.state(), DatasetState::Insert);
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Priority")).asInteger(), -1); // column default
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("First"));
+        tasks.fieldByName(QStringLiteral("Status")).setValue(1);
+        tasks.fieldByName(QStringLiteral("Due")).setAsDateTime(toDateTimeNumber(QDate(2026, 12, 24)));
+        tasks.post();
+        QCOMPARE(log, (QStringList{"beforeInsert", "beforeScroll", "afterInsert", "afterScroll", "beforePost", "afterPost"}));
+        QCOMPARE(tasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QCOMPARE(tasks.fieldByName(QStringLiteral("StatusDesc")).asString(), QStringLiteral("Incomplete"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Due FROM Tasks")).toString(), QStringLiteral("2026-12-24"));
+
+        // Another session changes the title meanwhile; our edit of the status must not undo it.
+        db.exec(QStringLiteral("UPDATE Tasks SET Title = 'Renamed' WHERE ID = 1"));
+        log.clear();
+        tasks.fieldByName(QStringLiteral("Status")).setValue(2); // browse: starts the edit itself
+        QCOMPARE(tasks.state(), DatasetState::Edit);
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).oldValue().toString(), QStringLiteral("Renamed"));
+        tasks.post();
+        QCOMPARE(log, (QStringList{"beforeEdit", "afterEdit", "beforePost", "afterPost"}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Title || Status FROM Tasks")).toString(), QStringLiteral("Renamed2"));
+        QCOMPARE(tasks.fieldByName(QStringLiteral("StatusDesc")).asString(), QStringLiteral("Complete"));
+
+        log.clear();
+        tasks.edit();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("Discarded"));
+        tasks.cancel();
+        QCOMPARE(log, (QStringList{"beforeEdit", "afterEdit", "beforeCancel", "afterCancel"}));
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Renamed"));
+
+        // Leaving a modified record posts it.
+        tasks.insert();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("Second"));
+        tasks.fieldByName(QStringLiteral("Status")).setValue(1);
+        tasks.first();
+        QCOMPARE(tasks.state(), DatasetState::Browse);
+        QCOMPARE(tasks.recordCount(), 2);
+
+        // Cancelling an insert returns to the record that was current.
+        tasks.insert();
+        tasks.cancel();
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Renamed"));
+
+        tasks.remove();
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Second"));
+        QCOMPARE(tasks.recordCount(), 1);
+    }
+
+    void tooLongTextIsRefusedBeforeWriting() {
+        Database db;
+        db.open(data());
+        TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.open();
+        tasks.insert();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QString(81, QLatin1Char('t')));
+        tasks.fieldByName(QStringLiteral("Status")).setValue(1);
+        try {
+            tasks.post();
+            QFAIL("an 81-character title was stored");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.code(), int(ErrFieldTooLong));
+            QVERIFY(e.message().contains(QStringLiteral("Title")));
+            QVERIFY(e.message().contains(QStringLiteral("80")));
+        }
+        // Nothing is lost: the record is still being inserted and can be mended.
+        QCOMPARE(tasks.state(), DatasetState::Insert);
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QString(80, QLatin1Char('t')));
+        tasks.post();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT length(Title) FROM Tasks")).toInt(), 80);
+    }
+
+    void rowLockRefusesSecondSession() {
+        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        a.open(data());
+        b.open(data());
+        a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('shared', 1), ('other', 1)"));
+        TableDataset ta(a, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        TableDataset tb(b, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        ta.setRowLocking(true);
+        tb.setRowLocking(true);
+        int refusals = 0;
+        tb.events.onEditError = [&](Dataset&, const EngineError& e) {
+            QCOMPARE(e.code(), int(ErrRecordLocked));
+            ++refusals;
+        };
+        ta.open();
+        tb.open();
+        ta.edit();
+        tb.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("mine"));
+        QCOMPARE(refusals, 1);
+        QCOMPARE(tb.state(), DatasetState::Browse);
+        QCOMPARE(tb.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("shared"));
+        tb.next();
+        tb.edit(); // a different row is free
+        QCOMPARE(tb.state(), DatasetState::Edit);
+        tb.cancel();
+        tb.first();
+        ta.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("theirs"));
+        ta.post();
+        tb.edit();
+        QCOMPARE(tb.state(), DatasetState::Edit);
+        QCOMPARE(tb.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("theirs"));
+        QCOMPARE(refusals, 1);
+    }
+
+    void dateNumbers_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<double>("number");
+        QTest::newRow("epoch+1") << QDate(1899, 12, 31) << 1.0;
+        QTest::newRow("y2k") << QDate(2000, 1, 1) << 36526.0;
+        QTest::newRow("no date") << QDate() << 0.0;
+    }
+    void dateNumbers() {
+        QFETCH(QDate, date);
+        QFETCH(double, number);
+        QCOMPARE(toDateTimeNumber(date), number);
+        QCOMPARE(dateFromNumber(number), date);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEngine)
 #include "tst_engine.moc"
