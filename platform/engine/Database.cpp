@@ -71,6 +71,7 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
         // Reading the schema proves the file is a database before anything relies on it.
         scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const EngineError& e) {
+        db = QSqlDatabase(); // our handle would keep the connection alive past its removal
         close();
         throw EngineError(e.code() == ErrCannotOpen ? e.code() : ErrCannotOpen,
                           QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));

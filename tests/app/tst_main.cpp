@@ -1,4 +1,340 @@
+#include "BuildSettings.h"
+#include "controls/Dialogs.h"
+#include "frmMain/frmMain.h"
+#include "os/Os.h"
+#include "support/GuiFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+const QString kLogin = QStringLiteral("alice");
+
+QString settingsFile() { return os::configFolder() + QStringLiteral("/Vorrel.ini"); }
+
+// The captions of a menu's items, separators left out.
+QStringList captions(const QList<QAction*>& actions) {
+    QStringList out;
+    for (const QAction* a : actions)
+        if (!a->isSeparator())
+            out << a->text();
+    return out;
+}
+
+bool showAndActivate(QWidget* w) {
+    w->show();
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+    QStringList m_opened;
+
+private slots:
+    void init() {
+        m_opened.clear();
+        // No test may start a real viewer or browser.
+        os::setShellOpenHandlerForTesting([this](const QString& target) {
+            m_opened << target;
+            return true;
+        });
+    }
+    void cleanup() { os::setShellOpenHandlerForTesting({}); }
+
+    void menusByRights_data() {
+        QTest::addColumn<QVariant>("administrator");
+        QTest::addColumn<QVariant>("projectAdmin");
+        QTest::addColumn<bool>("adminMenu");
+        QTest::addColumn<bool>("projectRights");
+        QTest::newRow("user") << QVariant(0) << QVariant(0) << false << false;
+        QTest::newRow("administrator") << QVariant(1) << QVariant(0) << true << false;
+        QTest::newRow("project admin") << QVariant(0) << QVariant(1) << false << true;
+        QTest::newRow("both") << QVariant(1) << QVariant(1) << true << true;
+        // Only the value 1 grants a right.
+        QTest::newRow("2 and null") << QVariant(2) << QVariant() << false << false;
+    }
+    void menusByRights() {
+        QFETCH(QVariant, administrator);
+        QFETCH(QVariant, projectAdmin);
+        QFETCH(bool, adminMenu);
+        QFETCH(bool, projectRights);
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, administrator, projectAdmin}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        QCOMPARE(f.shownTexts(), QStringList());
+        TMain& m = *run->main;
+        QCOMPARE(m.Projects2->menuAction()->isVisible(), projectRights);
+        QCOMPARE(m.Administration1->menuAction()->isVisible(), adminMenu);
+        for (QWidget* w : std::initializer_list<QWidget*>{m.ProjectTitle, m.ProjectOwner, m.ProjectStatus,
+                                                          m.ProjectStart, m.ProjectDue, m.ProjectComplete})
+            QVERIFY2(w->isEnabled() == projectRights, qPrintable(w->objectName()));
+    }
+
+    void menuBarLayout() {
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 1, 1}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        const QList<QAction*> top = m.menuBar()->actions();
+        QCOMPARE(captions(top), (QStringList{"&File", "&Edit", "&View", "&Projects", "&Administration", "&Help"}));
+
+        QMenu* view = top.at(2)->menu();
+        QVERIFY(view);
+        QCOMPARE(captions(view->actions()), (QStringList{"&Refresh", "&Auto Refresh", "Saved &Views"}));
+        const QAction* refresh = view->actions().at(0);
+        QCOMPARE(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+        const QAction* autoRefresh = view->actions().at(1);
+        QVERIFY(autoRefresh->isCheckable());
+        QVERIFY(autoRefresh->isChecked());
+        QCOMPARE(view->actions().last()->menu(), m.SavedViews1);
+
+        QMenu* help = top.at(5)->menu();
+        QVERIFY(help);
+        QCOMPARE(captions(help->actions()), (QStringList{"Vorrel &Help", "Vorrel &Forums...", "&About Vorrel"}));
+    }
+
+    void refusedLogin_data() {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QVariant>("enabled");
+        QTest::addColumn<QString>("message");
+        const QString unknown = QStringLiteral("User ") + kLogin +
+                                QStringLiteral(" has not been established as a Vorrel user.  Please contact your "
+                                               "Vorrel administrator. (Total user count: 2)");
+        const QString disabled = QStringLiteral("User ") + kLogin +
+                                 QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
+                                                "administrator.");
+        QTest::newRow("no user row") << QStringLiteral("carol") << QVariant(1) << unknown;
+        QTest::newRow("enabled 0") << kLogin << QVariant(0) << disabled;
+        QTest::newRow("enabled null") << kLogin << QVariant() << disabled;
+        QTest::newRow("other letter case") << QStringLiteral("Alice") << QVariant(1) << unknown;
+    }
+    void refusedLogin() {
+        QFETCH(QString, storedName);
+        QFETCH(QVariant, enabled);
+        QFETCH(QString, message);
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{QStringLiteral("bob"), 1, 1, 1}, UserRow{storedName, enabled, 1, 1}});
+        // The null row must really hold NULL, or that row would only repeat the 0 row.
+        QCOMPARE(scalarOn(f, QStringLiteral("SELECT COUNT(*) FROM Users WHERE Enabled IS NULL")).toInt(),
+                 enabled.isNull() ? 1 : 0);
+
+        auto run = startVorrel();
+        QVERIFY(!run->main);
+        QCOMPARE(f.shownTexts(), QStringList{message});
+        run.reset();
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+
+    void firstStart() {
+        GuiFixture f(kLogin);
+        QVERIFY(!QFileInfo::exists(f.databaseFile()));
+        {
+            auto run = startVorrel();
+            QVERIFY(run->main);
+            QCOMPARE(f.shownTexts(),
+                     QStringList{QStringLiteral("There are no users in the database so the current account (") +
+                                 kLogin +
+                                 QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on "
+                                                "the Administration menu to manage Administrators and Users.")});
+            QVERIFY(run->main->Projects2->menuAction()->isVisible());
+            QVERIFY(run->main->Administration1->menuAction()->isVisible());
+        }
+        QVERIFY(QFileInfo::exists(f.databaseFile()));
+        const QString users = QStringLiteral(
+            "SELECT group_concat(Username || '/' || Enabled || '/' || Administrator || '/' || ProjectAdmin, ',') "
+            "FROM Users");
+        QCOMPARE(scalarOn(f, users).toString(), kLogin + QStringLiteral("/1/1/1"));
+        QCOMPARE(scalarOn(f, QStringLiteral("SELECT group_concat(StatusCode || ' ' || Description, ',') FROM "
+                                            "(SELECT * FROM StatusDescs ORDER BY StatusCode)"))
+                     .toString(),
+                 QStringLiteral("0 Deleted,1 Incomplete,2 Complete,3 On Hold"));
+
+        controls::Dialogs::clearShown();
+        {
+            auto run = startVorrel();
+            QVERIFY(run->main);
+            QCOMPARE(f.shownTexts(), QStringList());
+        }
+        QCOMPARE(scalarOn(f, users).toString(), kLogin + QStringLiteral("/1/1/1"));
+    }
+
+    void autoRefreshToggle() {
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: On"));
+        QVERIFY(m.Timer1->isActive());
+        m.AutoRefresh1->trigger();
+        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: Off"));
+        QVERIFY(!m.Timer1->isActive());
+        m.AutoRefresh1->trigger();
+        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: On"));
+        QVERIFY(m.Timer1->isActive());
+    }
+
+    void timerSkips_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("main window active") << QStringLiteral("idle") << 1;
+        QTest::newRow("task in edit") << QStringLiteral("edit") << 0;
+        QTest::newRow("task in insert") << QStringLiteral("insert") << 0;
+        QTest::newRow("other window active") << QStringLiteral("other window") << 0;
+    }
+    void timerSkips() {
+        QFETCH(QString, situation);
+        QFETCH(int, reloads);
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {QStringLiteral("Task")});
+        const qint64 taskId = scalarOn(f, QStringLiteral("SELECT MAX(ID) FROM Tasks")).toLongLong();
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        QVERIFY(showAndActivate(&m));
+
+        QWidget other;
+        if (situation == QLatin1String("edit")) {
+            QVERIFY(dm1->ETasks.locate(QStringLiteral("ID"), taskId));
+            dm1->ETasks.edit();
+            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        } else if (situation == QLatin1String("insert")) {
+            dm1->ETasks.insert();
+            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+        } else if (situation == QLatin1String("other window")) {
+            QVERIFY(showAndActivate(&other));
+        }
+        QSignalSpy loaded(&m, &TMain::taskListLoaded);
+        m.Timer1Timer();
+        QCOMPARE(loaded.count(), reloads);
+        if (dm1->ETasks.editing())
+            dm1->ETasks.cancel();
+    }
+
+    void refreshCommand() {
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        QVERIFY(showAndActivate(&m));
+        QSignalSpy loaded(&m, &TMain::taskListLoaded);
+        m.Refresh1->trigger();
+        QCOMPARE(loaded.count(), 1);
+        QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(loaded.count(), 2);
+    }
+
+    void help() {
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        const QString manual = f.programFolder() + QStringLiteral("/VorrelUserManual.pdf");
+
+        m.VorrelHelp1->trigger();
+        QCOMPARE(m_opened, QStringList());
+        QCOMPARE(f.shownTexts().size(), 1);
+        QVERIFY2(f.shownTexts().first().contains(manual), qPrintable(f.shownTexts().first()));
+
+        controls::Dialogs::clearShown();
+        QFile file(manual);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        m.VorrelHelp1->trigger();
+        QCOMPARE(m_opened, QStringList{manual});
+
+        m_opened.clear();
+        m.VorrelForums1->trigger();
+        QCOMPARE(m_opened, QStringList{QStringLiteral(VORREL_FORUM_URL)});
+        QCOMPARE(f.shownTexts(), QStringList());
+    }
+
+    void settingsWrittenAtClose() {
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        run->main->show();
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+        run->main->close();
+
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.endsWith("\r\n"));
+        QCOMPARE(text.count("\n"), text.count("\r\n"));
+        const QList<QByteArray> lines = text.chopped(2).split('\n');
+        QVERIFY2(lines.contains("AutoRefresh=-1\r"), text.constData());
+        QVERIFY2(lines.contains("SortFields=Priority=N,Title=N\r"), text.constData());
+    }
+
+    void autoRefreshFromSettings_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("off") << QByteArray("AutoRefresh=0") << false;
+        QTest::newRow("on") << QByteArray("AutoRefresh=-1") << true;
+    }
+    void autoRefreshFromSettings() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, on);
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
+        {
+            QFile file(settingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stored + "\r\n");
+        }
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        QCOMPARE(m.Timer1->isActive(), on);
+        QCOMPARE(m.StatusPanel1->text(), on ? QStringLiteral("Auto Refresh: On") : QStringLiteral("Auto Refresh: Off"));
+        // And the choice survives the next close.
+        m.close();
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().split('\n').contains(stored + '\r'), qPrintable(settingsFile()));
+    }
+
+    void savedViewsOfCurrentUser() {
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{QStringLiteral("bob"), 1, 0, 0}, UserRow{kLogin, 1, 0, 0}});
+        const QVariant mine = scalarOn(f, QStringLiteral("SELECT ID FROM Users WHERE Username = ?"), {kLogin});
+        const QVariant bobs = scalarOn(f, QStringLiteral("SELECT ID FROM Users WHERE Username = 'bob'"));
+        QVERIFY(mine.isValid() && bobs.isValid() && mine != bobs);
+        const QString insert = QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (?, ?, '')");
+        execOn(f, insert, {mine, QStringLiteral("Zeta")});
+        execOn(f, insert, {bobs, QStringLiteral("Bob's view")});
+        execOn(f, insert, {mine, QStringLiteral("R&D")});
+        execOn(f, insert, {mine, QStringLiteral("Alpha")});
+
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        QStringList titles;
+        for (const QAction* a : run->main->SavedViews1->actions())
+            titles << a->data().toString();
+        // The table's order is its key, user then title.
+        QCOMPARE(titles, (QStringList{"Alpha", "R&D", "Zeta"}));
+    }
+};
+
+QTEST_MAIN(TestMain)
 #include "tst_main.moc"

@@ -86,7 +86,8 @@ private slots:
         QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(!w.windowTitle().isEmpty());
         const QPoint offCentre = w.geometry().center() - w.screen()->availableGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 
         QLabel* version = labelWithText(w, QStringLiteral("Version 2.1.1.8"));
         QVERIFY(version);

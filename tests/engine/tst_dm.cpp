@@ -1,4 +1,268 @@
+// The data module without windows: first start, the query helper, database creation, start-up
+// failures, and other processes on the same database.
+#include "support/TestFolder.h"
+
+#include "engine/Database.h"
+#include "os/Os.h"
+
+#include <QFile>
+#include <QProcess>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+#include <csignal>
+#include <unistd.h>
+
+using engine::EngineError;
+
+class TstDm : public QObject {
+    Q_OBJECT
+
+    static QString firstStartMessage(const QString& login) {
+        return QStringLiteral("There are no users in the database so the current account (") + login +
+               QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on the Administration menu "
+                              "to manage Administrators and Users.");
+    }
+    static QStringList column(const TestFolder& f, const QString& sql) {
+        engine::Database db(QStringLiteral("column"));
+        db.open(f.dataFolder());
+        QStringList out;
+        db.select(sql, {}, [&](const QSqlQuery& q) { out << q.value(0).toString(); });
+        return out;
+    }
+
+private slots:
+    void firstStartMakesOneAdministrator() {
+        TestFolder f(QStringLiteral("grace"));
+        QDir(f.dataFolder()).removeRecursively(); // a new installation has no Data folder at all
+        {
+            RecordingHost host;
+            Tdm1 dm(&host);
+            QVERIFY(dm.DataModuleCreate());
+            QCOMPARE(host.messages, QStringList{firstStartMessage(QStringLiteral("grace"))});
+            QCOMPARE(dm.firstAdministrator(), QStringLiteral("grace"));
+            QVERIFY(dm.ETasks.active() && dm.EUsers.active() && dm.EProjects.active());
+        }
+        QCOMPARE(column(f, QStringLiteral("SELECT Username || '|' || DisplayName || '|' || Enabled || Administrator || "
+                                          "ProjectAdmin FROM Users")),
+                 QStringList{"grace|grace|111"});
+        QCOMPARE(column(f, QStringLiteral("SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
+                 (QStringList{"0=Deleted", "1=Incomplete", "2=Complete", "3=On Hold"}));
+        // The next start, by anyone, finds users and changes nothing.
+        f.setLogin(QStringLiteral("henry"));
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        QVERIFY(host.messages.isEmpty());
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
+    }
+
+    void statusRowsOnlyWithFirstUser_data() {
+        QTest::addColumn<bool>("usersEmpty");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no users: missing rows added, existing kept")
+            << true << QStringList{"0=Deleted", "1=Open", "2=Complete", "3=On Hold"};
+        QTest::newRow("users exist: nothing added") << false << QStringList{"1=Open"};
+    }
+    void statusRowsOnlyWithFirstUser() {
+        QFETCH(bool, usersEmpty);
+        QFETCH(QStringList, expected);
+        TestFolder f;
+        createDatabaseWith(f, {});
+        execOn(f, QStringLiteral("DELETE FROM StatusDescs WHERE StatusCode <> 1"));
+        execOn(f, QStringLiteral("UPDATE StatusDescs SET Description = 'Open'"));
+        if (!usersEmpty)
+            execOn(f, QStringLiteral("INSERT INTO Users (Username, Enabled) VALUES ('someone', 1)"));
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        QCOMPARE(column(f, QStringLiteral("SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
+                 expected);
+        QCOMPARE(host.messages.size(), usersEmpty ? 1 : 0);
+    }
+
+    void runQueryOpensOnlySelects() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        dm.RunQuery(QStringLiteral("  \n select Username from Users order by Username"));
+        QVERIFY(dm.EQuery.active());
+        QCOMPARE(dm.EQuery.recordCount(), 2);
+        QCOMPARE(dm.EQuery.fieldByName(QStringLiteral("USERNAME")).asString(), QStringLiteral("alice"));
+        dm.RunQuery(QStringLiteral("UPDATE Users SET DisplayName = 'x'"));
+        QVERIFY(!dm.EQuery.active());
+        QCOMPARE(column(f, QStringLiteral("SELECT DISTINCT DisplayName FROM Users")), QStringList{"x"});
+        dm.RunQuery(QStringLiteral("delete from Users where Username = 'bob'"));
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
+        // Errors reach the caller with their codes.
+        try {
+            dm.RunQuery(QStringLiteral("SELECT * FROM Nowhere"));
+            QFAIL("no error");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.code(), int(engine::ErrNoSuchTable));
+        }
+    }
+
+    void createLocalDatabaseEmptiesAnExistingOne() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('t', 1)"));
+        execOn(f, QStringLiteral("INSERT INTO Projects (Title) VALUES ('p')"));
+        execOn(f, QStringLiteral("INSERT INTO Views VALUES (1, 'v', NULL)"));
+        RecordingHost host;
+        Tdm1 dm(&host);
+        dm.CreateLocalDatabase();
+        QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
+        QVERIFY(!dm.EDBDatabase1.isOpen());
+        QStringList counts;
+        for (const engine::TableDef& t : engine::schemaTables())
+            counts << column(f, QStringLiteral("SELECT '%1:' || count(*) FROM %1").arg(t.name));
+        QCOMPARE(counts, (QStringList{"Tasks:0", "Activity:0", "ProjectActivity:0", "Predecessors:0", "Projects:0",
+                                      "Users:0", "StatusDescs:0", "Views:0", "Templates:0"}));
+    }
+
+    void createLocalDatabaseRefusedWhileAnotherCopyRuns() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('keep me', 1)"));
+        engine::Database other(QStringLiteral("other copy"));
+        other.open(f.dataFolder());
+        RecordingHost host;
+        Tdm1 dm(&host);
+        dm.CreateLocalDatabase();
+        QCOMPARE(host.messages.value(0),
+                 QStringLiteral("Cannot create database Vorrel, another user has the database open already"));
+        QCOMPARE(host.messages.value(1), QStringLiteral("Cannot open table Tasks, another user has the table open already"));
+        QCOMPARE(host.messages.size(), 3); // and the engine's own words when the first table cannot be created
+        QCOMPARE(other.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), QStringLiteral("keep me"));
+    }
+
+    void startupProblemsNameTheFileAndKeepIt_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a database") << QByteArray("These are my notes, not a database.\n").repeated(40);
+        QTest::newRow("damaged header") << QByteArray("SQLite format 3\0", 16) + QByteArray(2000, '\xff');
+    }
+    void startupProblemsNameTheFileAndKeepIt() {
+        QFETCH(QByteArray, content);
+        TestFolder f;
+        QFile file(f.databaseFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(!dm.DataModuleCreate());
+        QCOMPARE(host.messages.size(), 1);
+        QVERIFY2(host.messages.first().contains(f.databaseFile()), qPrintable(host.messages.first()));
+        QCOMPARE(host.kinds.first(), MessageKind::Error);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void unusableDataFolder() {
+        TestFolder f;
+        QDir(f.dataFolder()).removeRecursively();
+        QFile blocker(f.dataFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(!dm.DataModuleCreate());
+        QCOMPARE(host.messages.size(), 1);
+        QVERIFY2(host.messages.first().contains(f.dataFolder()), qPrintable(host.messages.first()));
+    }
+
+    void readOnlyDatabaseIsReported() {
+        if (geteuid() == 0)
+            QSKIP("root may write anywhere");
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        QFile::setPermissions(f.dataFolder(), QFile::ReadOwner | QFile::ExeOwner);
+        RecordingHost host;
+        Tdm1 dm(&host);
+        const bool opened = dm.DataModuleCreate();
+        QFile::setPermissions(f.dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!opened);
+        QVERIFY2(host.messages.value(0).contains(f.databaseFile()), qPrintable(host.messages.value(0)));
+    }
+
+    void movedProgramFolderKeepsWorking() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('travels along', 1)"));
+        const QString moved = f.programFolder() + QStringLiteral("-moved");
+        QVERIFY(QDir().rename(f.programFolder(), moved));
+        os::setProgramFolderForTesting(moved);
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        QVERIFY(host.messages.isEmpty());
+        QCOMPARE(dm.ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("travels along"));
+        QVERIFY(dm.EDBDatabase1.filePath().startsWith(moved));
+        dm.EDBDatabase1.close();
+        QVERIFY(QDir().rename(moved, f.programFolder()));
+        os::setProgramFolderForTesting(f.programFolder());
+    }
+
+    void taskLockHeldByAnotherProcessUntilItDies() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('contested', 1)"));
+        QProcess peer;
+        peer.start(peerProgram(), {QStringLiteral("lock"), f.dataFolder(), QStringLiteral("1")});
+        QVERIFY(peer.waitForStarted());
+        QVERIFY(peer.waitForReadyRead(10000));
+        QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
+
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), 1));
+        dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("mine now"));
+        QCOMPARE(host.messages, QStringList{QString::fromLatin1(Tdm1::kTaskLockedMessage)});
+        QCOMPARE(dm.ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(dm.ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("contested"));
+
+        ::kill(pid_t(peer.processId()), SIGKILL);
+        QVERIFY(peer.waitForFinished(10000));
+        dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("mine now"));
+        QCOMPARE(dm.ETasks.state(), engine::DatasetState::Edit);
+        dm.ETasks.post();
+        QCOMPARE(host.messages.size(), 1);
+        QCOMPARE(column(f, QStringLiteral("SELECT Title FROM Tasks")), QStringList{"mine now"});
+    }
+
+    void concurrentWritersAllSucceed() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        const int perWriter = 150;
+        QList<QProcess*> writers;
+        for (const QString& tag : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            auto* p = new QProcess(this);
+            p->start(peerProgram(), {QStringLiteral("write"), f.dataFolder(), tag, QString::number(perWriter)});
+            writers << p;
+        }
+        // This process writes at the same time, through the data module.
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        for (int i = 0; i < perWriter; ++i) {
+            dm.ETasks.insert();
+            dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("D %1").arg(i));
+            dm.ETasks.fieldByName(QStringLiteral("Status")).setValue(1);
+            dm.ETasks.post();
+        }
+        for (QProcess* p : writers) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            QCOMPARE(p->readAllStandardOutput().trimmed(), QByteArray("done"));
+        }
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Tasks")), QStringList{QString::number(4 * perWriter)});
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Activity")), QStringList{QString::number(3 * perWriter)});
+        QVERIFY(host.messages.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDm)
 #include "tst_dm.moc"
