@@ -20,6 +20,8 @@ VorrelRun::~VorrelRun() {
 std::unique_ptr<VorrelRun> startVorrel() {
     QApplication::setApplicationName(QStringLiteral("Vorrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorrel"));
+    // The splash closes before the main window shows; that must not count as the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
     auto run = std::make_unique<VorrelRun>();
     run->dm = std::make_unique<Tdm1>(&run->startHost);
     dm1 = run->dm.get();

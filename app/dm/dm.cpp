@@ -40,6 +40,11 @@ Tdm1::Tdm1(DmHost* host)
     EProjects.setRowLocking(true);
     EUsers.setRowLocking(true);
 
+    // Tables without an identity come in the order of their unique key.
+    EViews.setOrder({QStringLiteral("UserID"), QStringLiteral("Title")});
+    ETemplates.setOrder({QStringLiteral("Title")});
+    EStatusDescs.setOrder({QStringLiteral("StatusCode")});
+    EPredLookup.setOrder({QStringLiteral("TaskID"), QStringLiteral("PredecessorID")});
     EProjectActivity.setOrder({QStringLiteral("ID"), QStringLiteral("ChangeDate"), QStringLiteral("User")});
     EProjectActivity.setMaster(EProjects, QStringLiteral("ID"), QStringLiteral("ID"));
 
@@ -142,7 +147,7 @@ void Tdm1::prepareFirstStart() {
     };
     if (!isNew())
         return;
-    if (!QDir().mkpath(m_dataFolder))
+    if (!engine::Database::makeDataFolder(m_dataFolder))
         throw EngineError(engine::ErrCannotOpen,
                           QStringLiteral("Cannot create the folder %1 for the database").arg(m_dataFolder));
     // Two copies started at once on a new folder: one creates, the other waits and finds it done.

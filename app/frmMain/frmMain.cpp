@@ -285,6 +285,7 @@ void TMain::loadSavedViews() {
     engine::TableDataset& views = dm1->EViews;
     views.close();
     views.setFilter(QStringLiteral("UserID = ") + QString::number(CurrentUserID));
+    // In the table's key order (user, title), not in the order the views happened to be saved.
     views.open();
     for (views.first(); !views.eof(); views.next()) {
         const QString title = views.fieldByName(QStringLiteral("Title")).asString();

@@ -3,11 +3,24 @@
 #include "engine/SqliteDialect.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <sys/stat.h>
+
 namespace engine {
+namespace {
+// The team shares the program folder; what we create in it must be as shared as its parent.
+void inheritPermissions(const QString& path, bool folder) {
+    struct stat parent {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &parent) != 0)
+        return;
+    const mode_t mode = folder ? (parent.st_mode & 07777) : (parent.st_mode & 0666);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+} // namespace
 
 Database::Database(const QString& connectionName) : m_connectionName(connectionName) {}
 
@@ -15,6 +28,15 @@ Database::~Database() { close(); }
 
 QString Database::filePathIn(const QString& dataFolder) {
     return QDir::cleanPath(dataFolder + QLatin1Char('/') + fileName());
+}
+
+bool Database::makeDataFolder(const QString& dataFolder) {
+    if (QFileInfo(dataFolder).isDir())
+        return true;
+    if (!QDir().mkpath(dataFolder))
+        return false;
+    inheritPermissions(dataFolder, true);
+    return true;
 }
 
 QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connectionName, false); }
@@ -37,8 +59,9 @@ void Database::create(const QString& dataFolder) {
 void Database::connect(const QString& dataFolder, bool mustExist) {
     close();
     const QString path = filePathIn(dataFolder);
-    if (!QDir().mkpath(dataFolder))
+    if (!makeDataFolder(dataFolder))
         throw EngineError(ErrCannotOpen, QStringLiteral("Cannot create the database folder %1").arg(dataFolder));
+    const bool newFile = !QFileInfo::exists(path);
     if (mustExist && !QFileInfo::exists(path))
         throw EngineError(ErrCannotOpen, QStringLiteral("The database file %1 does not exist").arg(path));
     if (QFileInfo(path).isDir())
@@ -76,6 +99,8 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
         throw EngineError(e.code() == ErrCannotOpen ? e.code() : ErrCannotOpen,
                           QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));
     }
+    if (newFile)
+        inheritPermissions(path, false);
     m_locks.lockShared(RowLocks::kSessionSlot);
 }
 

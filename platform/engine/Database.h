@@ -22,6 +22,8 @@ public:
     static QString fileName() { return QStringLiteral("Vorrel.db"); }
     static QString lockFileName() { return QStringLiteral("Vorrel.lck"); }
     static QString filePathIn(const QString& dataFolder);
+    // Creates the folder with the permissions of the folder it lies in.
+    static bool makeDataFolder(const QString& dataFolder);
 
     // Opens the existing database file of dataFolder; throws EngineError naming the file.
     void open(const QString& dataFolder);

@@ -280,7 +280,7 @@ private slots:
         const QByteArray text = file.readAll();
         QVERIFY(text.endsWith("\r\n"));
         QCOMPARE(text.count("\n"), text.count("\r\n"));
-        const QList<QByteArray> lines = text.chopped(2).split('\n');
+        const QList<QByteArray> lines = text.split('\n');
         QVERIFY2(lines.contains("AutoRefresh=-1\r"), text.constData());
         QVERIFY2(lines.contains("SortFields=Priority=N,Title=N\r"), text.constData());
     }
