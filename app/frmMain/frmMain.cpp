@@ -195,8 +195,9 @@ void TMain::buildLayout() {
     ProjectPages->addTab(new QWidget, QStringLiteral("History"));
     NoTask->addWidget(ProjectPages);
     MainSplitter->addWidget(NoTask);
-    MainSplitter->setStretchFactor(0, 3);
-    MainSplitter->setStretchFactor(1, 2);
+    MainSplitter->setStretchFactor(0, 1);
+    MainSplitter->setStretchFactor(1, 0);
+    MainSplitter->setSizes({660, 330});
     outer->addWidget(MainSplitter, 1);
     setCentralWidget(central);
 
