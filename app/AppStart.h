@@ -8,7 +8,7 @@ class TMain;
 
 // Shows the data module's messages before the main window exists.
 class DialogHost : public DmHost {
-public:
+  public:
     void showMessage(const QString& text, MessageKind kind) override;
 };
 

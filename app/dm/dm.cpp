@@ -10,7 +10,8 @@ using engine::EngineError;
 
 Tdm1* dm1 = nullptr;
 
-const char* const Tdm1::kTaskLockedMessage = "This task is being updated by another user.  Please try again later.";
+const char* const Tdm1::kTaskLockedMessage =
+    "This task is being updated by another user.  Please try again later.";
 
 Tdm1::Tdm1(DmHost* host)
     : EQuery(EDBDatabase1, QStringLiteral("EQuery")),
@@ -26,10 +27,9 @@ Tdm1::Tdm1(DmHost* host)
       ESuccessors(EDBDatabase1, QStringLiteral("ESuccessors")),
       EActivity(EDBDatabase1, QStringLiteral("EActivity")),
       EViews(EDBDatabase1, QStringLiteral("EViews"), QStringLiteral("Views")),
-      ETemplates(EDBDatabase1, QStringLiteral("ETemplates"), QStringLiteral("Templates")),
-      m_host(host) {
-    ETasks.addLookupField(QStringLiteral("DisplayName"), QStringLiteral("AssignedTo"), EUsers, QStringLiteral("ID"),
-                          QStringLiteral("DisplayName"));
+      ETemplates(EDBDatabase1, QStringLiteral("ETemplates"), QStringLiteral("Templates")), m_host(host) {
+    ETasks.addLookupField(QStringLiteral("DisplayName"), QStringLiteral("AssignedTo"), EUsers,
+                          QStringLiteral("ID"), QStringLiteral("DisplayName"));
     ETasks.addLookupField(QStringLiteral("StatusDesc"), QStringLiteral("Status"), EStatusDescs,
                           QStringLiteral("StatusCode"), QStringLiteral("Description"));
     ETasks.setRowLocking(true);
@@ -96,7 +96,8 @@ void Tdm1::EProjectsCalcFields(engine::Dataset& ds) {
     const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
     QVariant desc;
     if (!status.isNull() && EStatusDescs.active())
-        desc = EStatusDescs.lookup(QStringLiteral("StatusCode"), status.asInteger(), QStringLiteral("Description"));
+        desc = EStatusDescs.lookup(QStringLiteral("StatusCode"), status.asInteger(),
+                                   QStringLiteral("Description"));
     ds.fieldByName(QStringLiteral("StatusDesc")).setValue(desc);
 }
 
@@ -182,15 +183,17 @@ void Tdm1::addFirstAdministrator() {
         if (EStatusDescs.lookup(QStringLiteral("StatusCode"), code, QStringLiteral("StatusCode")).isNull()) {
             EStatusDescs.insert();
             EStatusDescs.fieldByName(QStringLiteral("StatusCode")).setValue(code);
-            EStatusDescs.fieldByName(QStringLiteral("Description")).setValue(QString::fromLatin1(texts[code]));
+            EStatusDescs.fieldByName(QStringLiteral("Description"))
+                .setValue(QString::fromLatin1(texts[code]));
             EStatusDescs.post();
         }
     }
     tx.commit();
     m_firstAdministrator = login;
     message(QStringLiteral("There are no users in the database so the current account (") + login +
-                QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on the Administration "
-                               "menu to manage Administrators and Users."),
+                QStringLiteral(
+                    ") has been made a Vorrel administrator.  Use the Users option on the Administration "
+                    "menu to manage Administrators and Users."),
             MessageKind::Information);
 }
 
@@ -217,8 +220,9 @@ void Tdm1::CreateLocalDatabase() {
         EDBDatabase1.create(m_dataFolder);
     } catch (const EngineError& e) {
         if (e.code() == engine::ErrLocked) {
-            message(QStringLiteral("Cannot create database Vorrel, another user has the database open already"),
-                    MessageKind::Error);
+            message(
+                QStringLiteral("Cannot create database Vorrel, another user has the database open already"),
+                MessageKind::Error);
         } else if (e.code() == engine::ErrCannotOpen) {
             // Without a file there is nothing to go on with; the message names it.
             message(describe(e), MessageKind::Error);

@@ -12,14 +12,14 @@ enum class MessageKind { Information, Warning, Error };
 // What the data module needs from the windows. The main window implements it; without windows
 // (tests, tools) any small implementation will do.
 class DmHost {
-public:
+  public:
     virtual ~DmHost() = default;
     virtual void showMessage(const QString& text, MessageKind kind) = 0;
 };
 
 // The data module: the database session and every dataset the windows use, for the whole run.
 class Tdm1 {
-public:
+  public:
     explicit Tdm1(DmHost* host);
     ~Tdm1();
     Tdm1(const Tdm1&) = delete;
@@ -60,12 +60,12 @@ public:
     engine::TableDataset EViews;
     engine::TableDataset ETemplates;
 
-    engine::DataSource dsTasks, dsUsers, dsProjects, dsProjectActivity, dsPredecessors, dsSuccessors, dsActivity,
-        dsTaskLookup, dsStatusDescs, dsQuery, dsTemplates;
+    engine::DataSource dsTasks, dsUsers, dsProjects, dsProjectActivity, dsPredecessors, dsSuccessors,
+        dsActivity, dsTaskLookup, dsStatusDescs, dsQuery, dsTemplates;
 
     static const char* const kTaskLockedMessage;
 
-private:
+  private:
     void ETasksEditError(engine::Dataset& ds, const engine::EngineError& e);
     void EProjectsCalcFields(engine::Dataset& ds);
     void prepareFirstStart();

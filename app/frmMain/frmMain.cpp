@@ -226,9 +226,10 @@ bool TMain::FormCreate() {
             m_settingsUnreadable = true;
             m_settingsFileExisted = false;
             settingsList.clear();
-            Dialogs::message(error + QStringLiteral("\n\nDefault settings are used for this session and the file is "
-                                                    "left unchanged."),
-                             MsgKind::Warning, this);
+            Dialogs::message(
+                error + QStringLiteral("\n\nDefault settings are used for this session and the file is "
+                                       "left unchanged."),
+                MsgKind::Warning, this);
         }
     }
     SortFieldList.clear();
@@ -259,25 +260,29 @@ bool TMain::identifyUser() {
     if (users.locate(QStringLiteral("Username"), LoginName)) {
         if (users.fieldByName(QStringLiteral("Enabled")).asInteger() != 1 ||
             users.fieldByName(QStringLiteral("Enabled")).isNull()) {
-            Dialogs::message(QStringLiteral("User ") + LoginName +
-                                 QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
-                                                "administrator."),
-                             MsgKind::Error, this);
+            Dialogs::message(
+                QStringLiteral("User ") + LoginName +
+                    QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
+                                   "administrator."),
+                MsgKind::Error, this);
             return false;
         }
-        Projects2->menuAction()->setVisible(users.fieldByName(QStringLiteral("ProjectAdmin")).asInteger() == 1);
+        Projects2->menuAction()->setVisible(users.fieldByName(QStringLiteral("ProjectAdmin")).asInteger() ==
+                                            1);
         CurrentUserID = users.fieldByName(QStringLiteral("ID")).asInteger();
-        Administration1->menuAction()->setVisible(users.fieldByName(QStringLiteral("Administrator")).asInteger() == 1);
+        Administration1->menuAction()->setVisible(
+            users.fieldByName(QStringLiteral("Administrator")).asInteger() == 1);
         return true;
     }
     dm1->RunQuery(QStringLiteral("SELECT COUNT(*) as TheCount FROM USERS"));
     const qint64 count = dm1->EQuery.fieldByName(QStringLiteral("TheCount")).asInteger();
     dm1->EQuery.close();
-    Dialogs::message(QStringLiteral("User ") + LoginName +
-                         QStringLiteral(" has not been established as a Vorrel user.  Please contact your Vorrel "
-                                        "administrator. (Total user count: ") +
-                         QString::number(count) + QLatin1Char(')'),
-                     MsgKind::Error, this);
+    Dialogs::message(
+        QStringLiteral("User ") + LoginName +
+            QStringLiteral(" has not been established as a Vorrel user.  Please contact your Vorrel "
+                           "administrator. (Total user count: ") +
+            QString::number(count) + QLatin1Char(')'),
+        MsgKind::Error, this);
     return false;
 }
 
@@ -375,16 +380,22 @@ void TMain::RestoreView(const SettingsList& list) {
     applyAutoRefresh(on);
 }
 
-void TMain::TabControl1Change() { LoadTaskList(); }
+void TMain::TabControl1Change() {
+    LoadTaskList();
+}
 
 void TMain::LoadTaskList() {
     // The task tree fills this in; the signal tells who asked for a reload.
     emit taskListLoaded();
 }
 
-void TMain::Exit1Click() { close(); }
+void TMain::Exit1Click() {
+    close();
+}
 
-void TMain::Refresh1Click() { LoadTaskList(); }
+void TMain::Refresh1Click() {
+    LoadTaskList();
+}
 
 void TMain::applyAutoRefresh(bool on) {
     if (on)
@@ -394,7 +405,9 @@ void TMain::applyAutoRefresh(bool on) {
     StatusPanel1->setText(on ? QStringLiteral("Auto Refresh: On") : QStringLiteral("Auto Refresh: Off"));
 }
 
-void TMain::AutoRefresh1Click() { applyAutoRefresh(AutoRefresh1->isChecked()); }
+void TMain::AutoRefresh1Click() {
+    applyAutoRefresh(AutoRefresh1->isChecked());
+}
 
 void TMain::Timer1Timer() {
     if (dm1->ETasks.editing() || QApplication::activeWindow() != this)
@@ -410,17 +423,20 @@ void TMain::View1Click() {
 void TMain::VorrelHelp1Click() {
     const QString manual = os::programFolder() + QStringLiteral("/VorrelUserManual.pdf");
     if (!QFileInfo::exists(manual)) {
-        Dialogs::message(QStringLiteral("The user manual %1 cannot be found.").arg(manual), MsgKind::Warning, this);
+        Dialogs::message(QStringLiteral("The user manual %1 cannot be found.").arg(manual), MsgKind::Warning,
+                         this);
         return;
     }
     if (!os::shellOpen(manual))
-        Dialogs::message(QStringLiteral("No program could be started to open %1.").arg(manual), MsgKind::Warning, this);
+        Dialogs::message(QStringLiteral("No program could be started to open %1.").arg(manual),
+                         MsgKind::Warning, this);
 }
 
 void TMain::VorrelForums1Click() {
     const QString forum = QStringLiteral(VORREL_FORUM_URL);
     if (!os::shellOpen(forum))
-        Dialogs::message(QStringLiteral("No program could be started to open %1.").arg(forum), MsgKind::Warning, this);
+        Dialogs::message(QStringLiteral("No program could be started to open %1.").arg(forum),
+                         MsgKind::Warning, this);
 }
 
 void TMain::AboutVorrel1Click() {
@@ -428,10 +444,13 @@ void TMain::AboutVorrel1Click() {
     about.showAsAbout();
 }
 
-void TMain::CreateLocalDatabase1Click() { dm1->CreateLocalDatabase(); }
+void TMain::CreateLocalDatabase1Click() {
+    dm1->CreateLocalDatabase();
+}
 
 void TMain::SavedViewClick(const QString& title) {
-    dm1->RunQuery(QStringLiteral("SELECT Settings FROM Views WHERE UserID = ? AND Title = ?"), {CurrentUserID, title});
+    dm1->RunQuery(QStringLiteral("SELECT Settings FROM Views WHERE UserID = ? AND Title = ?"),
+                  {CurrentUserID, title});
     if (dm1->EQuery.isEmpty()) {
         dm1->EQuery.close();
         return;

@@ -23,7 +23,7 @@ class TSplash;
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public DmHost {
     Q_OBJECT
-public:
+  public:
     explicit TMain(QWidget* parent = nullptr);
     ~TMain() override;
 
@@ -87,14 +87,14 @@ public:
     QDateEdit* ProjectComplete = nullptr;
     QSplitter* MainSplitter = nullptr;
 
-signals:
+  signals:
     void taskListLoaded();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildMenus();
     void buildLayout();
     void FormShow();

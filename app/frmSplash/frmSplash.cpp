@@ -129,8 +129,8 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent) {
 
     // The other widgets are children of the picture, so a click on plain text reaches the picture
     // and closes the window like a click anywhere else on it.
-    m_version = overlayLabel(m_picture, QStringLiteral("VersionLabel"), pixelFont(13, QFont::DemiBold),
-                             Qt::white);
+    m_version =
+        overlayLabel(m_picture, QStringLiteral("VersionLabel"), pixelFont(13, QFont::DemiBold), Qt::white);
     m_version->setText(tr("Version %1").arg(QStringLiteral(VORREL_VERSION_TEXT)));
     m_version->move(28, BandTop + 10);
     m_version->adjustSize();
@@ -171,12 +171,12 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent) {
     CloseButton->setFont(pixelFont(12, QFont::DemiBold));
     CloseButton->setCursor(Qt::PointingHandCursor);
     CloseButton->setDefault(true);
-    CloseButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgba(255,255,255,38);"
-        " border: 1px solid rgba(255,255,255,110); border-radius: 5px; padding: 4px 16px; }"
-        "QPushButton:hover { background: rgba(255,255,255,70); }"
-        "QPushButton:pressed { background: rgba(0,0,0,60); }"
-        "QPushButton:focus { border-color: #6fd6b4; }"));
+    CloseButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,38);"
+                       " border: 1px solid rgba(255,255,255,110); border-radius: 5px; padding: 4px 16px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,70); }"
+                       "QPushButton:pressed { background: rgba(0,0,0,60); }"
+                       "QPushButton:focus { border-color: #6fd6b4; }"));
     CloseButton->adjustSize();
     CloseButton->move(MakerLogo.left() - 16 - CloseButton->width(),
                       MakerLogo.center().y() - CloseButton->height() / 2 + 1);
@@ -189,7 +189,9 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent) {
     connect(Timer1, &QTimer::timeout, this, &QWidget::close);
 }
 
-void TSplash::setTimerIntervalForTesting(int ms) { g_timerInterval = ms; }
+void TSplash::setTimerIntervalForTesting(int ms) {
+    g_timerInterval = ms;
+}
 
 QImage TSplash::picture() {
     QImage img(PictureWidth, PictureHeight, QImage::Format_ARGB32_Premultiplied);

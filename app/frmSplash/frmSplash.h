@@ -12,7 +12,7 @@ class QWidget;
 // program starts, and as an ordinary modal about box from the main window.
 class TSplash : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TSplash(QWidget* parent = nullptr);
 
     // Non-modal, frameless, on top, centred; Timer1 closes it unless the user does first.
@@ -29,11 +29,11 @@ public:
     QPushButton* CloseButton = nullptr;
     QTimer* Timer1 = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void applyMode(bool splash);
     void centreOnScreen();
 

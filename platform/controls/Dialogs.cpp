@@ -87,7 +87,8 @@ Button Dialogs::ask(const QString& text, const QList<Button>& buttons, MsgKind k
     Script& s = script();
     if (s.on) {
         s.shown.append({kind, captionFor(kind), text});
-        Button answer = s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
+        Button answer =
+            s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
         return answer;
     }
     QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton,
@@ -107,8 +108,8 @@ std::optional<QString> Dialogs::prompt(const QString& caption, const QString& la
         return s.promptAnswers.isEmpty() ? std::nullopt : s.promptAnswers.takeFirst();
     }
     bool ok = false;
-    const QString value = QInputDialog::getText(parent ? parent : QApplication::activeWindow(), caption, label,
-                                                QLineEdit::Normal, initial, &ok);
+    const QString value = QInputDialog::getText(parent ? parent : QApplication::activeWindow(), caption,
+                                                label, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return value;
@@ -121,16 +122,26 @@ void Dialogs::setScripted(bool on) {
     s.promptAnswers.clear();
     s.shown.clear();
 }
-bool Dialogs::scripted() { return script().on; }
-void Dialogs::pushAnswer(Button answer) { script().answers.append(answer); }
-void Dialogs::pushPromptAnswer(std::optional<QString> answer) { script().promptAnswers.append(std::move(answer)); }
-QList<Dialogs::Shown> Dialogs::shown() { return script().shown; }
+bool Dialogs::scripted() {
+    return script().on;
+}
+void Dialogs::pushAnswer(Button answer) {
+    script().answers.append(answer);
+}
+void Dialogs::pushPromptAnswer(std::optional<QString> answer) {
+    script().promptAnswers.append(std::move(answer));
+}
+QList<Dialogs::Shown> Dialogs::shown() {
+    return script().shown;
+}
 QStringList Dialogs::shownTexts() {
     QStringList out;
     for (const Shown& s : script().shown)
         out << s.text;
     return out;
 }
-void Dialogs::clearShown() { script().shown.clear(); }
+void Dialogs::clearShown() {
+    script().shown.clear();
+}
 
 } // namespace controls

@@ -14,7 +14,7 @@ enum class Button { None, Ok, Cancel, Yes, No };
 // Every message box, confirmation and text prompt of the program goes through here, so that
 // tests can answer them and read their exact texts.
 class Dialogs {
-public:
+  public:
     struct Shown {
         MsgKind kind;
         QString caption;

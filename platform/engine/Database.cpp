@@ -24,7 +24,9 @@ void inheritPermissions(const QString& path, bool folder) {
 
 Database::Database(const QString& connectionName) : m_connectionName(connectionName) {}
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 QString Database::filePathIn(const QString& dataFolder) {
     return QDir::cleanPath(dataFolder + QLatin1Char('/') + fileName());
@@ -39,19 +41,27 @@ bool Database::makeDataFolder(const QString& dataFolder) {
     return true;
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase Database::connection() const {
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
-bool Database::isOpen() const { return QSqlDatabase::contains(m_connectionName) && connection().isOpen(); }
+bool Database::isOpen() const {
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
+}
 
-void Database::open(const QString& dataFolder) { connect(dataFolder, true); }
+void Database::open(const QString& dataFolder) {
+    connect(dataFolder, true);
+}
 
 void Database::create(const QString& dataFolder) {
     if (QFileInfo::exists(filePathIn(dataFolder))) {
         // Opening it lets the caller go on with the existing file, as the engine would.
         connect(dataFolder, true);
         if (otherSessionsActive())
-            throw EngineError(ErrLocked, QStringLiteral("The database %1 is open in another session").arg(filePath()));
-        throw EngineError(ErrDatabaseExists, QStringLiteral("The database %1 already exists").arg(filePath()));
+            throw EngineError(ErrLocked,
+                              QStringLiteral("The database %1 is open in another session").arg(filePath()));
+        throw EngineError(ErrDatabaseExists,
+                          QStringLiteral("The database %1 already exists").arg(filePath()));
     }
     connect(dataFolder, false);
 }
@@ -60,16 +70,18 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     close();
     const QString path = filePathIn(dataFolder);
     if (!makeDataFolder(dataFolder))
-        throw EngineError(ErrCannotOpen, QStringLiteral("Cannot create the database folder %1").arg(dataFolder));
+        throw EngineError(ErrCannotOpen,
+                          QStringLiteral("Cannot create the database folder %1").arg(dataFolder));
     const bool newFile = !QFileInfo::exists(path);
     if (mustExist && !QFileInfo::exists(path))
         throw EngineError(ErrCannotOpen, QStringLiteral("The database file %1 does not exist").arg(path));
     if (QFileInfo(path).isDir())
         throw EngineError(ErrCannotOpen, QStringLiteral("The database file %1 is a folder").arg(path));
     if (!QFileInfo(dataFolder).isWritable() || (QFileInfo::exists(path) && !QFileInfo(path).isWritable()))
-        throw EngineError(ErrCannotOpen,
-                          QStringLiteral("The database %1 cannot be written: the folder or the file is read-only")
-                              .arg(path));
+        throw EngineError(
+            ErrCannotOpen,
+            QStringLiteral("The database %1 cannot be written: the folder or the file is read-only")
+                .arg(path));
 
     QString lockError;
     if (!m_locks.open(QDir(dataFolder).filePath(lockFileName()), &lockError))
@@ -83,12 +95,14 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
         m_locks.close();
-        throw EngineError(ErrCannotOpen, QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));
+        throw EngineError(ErrCannotOpen,
+                          QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));
     }
     m_dataFolder = dataFolder;
     try {
         if (!sqlite::registerCollations(db))
-            throw EngineError(ErrCannotOpen, QStringLiteral("The SQLite driver gives no access to its connection"));
+            throw EngineError(ErrCannotOpen,
+                              QStringLiteral("The SQLite driver gives no access to its connection"));
         for (const QString& pragma : sqlite::sessionPragmas())
             exec(pragma);
         // Reading the schema proves the file is a database before anything relies on it.
@@ -158,8 +172,8 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
 
 QStringList Database::tableNames() {
     QStringList names;
-    select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), {},
-           [&](const QSqlQuery& q) { names << q.value(0).toString(); });
+    select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
+           {}, [&](const QSqlQuery& q) { names << q.value(0).toString(); });
     return names;
 }
 

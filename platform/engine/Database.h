@@ -13,7 +13,7 @@ namespace engine {
 // One session on the shared database "Vorrel" in a Data folder: the SQL connection, the lock file
 // and write transactions that queue behind other writers instead of failing.
 class Database {
-public:
+  public:
     explicit Database(const QString& connectionName = QStringLiteral("Vorrel"));
     ~Database();
     Database(const Database&) = delete;
@@ -41,7 +41,8 @@ public:
     // keepOpen, so that no read lock outlives the call.
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     // Runs a SELECT and hands every row to the callback, then finishes the statement.
-    void select(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& row);
+    void select(const QString& sql, const QVariantList& params,
+                const std::function<void(const QSqlQuery&)>& row);
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     QStringList tableNames();
     bool tableExists(const QString& table);
@@ -55,7 +56,7 @@ public:
     int transactionDepth() const { return m_depth; }
 
     class Transaction {
-    public:
+      public:
         explicit Transaction(Database& db) : m_db(db) { m_db.beginWrite(); }
         ~Transaction() {
             if (!m_done)
@@ -69,7 +70,7 @@ public:
             m_db.commit();
         }
 
-    private:
+      private:
         Database& m_db;
         bool m_done = false;
     };
@@ -78,7 +79,7 @@ public:
     // Whether another copy of the program has this database open.
     bool otherSessionsActive();
 
-private:
+  private:
     void connect(const QString& dataFolder, bool mustExist);
     QString m_connectionName;
     QString m_dataFolder;

@@ -18,7 +18,8 @@ bool Dataset::fire(const DatasetEvent& ev) {
 
 void Dataset::checkActive() const {
     if (m_state == DatasetState::Inactive)
-        throw EngineError(ErrNotOpen, QStringLiteral("Cannot perform this operation on a closed dataset (%1)").arg(m_name));
+        throw EngineError(
+            ErrNotOpen, QStringLiteral("Cannot perform this operation on a closed dataset (%1)").arg(m_name));
 }
 
 QList<Field*> Dataset::fields() const {
@@ -51,7 +52,8 @@ void Dataset::removeDataFields() {
 }
 
 Field& Dataset::addLookupField(const QString& fieldName, const QString& keyField, Dataset& lookup,
-                               const QString& lookupKeyField, const QString& lookupResultField, FieldType type) {
+                               const QString& lookupKeyField, const QString& lookupResultField,
+                               FieldType type) {
     auto f = std::make_unique<Field>(this, fieldName, type, FieldKind::Lookup);
     f->keyField = keyField;
     f->lookupDataset = &lookup;
@@ -203,8 +205,12 @@ void Dataset::moveTo(const std::function<bool()>& fetch, bool forward, bool toEn
     notifyDetails();
 }
 
-void Dataset::first() { moveTo([this] { return fetchFirst(); }, true, true); }
-void Dataset::last() { moveTo([this] { return fetchLast(); }, false, true); }
+void Dataset::first() {
+    moveTo([this] { return fetchFirst(); }, true, true);
+}
+void Dataset::last() {
+    moveTo([this] { return fetchLast(); }, false, true);
+}
 void Dataset::next() {
     if (!m_hasRow) {
         m_eof = true;
@@ -308,13 +314,15 @@ void Dataset::validateRecord() {
         if (f->kind() != FieldKind::Data)
             continue;
         if (f->required() && f->isNull())
-            throw EngineError(ErrFieldRequired, QStringLiteral("Field '%1' must have a value").arg(f->name()));
+            throw EngineError(ErrFieldRequired,
+                              QStringLiteral("Field '%1' must have a value").arg(f->name()));
         if (f->size() > 0 && !f->isNull() && f->asString().size() > f->size())
-            throw EngineError(ErrFieldTooLong,
-                              QStringLiteral("The value of field '%1' is too long: %2 characters, at most %3 are allowed")
-                                  .arg(f->name())
-                                  .arg(f->asString().size())
-                                  .arg(f->size()));
+            throw EngineError(
+                ErrFieldTooLong,
+                QStringLiteral("The value of field '%1' is too long: %2 characters, at most %3 are allowed")
+                    .arg(f->name())
+                    .arg(f->asString().size())
+                    .arg(f->size()));
     }
 }
 
@@ -386,7 +394,8 @@ void Dataset::remove() {
     if (m_readOnly)
         throw EngineError(1000 + 8, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
     if (!m_hasRow)
-        throw EngineError(1000 + 1, QStringLiteral("Cannot perform this operation on an empty dataset (%1)").arg(m_name));
+        throw EngineError(
+            1000 + 1, QStringLiteral("Cannot perform this operation on an empty dataset (%1)").arg(m_name));
     if (m_state == DatasetState::Browse)
         lockCurrent();
     if (!fire(events.beforeDelete) || !fire(events.beforeScroll)) {

@@ -35,7 +35,7 @@ struct DatasetEvents {
 // A current record over a table or a query, with the states, events, lookup and calculated
 // fields of a data-aware framework.
 class Dataset {
-public:
+  public:
     Dataset(Database& db, const QString& name);
     virtual ~Dataset();
     Dataset(const Dataset&) = delete;
@@ -94,7 +94,7 @@ public:
     // Detail datasets follow this one's current record.
     void addDetail(class TableDataset* detail) { m_details.push_back(detail); }
 
-protected:
+  protected:
     friend class Field;
     // Subclasses load the record into the fields and return whether one was found.
     virtual bool fetchFirst() = 0;

@@ -35,7 +35,9 @@ QDateTime dateTimeFromNumber(double number) {
     return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)));
 }
 
-QString dateToSql(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString dateToSql(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QString timestampToSql(const QDateTime& dateTime) {
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

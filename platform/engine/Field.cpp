@@ -31,7 +31,9 @@ qint64 Field::asInteger() const {
     return ok ? v : qint64(m_value.toDouble());
 }
 
-double Field::asFloat() const { return m_value.isNull() ? 0.0 : m_value.toDouble(); }
+double Field::asFloat() const {
+    return m_value.isNull() ? 0.0 : m_value.toDouble();
+}
 
 double Field::asDateTime() const {
     if (m_value.isNull())
@@ -47,12 +49,15 @@ double Field::asDateTime() const {
         return m_value.toDouble();
     default: {
         const QString text = m_value.toString();
-        return text.size() > 10 ? toDateTimeNumber(timestampFromSql(text)) : toDateTimeNumber(dateFromSql(text));
+        return text.size() > 10 ? toDateTimeNumber(timestampFromSql(text))
+                                : toDateTimeNumber(dateFromSql(text));
     }
     }
 }
 
-QDate Field::asDate() const { return dateFromNumber(asDateTime()); }
+QDate Field::asDate() const {
+    return dateFromNumber(asDateTime());
+}
 
 QByteArray Field::asBytes() const {
     if (m_value.typeId() == QMetaType::QByteArray)
@@ -86,7 +91,8 @@ QVariant Field::normalized(const QVariant& v) const {
     case FieldType::Blob:
         return v.typeId() == QMetaType::QString ? v.toString().toLocal8Bit() : v.toByteArray();
     case FieldType::Date:
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
+            v.typeId() == QMetaType::Int) {
             const QDate d = dateFromNumber(v.toDouble());
             return d.isValid() ? QVariant(d) : QVariant();
         }
@@ -109,6 +115,8 @@ QVariant Field::normalized(const QVariant& v) const {
     return v;
 }
 
-void Field::setValue(const QVariant& value) { m_owner->setFieldValue(*this, normalized(value)); }
+void Field::setValue(const QVariant& value) {
+    m_owner->setFieldValue(*this, normalized(value));
+}
 
 } // namespace engine

@@ -15,8 +15,9 @@ enum class FieldKind { Data, Lookup, Calculated };
 // One column of a dataset's current record. Values are held as qlonglong, double, QString,
 // QByteArray, QDate or QDateTime; a null QVariant is SQL NULL.
 class Field {
-public:
-    Field(Dataset* owner, const QString& name, FieldType type, FieldKind kind = FieldKind::Data, int size = 0);
+  public:
+    Field(Dataset* owner, const QString& name, FieldType type, FieldKind kind = FieldKind::Data,
+          int size = 0);
 
     const QString& name() const { return m_name; }
     FieldType type() const { return m_type; }
@@ -30,7 +31,7 @@ public:
     bool isNull() const { return m_value.isNull(); }
 
     QString asString() const;
-    qint64 asInteger() const;  // 0 for NULL
+    qint64 asInteger() const; // 0 for NULL
     double asFloat() const;
     double asDateTime() const; // days since 30 December 1899; 0 for NULL
     QDate asDate() const;
@@ -53,7 +54,7 @@ public:
 
     QVariant normalized(const QVariant& value) const;
 
-private:
+  private:
     friend class Dataset;
     friend class TableDataset;
     friend class QueryDataset;

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-QueryDataset::QueryDataset(Database& db, const QString& name) : Dataset(db, name) { setReadOnly(true); }
+QueryDataset::QueryDataset(Database& db, const QString& name) : Dataset(db, name) {
+    setReadOnly(true);
+}
 
 void QueryDataset::setSql(const QString& sql, const QVariantList& params) {
     close();
@@ -14,7 +16,9 @@ void QueryDataset::setSql(const QString& sql, const QVariantList& params) {
     m_params = params;
 }
 
-void QueryDataset::execSql() { m_db.exec(m_sql, m_params); }
+void QueryDataset::execSql() {
+    m_db.exec(m_sql, m_params);
+}
 
 void QueryDataset::doOpen() {
     m_rows.clear();
@@ -65,11 +69,21 @@ int QueryDataset::columnOf(const QString& fieldName) const {
     return -1;
 }
 
-bool QueryDataset::fetchFirst() { return load(0); }
-bool QueryDataset::fetchLast() { return load(int(m_rows.size()) - 1); }
-bool QueryDataset::fetchNext() { return load(m_pos + 1); }
-bool QueryDataset::fetchPrior() { return load(m_pos - 1); }
-bool QueryDataset::fetchCurrent() { return load(m_pos); }
+bool QueryDataset::fetchFirst() {
+    return load(0);
+}
+bool QueryDataset::fetchLast() {
+    return load(int(m_rows.size()) - 1);
+}
+bool QueryDataset::fetchNext() {
+    return load(m_pos + 1);
+}
+bool QueryDataset::fetchPrior() {
+    return load(m_pos - 1);
+}
+bool QueryDataset::fetchCurrent() {
+    return load(m_pos);
+}
 
 bool QueryDataset::fetchLocate(const QString& fieldName, const QVariant& value) {
     const int col = columnOf(fieldName);
@@ -83,7 +97,9 @@ bool QueryDataset::fetchLocate(const QString& fieldName, const QVariant& value) 
     return false;
 }
 
-int QueryDataset::recordCount() { return int(m_rows.size()); }
+int QueryDataset::recordCount() {
+    return int(m_rows.size());
+}
 
 QVariant QueryDataset::lookup(const QString& keyField, const QVariant& key, const QString& resultField) {
     const int k = columnOf(keyField);

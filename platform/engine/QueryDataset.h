@@ -9,7 +9,7 @@ namespace engine {
 // The rows of one SELECT, read whole when opened so that no read lock is held while a caller
 // walks them. Read-only.
 class QueryDataset : public Dataset {
-public:
+  public:
     QueryDataset(Database& db, const QString& name);
 
     // Changing the text closes the query.
@@ -21,7 +21,7 @@ public:
     int recordCount() override;
     QVariant lookup(const QString& keyField, const QVariant& key, const QString& resultField) override;
 
-protected:
+  protected:
     bool fetchFirst() override;
     bool fetchLast() override;
     bool fetchNext() override;
@@ -33,7 +33,7 @@ protected:
     void writeRecord(bool inserting) override;
     void deleteRecord() override;
 
-private:
+  private:
     bool load(int row);
     int columnOf(const QString& fieldName) const;
 

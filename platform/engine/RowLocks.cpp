@@ -10,7 +10,9 @@
 
 namespace engine {
 
-RowLocks::~RowLocks() { close(); }
+RowLocks::~RowLocks() {
+    close();
+}
 
 bool RowLocks::open(const QString& path, QString* error) {
     close();
@@ -23,7 +25,8 @@ bool RowLocks::open(const QString& path, QString* error) {
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     if (m_fd < 0) {
         if (error)
-            *error = QStringLiteral("Cannot open the lock file %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+            *error = QStringLiteral("Cannot open the lock file %1: %2")
+                         .arg(path, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     ::fchmod(m_fd, mode); // the umask may have narrowed it; fails harmlessly on other owners' files
@@ -75,9 +78,15 @@ void RowLocks::unlockRow(int region, qint64 id) {
         setLock(offset, F_UNLCK, false);
 }
 
-bool RowLocks::lockShared(qint64 slot) { return setLock(slot, F_RDLCK, false); }
-bool RowLocks::lockExclusive(qint64 slot, bool wait) { return setLock(slot, F_WRLCK, wait); }
-void RowLocks::unlock(qint64 slot) { setLock(slot, F_UNLCK, false); }
+bool RowLocks::lockShared(qint64 slot) {
+    return setLock(slot, F_RDLCK, false);
+}
+bool RowLocks::lockExclusive(qint64 slot, bool wait) {
+    return setLock(slot, F_WRLCK, wait);
+}
+void RowLocks::unlock(qint64 slot) {
+    setLock(slot, F_UNLCK, false);
+}
 
 bool RowLocks::lockedByOthers(qint64 slot) const {
     if (m_fd < 0)

@@ -10,7 +10,7 @@ namespace engine {
 // is closed or the process ends (even by SIGKILL), never by some other descriptor being closed,
 // and two objects in one process exclude each other like two processes do.
 class RowLocks {
-public:
+  public:
     static constexpr qint64 kSessionSlot = 0;   // shared by every open copy
     static constexpr qint64 kBootstrapSlot = 1; // held while a new database is created
 
@@ -36,7 +36,7 @@ public:
 
     static qint64 offsetOf(int region, qint64 id);
 
-private:
+  private:
     bool setLock(qint64 offset, short type, bool wait);
     int m_fd = -1;
     QSet<qint64> m_rows;

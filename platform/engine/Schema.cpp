@@ -49,11 +49,18 @@ QList<TableDef> buildSchema() {
                                              {"ChangeType", T::Char, 1, {}, true},
                                              {"Changes", T::Clob},
                                              {"Comment", T::VarChar, 80}};
-    const QList<IndexDef> journalIndexes = {{"DateDesc", {"ID", "ChangeDate"}}, {"User", {"User", "ChangeDate"}}};
-    tables.append({QStringLiteral("Activity"), journalColumns, {{"Primary", {"ID", "ChangeDate", "User"}}},
-                   journalIndexes, 4});
-    tables.append({QStringLiteral("ProjectActivity"), journalColumns, {{"Primary", {"ID", "ChangeDate", "User"}}},
-                   journalIndexes, 5});
+    const QList<IndexDef> journalIndexes = {{"DateDesc", {"ID", "ChangeDate"}},
+                                            {"User", {"User", "ChangeDate"}}};
+    tables.append({QStringLiteral("Activity"),
+                   journalColumns,
+                   {{"Primary", {"ID", "ChangeDate", "User"}}},
+                   journalIndexes,
+                   4});
+    tables.append({QStringLiteral("ProjectActivity"),
+                   journalColumns,
+                   {{"Primary", {"ID", "ChangeDate", "User"}}},
+                   journalIndexes,
+                   5});
 
     tables.append({QStringLiteral("Predecessors"),
                    {{"TaskID", T::Integer, 0, {}, true}, {"PredecessorID", T::Integer, 0, {}, true}},
@@ -97,7 +104,9 @@ QList<TableDef> buildSchema() {
                    7});
 
     tables.append({QStringLiteral("Views"),
-                   {{"UserID", T::Integer, 0, {}, true}, {"Title", T::VarChar, 80, {}, true}, {"Settings", T::TextBlob}},
+                   {{"UserID", T::Integer, 0, {}, true},
+                    {"Title", T::VarChar, 80, {}, true},
+                    {"Settings", T::TextBlob}},
                    {{"View", {"UserID", "Title"}}},
                    {},
                    8});

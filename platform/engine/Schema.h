@@ -11,8 +11,8 @@ enum class ColumnType { Identity, Integer, SmallInt, VarChar, Char, Blob, TextBl
 struct ColumnDef {
     QString name;
     ColumnType type;
-    int size = 0;          // declared length of VARCHAR and CHAR; 0 elsewhere
-    QString defaultValue;  // SQL text of the default, empty for none
+    int size = 0;         // declared length of VARCHAR and CHAR; 0 elsewhere
+    QString defaultValue; // SQL text of the default, empty for none
     bool notNull = false;
     bool unicodeCollation = false;
 };

@@ -9,7 +9,9 @@
 namespace engine::sqlite {
 namespace {
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 QString columnLine(const ColumnDef& c) {
     QString line = quoted(c.name) + QLatin1Char(' ');
@@ -74,14 +76,17 @@ QString baseForm(const QString& s) {
     out.reserve(decomposed.size());
     for (QChar ch : decomposed) {
         const auto cat = ch.category();
-        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing)
+        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+            cat == QChar::Mark_Enclosing)
             continue;
         out.append(ch);
     }
     return out.toCaseFolded();
 }
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 int collateUni(void*, int lenA, const void* a, int lenB, const void* b) {
     const QString sa = QString::fromRawData(static_cast<const QChar*>(a), lenA / 2);
@@ -120,13 +125,16 @@ QString createTableStatement(const TableDef& table) {
         QStringList cols;
         for (const QString& col : k.columns)
             cols << quoted(col);
-        items << QStringLiteral("CONSTRAINT %1 UNIQUE (%2)").arg(quoted(k.name), cols.join(QStringLiteral(", ")));
+        items << QStringLiteral("CONSTRAINT %1 UNIQUE (%2)")
+                     .arg(quoted(k.name), cols.join(QStringLiteral(", ")));
     }
     lines << items.join(QStringLiteral(",\n")) << QStringLiteral(")");
     return lines.join(QLatin1Char('\n'));
 }
 
-QString indexName(const TableDef& table, const IndexDef& index) { return table.name + QLatin1Char('_') + index.name; }
+QString indexName(const TableDef& table, const IndexDef& index) {
+    return table.name + QLatin1Char('_') + index.name;
+}
 
 QStringList createIndexStatements(const TableDef& table) {
     QStringList out;
@@ -142,9 +150,13 @@ QStringList createIndexStatements(const TableDef& table) {
     return out;
 }
 
-QString dropTableStatement(const QString& table) { return QStringLiteral("DROP TABLE ") + table; }
+QString dropTableStatement(const QString& table) {
+    return QStringLiteral("DROP TABLE ") + table;
+}
 
-QString connectOptions() { return QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"); }
+QString connectOptions() {
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+}
 
 QStringList sessionPragmas() {
     // A rollback journal: WAL needs shared memory, which network file systems do not give.

@@ -7,7 +7,9 @@
 
 namespace engine {
 namespace {
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 FieldType fieldTypeOf(ColumnType t) {
     switch (t) {
@@ -49,7 +51,9 @@ void TableDataset::setFilter(const QString& condition) {
         first();
 }
 
-void TableDataset::setOrder(const QStringList& columns) { m_order = columns; }
+void TableDataset::setOrder(const QStringList& columns) {
+    m_order = columns;
+}
 
 void TableDataset::setMaster(Dataset& master, const QString& masterField, const QString& detailField) {
     m_master = &master;
@@ -165,11 +169,16 @@ QString TableDataset::cursorCondition(const char* op, QVariantList& params) cons
     cols << QStringLiteral("rowid");
     marks << QStringLiteral("?");
     params << m_rowid;
-    return QStringLiteral("(%1) %2 (%3)").arg(cols.join(QLatin1Char(',')), QLatin1String(op), marks.join(QLatin1Char(',')));
+    return QStringLiteral("(%1) %2 (%3)")
+        .arg(cols.join(QLatin1Char(',')), QLatin1String(op), marks.join(QLatin1Char(',')));
 }
 
-bool TableDataset::fetchFirst() { return fetchOne({}, {}, false); }
-bool TableDataset::fetchLast() { return fetchOne({}, {}, true); }
+bool TableDataset::fetchFirst() {
+    return fetchOne({}, {}, false);
+}
+bool TableDataset::fetchLast() {
+    return fetchOne({}, {}, true);
+}
 
 bool TableDataset::fetchNext() {
     QVariantList params;
@@ -186,7 +195,8 @@ bool TableDataset::fetchPrior() {
 bool TableDataset::fetchLocate(const QString& fieldName, const QVariant& value) {
     const ColumnDef* c = m_def->column(fieldName);
     if (!c)
-        throw EngineError(1000 + 1, QStringLiteral("%1: Field '%2' cannot be searched").arg(name(), fieldName));
+        throw EngineError(1000 + 1,
+                          QStringLiteral("%1: Field '%2' cannot be searched").arg(name(), fieldName));
     if (value.isNull())
         return fetchOne(quoted(c->name) + QStringLiteral(" IS NULL"), {}, false);
     Field probe(this, c->name, fieldTypeOf(c->type));
@@ -196,7 +206,9 @@ bool TableDataset::fetchLocate(const QString& fieldName, const QVariant& value) 
     return fetchOne(quoted(c->name) + QStringLiteral(" = ?"), {stored}, false);
 }
 
-bool TableDataset::fetchCurrent() { return fetchOne(QStringLiteral("rowid = ?"), {m_rowid}, false); }
+bool TableDataset::fetchCurrent() {
+    return fetchOne(QStringLiteral("rowid = ?"), {m_rowid}, false);
+}
 
 void TableDataset::doOpen() {
     if (!m_db.isOpen())
@@ -207,17 +219,20 @@ void TableDataset::doOpen() {
 
 int TableDataset::recordCount() {
     checkActive();
-    return m_db.scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), conditions({}))).toInt();
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), conditions({})))
+        .toInt();
 }
 
 QVariant TableDataset::lookup(const QString& keyField, const QVariant& key, const QString& resultField) {
     const ColumnDef* k = m_def->column(keyField);
     const ColumnDef* r = m_def->column(resultField);
     if (!k || !r)
-        throw EngineError(1000 + 1, QStringLiteral("%1: lookup of %2 by %3 is not possible").arg(name(), resultField, keyField));
-    const QVariant v = m_db.scalar(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1").arg(quoted(r->name), quoted(m_table), quoted(k->name)),
-        {key});
+        throw EngineError(
+            1000 + 1,
+            QStringLiteral("%1: lookup of %2 by %3 is not possible").arg(name(), resultField, keyField));
+    const QVariant v = m_db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
+                                       .arg(quoted(r->name), quoted(m_table), quoted(k->name)),
+                                   {key});
     return fromStored(*r, v);
 }
 
@@ -225,7 +240,9 @@ void TableDataset::lockCurrent() {
     if (m_rowLocking) {
         if (!m_db.rowLocks().tryLockRow(m_def->lockRegion, m_rowid))
             throw EngineError(ErrRecordLocked,
-                              QStringLiteral("The record %1 of table %2 is locked by another user").arg(m_rowid).arg(m_table));
+                              QStringLiteral("The record %1 of table %2 is locked by another user")
+                                  .arg(m_rowid)
+                                  .arg(m_table));
         m_lockedRow = m_rowid;
     }
     // Edits start from the stored row, not from what this copy read earlier.
@@ -281,10 +298,11 @@ void TableDataset::writeRecord(bool inserting) {
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(quoted(m_table), cols.join(QLatin1Char(',')),
-                                                      marks.join(QLatin1Char(',')));
+        const QString sql =
+            cols.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         QSqlQuery q = m_db.exec(sql, params);
         m_rowid = q.lastInsertId().toLongLong();
         return;
@@ -296,7 +314,8 @@ void TableDataset::writeRecord(bool inserting) {
         sets << c + QStringLiteral(" = ?");
     params << m_rowid;
     QSqlQuery q = m_db.exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QLatin1Char(','))), params);
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QLatin1Char(','))),
+        params);
     if (q.numRowsAffected() == 0)
         throw EngineError(ErrRecordMissing, QStringLiteral("The record has been deleted by another user"));
 }
@@ -305,7 +324,9 @@ void TableDataset::deleteRecord() {
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {m_rowid});
 }
 
-void TableDataset::rememberPosition() { m_saved = {m_hasRow, m_rowid, m_key}; }
+void TableDataset::rememberPosition() {
+    m_saved = {m_hasRow, m_rowid, m_key};
+}
 
 void TableDataset::restorePosition() {
     m_rowid = m_saved.rowid;

@@ -8,7 +8,7 @@ namespace engine {
 // A cursor over one table in key order. Only the current record is held; each move reads one
 // row, so positioning on one row of a large table never reads the others.
 class TableDataset : public Dataset {
-public:
+  public:
     TableDataset(Database& db, const QString& name, const QString& table);
 
     const QString& tableName() const { return m_table; }
@@ -27,7 +27,7 @@ public:
     QVariant lookup(const QString& keyField, const QVariant& key, const QString& resultField) override;
     void masterChanged();
 
-protected:
+  protected:
     bool fetchFirst() override;
     bool fetchLast() override;
     bool fetchNext() override;
@@ -43,7 +43,7 @@ protected:
     void rememberPosition() override;
     void restorePosition() override;
 
-private:
+  private:
     struct Position {
         bool hasRow = false;
         qint64 rowid = 0;

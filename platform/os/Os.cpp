@@ -35,7 +35,9 @@ QString loginName() {
     return name.left(255);
 }
 
-QString tempFolder() { return QDir::tempPath(); }
+QString tempFolder() {
+    return QDir::tempPath();
+}
 
 QString configFolder() {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -44,7 +46,9 @@ QString configFolder() {
     return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
 }
 
-QString settingsFilePath() { return configFolder() + QStringLiteral("/Vorrel.ini"); }
+QString settingsFilePath() {
+    return configFolder() + QStringLiteral("/Vorrel.ini");
+}
 
 QString programFolder() {
     if (!programFolderOverride().isEmpty())
@@ -52,7 +56,9 @@ QString programFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-QString dataFolder() { return QDir::cleanPath(programFolder() + QStringLiteral("/Data")); }
+QString dataFolder() {
+    return QDir::cleanPath(programFolder() + QStringLiteral("/Data"));
+}
 
 bool shellOpen(const QString& target) {
     if (shellHandler())
@@ -61,8 +67,12 @@ bool shellOpen(const QString& target) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {arg});
 }
 
-void setLoginNameForTesting(const QString& name) { loginOverride() = name; }
-void setProgramFolderForTesting(const QString& folder) { programFolderOverride() = folder; }
+void setLoginNameForTesting(const QString& name) {
+    loginOverride() = name;
+}
+void setProgramFolderForTesting(const QString& folder) {
+    programFolderOverride() = folder;
+}
 void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler) {
     shellHandler() = std::move(handler);
 }

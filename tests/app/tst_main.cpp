@@ -18,7 +18,9 @@
 namespace {
 const QString kLogin = QStringLiteral("alice");
 
-QString settingsFile() { return os::configFolder() + QStringLiteral("/Vorrel.ini"); }
+QString settingsFile() {
+    return os::configFolder() + QStringLiteral("/Vorrel.ini");
+}
 
 // The captions of a menu's items, separators left out.
 QStringList captions(const QList<QAction*>& actions) {
@@ -41,7 +43,7 @@ class TestMain : public QObject {
 
     QStringList m_opened;
 
-private slots:
+  private slots:
     void init() {
         m_opened.clear();
         // No test may start a real viewer or browser.
@@ -89,7 +91,8 @@ private slots:
         QVERIFY(run->main);
         TMain& m = *run->main;
         const QList<QAction*> top = m.menuBar()->actions();
-        QCOMPARE(captions(top), (QStringList{"&File", "&Edit", "&View", "&Projects", "&Administration", "&Help"}));
+        QCOMPARE(captions(top),
+                 (QStringList{"&File", "&Edit", "&View", "&Projects", "&Administration", "&Help"}));
 
         QMenu* view = top.at(2)->menu();
         QVERIFY(view);
@@ -103,19 +106,22 @@ private slots:
 
         QMenu* help = top.at(5)->menu();
         QVERIFY(help);
-        QCOMPARE(captions(help->actions()), (QStringList{"Vorrel &Help", "Vorrel &Forums...", "&About Vorrel"}));
+        QCOMPARE(captions(help->actions()),
+                 (QStringList{"Vorrel &Help", "Vorrel &Forums...", "&About Vorrel"}));
     }
 
     void refusedLogin_data() {
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QVariant>("enabled");
         QTest::addColumn<QString>("message");
-        const QString unknown = QStringLiteral("User ") + kLogin +
-                                QStringLiteral(" has not been established as a Vorrel user.  Please contact your "
-                                               "Vorrel administrator. (Total user count: 2)");
-        const QString disabled = QStringLiteral("User ") + kLogin +
-                                 QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
-                                                "administrator.");
+        const QString unknown =
+            QStringLiteral("User ") + kLogin +
+            QStringLiteral(" has not been established as a Vorrel user.  Please contact your "
+                           "Vorrel administrator. (Total user count: 2)");
+        const QString disabled =
+            QStringLiteral("User ") + kLogin +
+            QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
+                           "administrator.");
         QTest::newRow("no user row") << QStringLiteral("carol") << QVariant(1) << unknown;
         QTest::newRow("enabled 0") << kLogin << QVariant(0) << disabled;
         QTest::newRow("enabled null") << kLogin << QVariant() << disabled;
@@ -144,18 +150,19 @@ private slots:
         {
             auto run = startVorrel();
             QVERIFY(run->main);
-            QCOMPARE(f.shownTexts(),
-                     QStringList{QStringLiteral("There are no users in the database so the current account (") +
-                                 kLogin +
-                                 QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on "
-                                                "the Administration menu to manage Administrators and Users.")});
+            QCOMPARE(
+                f.shownTexts(),
+                QStringList{QStringLiteral("There are no users in the database so the current account (") +
+                            kLogin +
+                            QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on "
+                                           "the Administration menu to manage Administrators and Users.")});
             QVERIFY(run->main->Projects2->menuAction()->isVisible());
             QVERIFY(run->main->Administration1->menuAction()->isVisible());
         }
         QVERIFY(QFileInfo::exists(f.databaseFile()));
-        const QString users = QStringLiteral(
-            "SELECT group_concat(Username || '/' || Enabled || '/' || Administrator || '/' || ProjectAdmin, ',') "
-            "FROM Users");
+        const QString users = QStringLiteral("SELECT group_concat(Username || '/' || Enabled || '/' || "
+                                             "Administrator || '/' || ProjectAdmin, ',') "
+                                             "FROM Users");
         QCOMPARE(scalarOn(f, users).toString(), kLogin + QStringLiteral("/1/1/1"));
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT group_concat(StatusCode || ' ' || Description, ',') FROM "
                                             "(SELECT * FROM StatusDescs ORDER BY StatusCode)"))
@@ -201,7 +208,8 @@ private slots:
         QFETCH(int, reloads);
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
-        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {QStringLiteral("Task")});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"),
+               {QStringLiteral("Task")});
         const qint64 taskId = scalarOn(f, QStringLiteral("SELECT MAX(ID) FROM Tasks")).toLongLong();
         auto run = startVorrel();
         QVERIFY(run->main);
@@ -306,7 +314,8 @@ private slots:
         TMain& m = *run->main;
         m.show();
         QCOMPARE(m.Timer1->isActive(), on);
-        QCOMPARE(m.StatusPanel1->text(), on ? QStringLiteral("Auto Refresh: On") : QStringLiteral("Auto Refresh: Off"));
+        QCOMPARE(m.StatusPanel1->text(),
+                 on ? QStringLiteral("Auto Refresh: On") : QStringLiteral("Auto Refresh: Off"));
         // And the choice survives the next close.
         m.close();
         QFile file(settingsFile());
@@ -317,10 +326,12 @@ private slots:
     void savedViewsOfCurrentUser() {
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{QStringLiteral("bob"), 1, 0, 0}, UserRow{kLogin, 1, 0, 0}});
-        const QVariant mine = scalarOn(f, QStringLiteral("SELECT ID FROM Users WHERE Username = ?"), {kLogin});
+        const QVariant mine =
+            scalarOn(f, QStringLiteral("SELECT ID FROM Users WHERE Username = ?"), {kLogin});
         const QVariant bobs = scalarOn(f, QStringLiteral("SELECT ID FROM Users WHERE Username = 'bob'"));
         QVERIFY(mine.isValid() && bobs.isValid() && mine != bobs);
-        const QString insert = QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (?, ?, '')");
+        const QString insert =
+            QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (?, ?, '')");
         execOn(f, insert, {mine, QStringLiteral("Zeta")});
         execOn(f, insert, {bobs, QStringLiteral("Bob's view")});
         execOn(f, insert, {mine, QStringLiteral("R&D")});

@@ -30,7 +30,7 @@ class TestSplash : public QObject {
         return child->mapTo(&w, child->rect().center());
     }
 
-private slots:
+  private slots:
     void init() {
         // Long enough that only the timer test sees the timer fire.
         TSplash::setTimerIntervalForTesting(60000);

@@ -9,7 +9,7 @@
 
 class TstStartup : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void messageLoopRunsUntilTheMainWindowCloses() {
         GuiFixture f(QStringLiteral("alice"));
         createDatabaseWith(f, {{QStringLiteral("alice")}});

@@ -19,8 +19,9 @@ class TstDm : public QObject {
 
     static QString firstStartMessage(const QString& login) {
         return QStringLiteral("There are no users in the database so the current account (") + login +
-               QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on the Administration menu "
-                              "to manage Administrators and Users.");
+               QStringLiteral(
+                   ") has been made a Vorrel administrator.  Use the Users option on the Administration menu "
+                   "to manage Administrators and Users.");
     }
     static QStringList column(const TestFolder& f, const QString& sql) {
         engine::Database db(QStringLiteral("column"));
@@ -30,7 +31,7 @@ class TstDm : public QObject {
         return out;
     }
 
-private slots:
+  private slots:
     void firstStartMakesOneAdministrator() {
         TestFolder f(QStringLiteral("grace"));
         QDir(f.dataFolder()).removeRecursively(); // a new installation has no Data folder at all
@@ -42,11 +43,14 @@ private slots:
             QCOMPARE(dm.firstAdministrator(), QStringLiteral("grace"));
             QVERIFY(dm.ETasks.active() && dm.EUsers.active() && dm.EProjects.active());
         }
-        QCOMPARE(column(f, QStringLiteral("SELECT Username || '|' || DisplayName || '|' || Enabled || Administrator || "
-                                          "ProjectAdmin FROM Users")),
+        QCOMPARE(column(f, QStringLiteral(
+                               "SELECT Username || '|' || DisplayName || '|' || Enabled || Administrator || "
+                               "ProjectAdmin FROM Users")),
                  QStringList{"grace|grace|111"});
-        QCOMPARE(column(f, QStringLiteral("SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
-                 (QStringList{"0=Deleted", "1=Incomplete", "2=Complete", "3=On Hold"}));
+        QCOMPARE(
+            column(f, QStringLiteral(
+                          "SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
+            (QStringList{"0=Deleted", "1=Incomplete", "2=Complete", "3=On Hold"}));
         // The next start, by anyone, finds users and changes nothing.
         f.setLogin(QStringLiteral("henry"));
         RecordingHost host;
@@ -75,8 +79,10 @@ private slots:
         RecordingHost host;
         Tdm1 dm(&host);
         QVERIFY(dm.DataModuleCreate());
-        QCOMPARE(column(f, QStringLiteral("SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
-                 expected);
+        QCOMPARE(
+            column(f, QStringLiteral(
+                          "SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
+            expected);
         QCOMPARE(host.messages.size(), usersEmpty ? 1 : 0);
     }
 
@@ -118,8 +124,8 @@ private slots:
         QStringList counts;
         for (const engine::TableDef& t : engine::schemaTables())
             counts << column(f, QStringLiteral("SELECT '%1:' || count(*) FROM %1").arg(t.name));
-        QCOMPARE(counts, (QStringList{"Tasks:0", "Activity:0", "ProjectActivity:0", "Predecessors:0", "Projects:0",
-                                      "Users:0", "StatusDescs:0", "Views:0", "Templates:0"}));
+        QCOMPARE(counts, (QStringList{"Tasks:0", "Activity:0", "ProjectActivity:0", "Predecessors:0",
+                                      "Projects:0", "Users:0", "StatusDescs:0", "Views:0", "Templates:0"}));
     }
 
     void createLocalDatabaseRefusedWhileAnotherCopyRuns() {
@@ -133,9 +139,12 @@ private slots:
         dm.CreateLocalDatabase();
         QCOMPARE(host.messages.value(0),
                  QStringLiteral("Cannot create database Vorrel, another user has the database open already"));
-        QCOMPARE(host.messages.value(1), QStringLiteral("Cannot open table Tasks, another user has the table open already"));
-        QCOMPARE(host.messages.size(), 3); // and the engine's own words when the first table cannot be created
-        QCOMPARE(other.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), QStringLiteral("keep me"));
+        QCOMPARE(host.messages.value(1),
+                 QStringLiteral("Cannot open table Tasks, another user has the table open already"));
+        QCOMPARE(host.messages.size(),
+                 3); // and the engine's own words when the first table cannot be created
+        QCOMPARE(other.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(),
+                 QStringLiteral("keep me"));
     }
 
     void startupProblemsNameTheFileAndKeepIt_data() {
@@ -240,7 +249,8 @@ private slots:
         QList<QProcess*> writers;
         for (const QString& tag : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
             auto* p = new QProcess(this);
-            p->start(peerProgram(), {QStringLiteral("write"), f.dataFolder(), tag, QString::number(perWriter)});
+            p->start(peerProgram(),
+                     {QStringLiteral("write"), f.dataFolder(), tag, QString::number(perWriter)});
             writers << p;
         }
         // This process writes at the same time, through the data module.
@@ -258,8 +268,10 @@ private slots:
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             QCOMPARE(p->readAllStandardOutput().trimmed(), QByteArray("done"));
         }
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Tasks")), QStringList{QString::number(4 * perWriter)});
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Activity")), QStringList{QString::number(3 * perWriter)});
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Tasks")),
+                 QStringList{QString::number(4 * perWriter)});
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Activity")),
+                 QStringList{QString::number(3 * perWriter)});
         QVERIFY(host.messages.isEmpty());
     }
 };

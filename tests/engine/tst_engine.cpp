@@ -33,7 +33,7 @@ class TstEngine : public QObject {
         return 0;
     }
 
-private slots:
+  private slots:
     void init() {
         QDir(data()).removeRecursively();
         Database db(QStringLiteral("setup"));
@@ -49,16 +49,20 @@ private slots:
         db.exec(QStringLiteral("DELETE FROM Tasks WHERE ID = 2"));
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('c', 1)"));
         // Ids start above 0, so 0 can mean "no id yet", and a deleted id is never handed out again.
-        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(ID) FROM Tasks")).toString(), QStringLiteral("1,3"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(ID) FROM Tasks")).toString(),
+                 QStringLiteral("1,3"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT Priority || ',' || Project || ',' || AssignedTo || ',' || "
                                           "RequestedBy FROM Tasks WHERE ID = 1"))
                      .toString(),
                  QStringLiteral("-1,-1,-1,-1"));
         db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES ('p')"));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT Status || ',' || AssignedTo || ',' || Parent FROM Projects")).toString(),
-                 QStringLiteral("1,-1,-1"));
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT Status || ',' || AssignedTo || ',' || Parent FROM Projects"))
+                .toString(),
+            QStringLiteral("1,-1,-1"));
         db.exec(QStringLiteral("INSERT INTO Users (Username) VALUES ('u')"));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT Administrator + Enabled + ProjectAdmin FROM Users")).toInt(), 0);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT Administrator + Enabled + ProjectAdmin FROM Users")).toInt(), 0);
         QCOMPARE(errorCode([&] { db.exec(QStringLiteral("INSERT INTO Tasks (Status) VALUES (1)")); }), 1019);
         QCOMPARE(errorCode([&] { db.exec(QStringLiteral("INSERT INTO Tasks (Title) VALUES ('x')")); }), 1019);
     }
@@ -66,31 +70,36 @@ private slots:
     void constraintsRefuseDuplicates_data() {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<bool>("lastRefused");
-        QTest::newRow("one login per user")
-            << QStringList{"INSERT INTO Users (Username) VALUES ('ann')", "INSERT INTO Users (Username) VALUES ('ann')"}
-            << true;
-        QTest::newRow("login compared exactly")
-            << QStringList{"INSERT INTO Users (Username) VALUES ('ann')", "INSERT INTO Users (Username) VALUES ('Ann')"}
-            << false;
-        QTest::newRow("view title per user")
-            << QStringList{"INSERT INTO Views VALUES (1, 'Mine', NULL)", "INSERT INTO Views VALUES (1, 'Mine', NULL)"}
-            << true;
-        QTest::newRow("same title, other user")
-            << QStringList{"INSERT INTO Views VALUES (1, 'Mine', NULL)", "INSERT INTO Views VALUES (2, 'Mine', NULL)"}
-            << false;
-        QTest::newRow("journal key")
-            << QStringList{"INSERT INTO Activity (ID, ChangeDate, User, ChangeType) VALUES (1, '2026-01-01 10:00:00.000', 1, 'E')",
-                           "INSERT INTO Activity (ID, ChangeDate, User, ChangeType) VALUES (1, '2026-01-01 10:00:00.000', 1, 'I')"}
-            << true;
-        QTest::newRow("template title")
-            << QStringList{"INSERT INTO Templates VALUES ('T', NULL)", "INSERT INTO Templates VALUES ('T', NULL)"} << true;
-        QTest::newRow("status code")
-            << QStringList{"INSERT INTO StatusDescs VALUES (1, 'a')", "INSERT INTO StatusDescs VALUES (1, 'b')"} << true;
+        QTest::newRow("one login per user") << QStringList{"INSERT INTO Users (Username) VALUES ('ann')",
+                                                           "INSERT INTO Users (Username) VALUES ('ann')"}
+                                            << true;
+        QTest::newRow("login compared exactly") << QStringList{"INSERT INTO Users (Username) VALUES ('ann')",
+                                                               "INSERT INTO Users (Username) VALUES ('Ann')"}
+                                                << false;
+        QTest::newRow("view title per user") << QStringList{"INSERT INTO Views VALUES (1, 'Mine', NULL)",
+                                                            "INSERT INTO Views VALUES (1, 'Mine', NULL)"}
+                                             << true;
+        QTest::newRow("same title, other user") << QStringList{"INSERT INTO Views VALUES (1, 'Mine', NULL)",
+                                                               "INSERT INTO Views VALUES (2, 'Mine', NULL)"}
+                                                << false;
+        QTest::newRow("journal key") << QStringList{"INSERT INTO Activity (ID, ChangeDate, User, ChangeType) "
+                                                    "VALUES (1, '2026-01-01 10:00:00.000', 1, 'E')",
+                                                    "INSERT INTO Activity (ID, ChangeDate, User, ChangeType) "
+                                                    "VALUES (1, '2026-01-01 10:00:00.000', 1, 'I')"}
+                                     << true;
+        QTest::newRow("template title") << QStringList{"INSERT INTO Templates VALUES ('T', NULL)",
+                                                       "INSERT INTO Templates VALUES ('T', NULL)"}
+                                        << true;
+        QTest::newRow("status code") << QStringList{"INSERT INTO StatusDescs VALUES (1, 'a')",
+                                                    "INSERT INTO StatusDescs VALUES (1, 'b')"}
+                                     << true;
         QTest::newRow("declared length")
-            << QStringList{QStringLiteral("INSERT INTO StatusDescs VALUES (5, '%1')").arg(QString(21, QLatin1Char('x')))}
+            << QStringList{QStringLiteral("INSERT INTO StatusDescs VALUES (5, '%1')")
+                               .arg(QString(21, QLatin1Char('x')))}
             << true;
         QTest::newRow("length counts characters, not bytes")
-            << QStringList{QStringLiteral("INSERT INTO StatusDescs VALUES (5, '%1')").arg(QString(20, QChar(0x00E9)))}
+            << QStringList{QStringLiteral("INSERT INTO StatusDescs VALUES (5, '%1')")
+                               .arg(QString(20, QChar(0x00E9)))}
             << false;
     }
     void constraintsRefuseDuplicates() {
@@ -108,8 +117,11 @@ private slots:
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO ACTIVITY (ID, User, ChangeType) VALUES (7, 3, 'E')"));
         // Names in any case, and the column User unquoted, as the program writes them.
-        const QString stamp = db.scalar(QStringLiteral("select changedate from activity where user = 3")).toString();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")).match(stamp).hasMatch(),
+        const QString stamp =
+            db.scalar(QStringLiteral("select changedate from activity where user = 3")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                     .match(stamp)
+                     .hasMatch(),
                  qPrintable(stamp));
         const qint64 skew = timestampFromSql(stamp).msecsTo(QDateTime::currentDateTime());
         QVERIFY2(skew >= 0 && skew < 60000, "the stamp is local time, not UTC");
@@ -118,15 +130,19 @@ private slots:
     void titleCollationIsUnicodeAware() {
         Database db;
         db.open(data());
-        for (const QString& t : {QStringLiteral("b"), QStringLiteral("Ä"), QStringLiteral("A"), QStringLiteral("a"),
-                                 QStringLiteral("c"), QStringLiteral("é"), QStringLiteral("E")})
+        for (const QString& t :
+             {QStringLiteral("b"), QStringLiteral("Ä"), QStringLiteral("A"), QStringLiteral("a"),
+              QStringLiteral("c"), QStringLiteral("é"), QStringLiteral("E")})
             db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {t});
         QStringList order;
         db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY Title"), {},
                   [&](const QSqlQuery& q) { order << q.value(0).toString(); });
         QCOMPARE(order, (QStringList{"a", "A", "Ä", "b", "c", "E", "é"}));
         // The index on Title uses the same order, and lookups through it find the row.
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Tasks INDEXED BY Tasks_ByTitle WHERE Title = 'é'")).toInt(), 1);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM Tasks INDEXED BY Tasks_ByTitle WHERE Title = 'é'"))
+                .toInt(),
+            1);
     }
 
     void errorsCarryCodes() {
@@ -144,10 +160,18 @@ private slots:
         a.commit();
         b.beginWrite(); // free again
         b.commit();
-        QCOMPARE(errorCode([&] { Database c(QStringLiteral("c")); c.create(data()); }), int(ErrLocked));
+        QCOMPARE(errorCode([&] {
+                     Database c(QStringLiteral("c"));
+                     c.create(data());
+                 }),
+                 int(ErrLocked));
         a.close();
         b.close();
-        QCOMPARE(errorCode([&] { Database c(QStringLiteral("c")); c.create(data()); }), int(ErrDatabaseExists));
+        QCOMPARE(errorCode([&] {
+                     Database c(QStringLiteral("c"));
+                     c.create(data());
+                 }),
+                 int(ErrDatabaseExists));
     }
 
     void readsHoldNoLockAfterOpen() {
@@ -175,11 +199,15 @@ private slots:
         Database db;
         db.open(data());
         for (int p = 1; p <= 2; ++p)
-            db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES (?)"), {QStringLiteral("P%1").arg(p)});
-        for (const auto& [id, stamp] : {std::pair{1, "2026-01-02 09:00:00.000"}, std::pair{1, "2026-01-01 09:00:00.000"},
-                                        std::pair{2, "2026-01-03 09:00:00.000"}})
-            db.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, ChangeDate, User, ChangeType) VALUES (?, ?, 1, 'E')"),
-                    {id, QString::fromLatin1(stamp)});
+            db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES (?)"),
+                    {QStringLiteral("P%1").arg(p)});
+        for (const auto& [id, stamp] :
+             {std::pair{1, "2026-01-02 09:00:00.000"}, std::pair{1, "2026-01-01 09:00:00.000"},
+              std::pair{2, "2026-01-03 09:00:00.000"}})
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO ProjectActivity (ID, ChangeDate, User, ChangeType) VALUES (?, ?, 1, 'E')"),
+                {id, QString::fromLatin1(stamp)});
         TableDataset projects(db, QStringLiteral("EProjects"), QStringLiteral("Projects"));
         TableDataset history(db, QStringLiteral("EProjectActivity"), QStringLiteral("ProjectActivity"));
         history.setOrder({QStringLiteral("ID"), QStringLiteral("ChangeDate"), QStringLiteral("User")});
@@ -239,7 +267,8 @@ private slots:
         tasks.fieldByName(QStringLiteral("Status")).setValue(1);
         tasks.fieldByName(QStringLiteral("Due")).setAsDateTime(toDateTimeNumber(QDate(2026, 12, 24)));
         tasks.post();
-        QCOMPARE(log, (QStringList{"beforeInsert", "beforeScroll", "afterInsert", "afterScroll", "beforePost", "afterPost"}));
+        QCOMPARE(log, (QStringList{"beforeInsert", "beforeScroll", "afterInsert", "afterScroll", "beforePost",
+                                   "afterPost"}));
         QCOMPARE(tasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
         QCOMPARE(tasks.fieldByName(QStringLiteral("StatusDesc")).asString(), QStringLiteral("Incomplete"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT Due FROM Tasks")).toString(), QStringLiteral("2026-12-24"));
@@ -252,7 +281,8 @@ private slots:
         QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).oldValue().toString(), QStringLiteral("Renamed"));
         tasks.post();
         QCOMPARE(log, (QStringList{"beforeEdit", "afterEdit", "beforePost", "afterPost"}));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT Title || Status FROM Tasks")).toString(), QStringLiteral("Renamed2"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Title || Status FROM Tasks")).toString(),
+                 QStringLiteral("Renamed2"));
         QCOMPARE(tasks.fieldByName(QStringLiteral("StatusDesc")).asString(), QStringLiteral("Complete"));
 
         log.clear();

@@ -8,6 +8,10 @@ GuiFixture::GuiFixture(const QString& login) : TestFolder(login) {
     TSplash::setTimerIntervalForTesting(10);
 }
 
-GuiFixture::~GuiFixture() { controls::Dialogs::setScripted(false); }
+GuiFixture::~GuiFixture() {
+    controls::Dialogs::setScripted(false);
+}
 
-QStringList GuiFixture::shownTexts() const { return controls::Dialogs::shownTexts(); }
+QStringList GuiFixture::shownTexts() const {
+    return controls::Dialogs::shownTexts();
+}

@@ -6,7 +6,7 @@
 
 // A program folder plus scripted dialogs, for tests that start the real windows.
 class GuiFixture : public TestFolder {
-public:
+  public:
     explicit GuiFixture(const QString& login = QStringLiteral("alice"));
     ~GuiFixture();
     QStringList shownTexts() const;

@@ -25,11 +25,21 @@ TestFolder::~TestFolder() {
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
 }
 
-QString TestFolder::programFolder() const { return m_dir.path() + QStringLiteral("/program"); }
-QString TestFolder::dataFolder() const { return programFolder() + QStringLiteral("/Data"); }
-QString TestFolder::databaseFile() const { return engine::Database::filePathIn(dataFolder()); }
-QString TestFolder::configFolder() const { return m_dir.path() + QStringLiteral("/config"); }
-void TestFolder::setLogin(const QString& login) { os::setLoginNameForTesting(login); }
+QString TestFolder::programFolder() const {
+    return m_dir.path() + QStringLiteral("/program");
+}
+QString TestFolder::dataFolder() const {
+    return programFolder() + QStringLiteral("/Data");
+}
+QString TestFolder::databaseFile() const {
+    return engine::Database::filePathIn(dataFolder());
+}
+QString TestFolder::configFolder() const {
+    return m_dir.path() + QStringLiteral("/config");
+}
+void TestFolder::setLogin(const QString& login) {
+    os::setLoginNameForTesting(login);
+}
 
 void execOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
     engine::Database db(QStringLiteral("test-exec-%1").arg(++g_connection));
@@ -50,12 +60,16 @@ void createDatabaseWith(const TestFolder& folder, const QList<UserRow>& users) {
         dm.CreateLocalDatabase();
     }
     for (const UserRow& u : users)
-        execOn(folder,
-               QStringLiteral("INSERT INTO Users (Username, DisplayName, Enabled, Administrator, ProjectAdmin) "
-                              "VALUES (?, ?, ?, ?, ?)"),
-               {u.login, u.login, u.enabled, u.administrator, u.projectAdmin});
+        execOn(
+            folder,
+            QStringLiteral("INSERT INTO Users (Username, DisplayName, Enabled, Administrator, ProjectAdmin) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {u.login, u.login, u.enabled, u.administrator, u.projectAdmin});
     for (auto [code, text] : {std::pair{0, "Deleted"}, {1, "Incomplete"}, {2, "Complete"}, {3, "On Hold"}})
-        execOn(folder, QStringLiteral("INSERT INTO StatusDescs VALUES (?, ?)"), {code, QString::fromLatin1(text)});
+        execOn(folder, QStringLiteral("INSERT INTO StatusDescs VALUES (?, ?)"),
+               {code, QString::fromLatin1(text)});
 }
 
-QString peerProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/vorrel_peer"); }
+QString peerProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vorrel_peer");
+}

@@ -8,7 +8,7 @@
 // A temporary program folder (with its Data folder inside) and a temporary configuration
 // folder, with the login set through the OS layer's seam.
 class TestFolder {
-public:
+  public:
     explicit TestFolder(const QString& login = QStringLiteral("alice"));
     ~TestFolder();
     QString programFolder() const;
@@ -17,14 +17,14 @@ public:
     QString configFolder() const;
     void setLogin(const QString& login);
 
-private:
+  private:
     QTemporaryDir m_dir;
     QByteArray m_oldConfig;
 };
 
 // Collects what the data module would show.
 class RecordingHost : public DmHost {
-public:
+  public:
     void showMessage(const QString& text, MessageKind kind) override {
         messages << text;
         kinds << kind;

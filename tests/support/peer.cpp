@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
             for (int i = 0; i < n; ++i) {
                 engine::Database::Transaction tx(db);
                 tasks.insert();
-                tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("%1 %2").arg(args.at(3)).arg(i));
+                tasks.fieldByName(QStringLiteral("Title"))
+                    .setValue(QStringLiteral("%1 %2").arg(args.at(3)).arg(i));
                 tasks.fieldByName(QStringLiteral("Status")).setValue(1);
                 tasks.post();
-                db.exec(QStringLiteral("INSERT INTO Activity (ID, User, ChangeType, Changes) VALUES (?, ?, 'I', ?)"),
+                db.exec(QStringLiteral(
+                            "INSERT INTO Activity (ID, User, ChangeType, Changes) VALUES (?, ?, 'I', ?)"),
                         {tasks.currentRowId(), 0, args.at(3)});
                 tx.commit();
             }
