@@ -2,8 +2,13 @@
 
 #include "BuildSettings.h"
 #include "controls/Dialogs.h"
+#include "dm/SortKey.h"
+#include "frmLegend/frmLegend.h"
+#include "frmMain/TaskIcon.h"
+#include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
+#include "engine/DateTimeNumber.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -29,6 +35,8 @@
 
 using controls::Dialogs;
 using controls::MsgKind;
+using controls::NodeId;
+using controls::NoNode;
 
 namespace {
 const int kRefreshInterval = 600000;
@@ -45,6 +53,50 @@ QLineEdit* readOnlyBox(const QString& name, const QString& accessibleName) {
     box->setReadOnly(true);
     box->setAccessibleName(accessibleName);
     return box;
+}
+
+enum { ColTitle, ColStatus, ColPriority, ColWorking, ColAssignedTo, ColEstComplDate, ColDue, ColProject };
+
+QString statusText(int status) {
+    switch (status) {
+    case 0:
+        return QStringLiteral("Deleted");
+    case 1:
+        return QStringLiteral("Incomplete");
+    case 2:
+        return QStringLiteral("Completed");
+    case 3:
+        return QStringLiteral("On Hold");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+QString dateText(double number) {
+    if (number == 0)
+        return {};
+    return QLocale::system().toString(engine::dateFromNumber(number), QLocale::ShortFormat);
+}
+
+// Only whole numbers survive into a filter list; what else a hand-edited file holds is reported.
+QList<qint64> idList(const QStringList& items, QStringList* rejected) {
+    QList<qint64> out;
+    for (const QString& item : items) {
+        bool ok = false;
+        const qint64 v = item.toLongLong(&ok);
+        if (ok)
+            out << v;
+        else
+            *rejected << item;
+    }
+    return out;
+}
+
+QStringList textList(const QList<qint64>& ids) {
+    QStringList out;
+    for (qint64 id : ids)
+        out << QString::number(id);
+    return out;
 }
 
 QDateEdit* dateBox(const QString& name, const QString& accessibleName) {
@@ -66,6 +118,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     connect(Timer1, &QTimer::timeout, this, &TMain::Timer1Timer);
     buildMenus();
     buildLayout();
+    SortForm = new TSortForm(this);
+    applyViewSettings();
 }
 
 TMain::~TMain() = default;
@@ -91,6 +145,8 @@ void TMain::buildMenus() {
     AutoRefresh1->setCheckable(true);
     AutoRefresh1->setChecked(true);
     connect(AutoRefresh1, &QAction::triggered, this, &TMain::AutoRefresh1Click);
+    Sort1 = View1->addAction(QStringLiteral("&Sort"), this, &TMain::Sort1Click);
+    Sort1->setObjectName(QStringLiteral("Sort1"));
     View1->addSeparator();
     SavedViews1 = View1->addMenu(QStringLiteral("Saved &Views"));
     SavedViews1->setObjectName(QStringLiteral("SavedViews1"));
@@ -141,20 +197,40 @@ void TMain::buildLayout() {
     TabControl1->addTab(QStringLiteral("Project View"));
     TabControl1->setAccessibleName(QStringLiteral("View"));
     connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
-    outer->addWidget(TabControl1);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->addWidget(TabControl1, 1);
+    Panel2 = new QWidget;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* panel2Layout = new QHBoxLayout(Panel2);
+    panel2Layout->setContentsMargins(4, 0, 4, 0);
+    Image1 = new LegendTrigger(Panel2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAnchorWidget(Panel2);
+    Legend = Image1->legend();
+    panel2Layout->addWidget(Image1);
+    tabRow->addWidget(Panel2);
+    outer->addLayout(tabRow);
 
     MainSplitter = new QSplitter(Qt::Horizontal);
     MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
-    TaskTree = new QTreeView;
+    TaskStore = new TaskTreeStore(8, this);
+    TaskStore->setHeaders({QStringLiteral("Project/Task"), QStringLiteral("Status"), QStringLiteral("Priority"),
+                           QStringLiteral("Working"), QStringLiteral("Assigned To"), QStringLiteral("Est. Compl. Date"),
+                           QStringLiteral("Due"), QStringLiteral("Project")});
+    TaskStore->cellData = [this](NodeId node, int column, int role) { return TaskTreeCellData(node, column, role); };
+    TaskTree = new controls::TreeGrid(TaskStore);
     TaskTree->setObjectName(QStringLiteral("TaskTree"));
     TaskTree->setAccessibleName(QStringLiteral("Tasks"));
-    auto* columns = new QStandardItemModel(0, 8, TaskTree);
-    columns->setHorizontalHeaderLabels({QStringLiteral("Project/Task"), QStringLiteral("Status"),
-                                        QStringLiteral("Priority"), QStringLiteral("Working"),
-                                        QStringLiteral("Assigned To"), QStringLiteral("Est. Compl. Date"),
-                                        QStringLiteral("Due"), QStringLiteral("Project")});
-    TaskTree->setModel(columns);
-    TaskTree->header()->resizeSection(0, 260);
+    TaskTree->drawCell = [this](QPainter& p, const controls::CellPaint& cell) { TaskTreeDrawCell(p, cell); };
+    TaskTree->searchMatches = [this](NodeId node, const QString& typed) { return TaskTreeSearch(node, typed); };
+    connect(TaskTree, &controls::TreeGrid::focusChanged, this, &TMain::TaskTreeFocusChanged);
+    connect(TaskTree, &controls::TreeGrid::focusChanging, this, &TMain::TaskTreeFocusChanging);
+    connect(TaskTree, &controls::TreeGrid::nodeCollapsed, this, &TMain::TaskTreeCollapsed);
+    {
+        int col = 0;
+        for (int width : {260, 80, 55, 60, 110, 100, 85, 120})
+            TaskTree->header()->resizeSection(col++, width);
+    }
     MainSplitter->addWidget(TaskTree);
 
     NoTask = new QStackedWidget;
@@ -239,6 +315,18 @@ bool TMain::FormCreate() {
         return false;
     }
     loadSavedViews();
+    // The filters start as the pickers would set them: this user, open and paused tasks, all projects,
+    // unless the settings say otherwise.
+    {
+        QStringList rejected;
+        UserFilter = settingsList.contains(QStringLiteral("CheckedUserIDs"))
+                         ? idList(settingsList.commaList(QStringLiteral("CheckedUserIDs")), &rejected)
+                         : QList<qint64>{CurrentUserID};
+        StatusFilter = settingsList.contains(QStringLiteral("StatusSelection"))
+                           ? idList(settingsList.commaList(QStringLiteral("StatusSelection")), &rejected)
+                           : QList<qint64>{1, 3};
+        ProjectFilter = idList(settingsList.commaList(QStringLiteral("ProjectSelection")), &rejected);
+    }
 
     const bool projectAdmin = Projects2->menuAction()->isVisible();
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
@@ -342,6 +430,13 @@ void TMain::SaveView(SettingsList& list) const {
     list.setInteger(QStringLiteral("MainWidth"), frame.width());
     list.setInteger(QStringLiteral("RightWidth"), NoTask->width());
     list.setInteger(QStringLiteral("Tab"), TabControl1->currentIndex());
+    for (int i = 0; i < TaskStore->columnCount(); ++i) {
+        list.setInteger(QStringLiteral("Col%1Width").arg(i), TaskTree->header()->sectionSize(i));
+        list.setInteger(QStringLiteral("Col%1Pos").arg(i), TaskTree->header()->visualIndex(i));
+    }
+    list.setCommaList(QStringLiteral("CheckedUserIDs"), textList(UserFilter));
+    list.setCommaList(QStringLiteral("StatusSelection"), textList(StatusFilter));
+    list.setCommaList(QStringLiteral("ProjectSelection"), textList(ProjectFilter));
     list.setCommaList(QStringLiteral("SortFields"), SortFieldList);
     list.setSwitch(QStringLiteral("AutoRefresh"), Timer1->isActive());
 }
@@ -373,20 +468,227 @@ void TMain::RestoreView(const SettingsList& list) {
         const QSignalBlocker block(TabControl1);
         TabControl1->setCurrentIndex(tab == 1 ? 1 : 0);
     }
+    QHeaderView* header = TaskTree->header();
+    for (int i = 0; i < TaskStore->columnCount(); ++i) {
+        const int width = list.integer(QStringLiteral("Col%1Width").arg(i), header->sectionSize(i));
+        if (width >= 0 && width < 5000)
+            header->resizeSection(i, width);
+        const int pos = list.integer(QStringLiteral("Col%1Pos").arg(i), header->visualIndex(i));
+        if (pos >= 0 && pos < TaskStore->columnCount())
+            header->moveSection(header->visualIndex(i), pos);
+    }
+    QStringList rejected;
+    StatusFilter = idList(list.commaList(QStringLiteral("StatusSelection")), &rejected);
+    StatusFilter.removeIf([&](qint64 code) {
+        if (code >= 0 && code <= 3)
+            return false;
+        rejected << QString::number(code);
+        return true;
+    });
+    ProjectFilter = idList(list.commaList(QStringLiteral("ProjectSelection")), &rejected);
     SortFieldList = list.commaList(QStringLiteral("SortFields"));
+    UserFilter = idList(list.commaList(QStringLiteral("CheckedUserIDs")), &rejected);
+    rebuildFilterCaptions();
+    if (!rejected.isEmpty())
+        Dialogs::message(QStringLiteral("These filter entries of the settings are not valid and were left out: ") +
+                             rejected.join(QStringLiteral(", ")),
+                         MsgKind::Warning, this);
     TabControl1Change();
     const bool on = list.switchValue(QStringLiteral("AutoRefresh"), true);
     AutoRefresh1->setChecked(on);
     applyAutoRefresh(on);
 }
 
+void TMain::rebuildFilterCaptions() {
+    // One name and a ";" per entry; an id whose row is gone adds nothing.
+    auto names = [](engine::TableDataset& table, const QString& field, const QList<qint64>& ids) {
+        QString text;
+        for (qint64 id : ids)
+            if (!table.lookup(QStringLiteral("ID"), id, QStringLiteral("ID")).isNull())
+                text += table.lookup(QStringLiteral("ID"), id, field).toString() + QLatin1Char(';');
+        return text;
+    };
+    ProjectList->setText(names(dm1->EProjects, QStringLiteral("Title"), ProjectFilter));
+    UsernameList->setText(names(dm1->EUsers, QStringLiteral("DisplayName"), UserFilter));
+    static const char* const statusNames[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
+    QString statuses;
+    for (qint64 code : StatusFilter)
+        if (code >= 0 && code <= 3)
+            statuses += QString::fromLatin1(statusNames[code]) + QLatin1Char(';');
+    StatusList->setText(statuses);
+}
+
+void TMain::applyViewSettings() {
+    const bool projectView = TabControl1->currentIndex() == 1;
+    TaskTree->setRootIsDecorated(projectView);
+    TaskTree->setColumnVisible(ColProject, !projectView);
+    TaskTree->setDragEnabled(projectView);
+}
+
 void TMain::TabControl1Change() {
+    // A pending edit is saved before the view changes.
+    if (dm1->ETasks.editing())
+        dm1->ETasks.post();
+    applyViewSettings();
     LoadTaskList();
+    TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn());
 }
 
 void TMain::LoadTaskList() {
-    // The task tree fills this in; the signal tells who asked for a reload.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack {
+        ~CursorBack() { QApplication::restoreOverrideCursor(); }
+    } cursorBack;
+    // A reload must not throw away what is being typed.
+    if (dm1->ETasks.editing())
+        dm1->ETasks.post();
+    qint64 refocus = -1;
+    if (isVisible() && dm1->ETasks.active() && dm1->ETasks.hasRecord())
+        refocus = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
+    const bool projectView = TabControl1->currentIndex() == 1;
+    QList<qint32> expanded;
+    if (projectView)
+        for (NodeId n = TaskStore->firstNode(); n != NoNode; n = TaskStore->nextNode(n))
+            if (TaskStore->isExpanded(n))
+                expanded << TaskStore->record(n).Project;
+
+    const TaskListCounts counts =
+        BuildTaskTree(*dm1, *TaskStore, projectView, {UserFilter, StatusFilter, ProjectFilter}, SortFieldList, expanded);
+
+    FindNode(true, refocus);
+    StatusPanel0->setText(projectView ? QStringLiteral("%1 tasks retrieved in %2 projects.  ")
+                                            .arg(counts.tasks)
+                                            .arg(counts.projects)
+                                      : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks));
+    if (TaskTree->focusedNode() == NoNode) {
+        const NodeId first = TaskStore->firstNode();
+        if (first != NoNode)
+            TaskTree->setFocusedNode(first, std::max(TaskTree->focusedColumn(), 0));
+        else
+            TaskTreeFocusChanged(NoNode, 0);
+    }
     emit taskListLoaded();
+}
+
+NodeId TMain::FindNode(bool select, qint64 id) {
+    const NodeId node = FindTaskNode(*TaskStore, id);
+    if (node != NoNode && select) {
+        TaskTree->setFocusedNode(node, std::max(TaskTree->focusedColumn(), 0));
+        dm1->ETasks.locate(QStringLiteral("ID"), id);
+    }
+    return node;
+}
+
+NodeId TMain::FindProjectNode(qint32 projectId) const {
+    return ::FindProjectNode(*TaskStore, projectId);
+}
+
+void TMain::showDetailPages(NodeId node) {
+    if (node == NoNode || TaskStore->record(node).isUnassigned())
+        NoTask->setCurrentIndex(0);
+    else if (TaskStore->record(node).isTask())
+        NoTask->setCurrentIndex(1);
+    else
+        NoTask->setCurrentIndex(2);
+}
+
+void TMain::TaskTreeFocusChanging(NodeId, int, NodeId, int, bool* allow) {
+    // Leaving a task with unsaved changes saves them, journal and all.
+    if (dm1->ETasks.editing())
+        dm1->ETasks.post();
+    *allow = true;
+}
+
+void TMain::TaskTreeFocusChanged(NodeId node, int) {
+    if (dm1->ETasks.state() == engine::DatasetState::Insert)
+        return;
+    showDetailPages(node);
+    if (node == NoNode)
+        return;
+    const TaskNodeData& r = TaskStore->record(node);
+    if (r.isTask()) {
+        if (dm1->ETasks.active() &&
+            (!dm1->ETasks.hasRecord() || dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() != r.ID))
+            dm1->ETasks.locate(QStringLiteral("ID"), r.ID);
+    } else if (r.isProject() && dm1->EProjects.active()) {
+        dm1->EProjects.locate(QStringLiteral("ID"), r.Project);
+    }
+}
+
+QVariant TMain::TaskTreeCellData(NodeId node, int column, int role) const {
+    const TaskNodeData& r = TaskStore->record(node);
+    if (role == Qt::DisplayRole) {
+        if (column == ColTitle)
+            return r.Title;
+        if (!r.isTask())
+            return QString();
+        switch (column) {
+        case ColStatus:
+            return statusText(r.Status);
+        case ColPriority:
+            return QString::number(r.Priority);
+        case ColWorking:
+            return QString();
+        case ColAssignedTo:
+            return r.AssignedName;
+        case ColEstComplDate:
+            return dateText(r.EstComplDate);
+        case ColDue:
+            return dateText(r.Due);
+        case ColProject:
+            return r.ProjectTitle;
+        default:
+            return QStringLiteral("?");
+        }
+    }
+    if (role == Qt::AccessibleTextRole && column == ColWorking && r.isTask())
+        return r.Working ? QStringLiteral("Working") : QStringLiteral("Not working");
+    if (role == Qt::AccessibleDescriptionRole && column == ColTitle && r.isTask())
+        return StatusIconDescription(r, QDate::currentDate());
+    return {};
+}
+
+void TMain::TaskTreeDrawCell(QPainter& p, const controls::CellPaint& cell) const {
+    const TaskNodeData& r = TaskStore->record(cell.node);
+    const int m = cell.margin;
+    const QString text = TaskTreeCellData(cell.node, cell.column, Qt::DisplayRole).toString();
+    const QColor ground =
+        cell.focusedCell ? cell.palette.color(QPalette::Highlight) : cell.palette.color(QPalette::Base);
+    const QColor ink = cell.focusedCell ? cell.palette.color(QPalette::Base) : cell.palette.color(QPalette::Text);
+    const QRect& c = cell.contentRect;
+    p.fillRect(c, ground);
+    // The icon is 13 pixels high; in taller rows it sits in the middle.
+    const int top = c.top() + std::max(0, (c.height() - 17) / 2);
+    int left = c.left() + m;
+    if (cell.column == ColWorking) {
+        if (r.isTask() && r.Working)
+            p.drawImage(QPoint(cell.cellRect.left() + m, top + m / 2), CheckPicture());
+        return;
+    }
+    if (cell.column == ColTitle && r.isTask()) {
+        DrawStatusIcon(p, QRect(c.left(), top, c.width(), 17), r, QDate::currentDate());
+        left += 15;
+    }
+    p.setPen(ink);
+    p.setFont(cell.font);
+    p.drawText(QRect(left, c.top(), c.right() - left, c.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+}
+
+bool TMain::TaskTreeSearch(NodeId node, const QString& typed) const {
+    const QString& title = TaskStore->record(node).Title;
+    const int n = int(std::min(title.size(), typed.size()));
+    return title.left(n).compare(typed.left(n), Qt::CaseInsensitive) == 0;
+}
+
+void TMain::TaskTreeCollapsed(NodeId) {
+    for (QWidget* editor : inTreeEditors)
+        editor->hide();
+}
+
+void TMain::Sort1Click() {
+    if (SortForm->execute(SortFieldList) == QDialog::Accepted)
+        LoadTaskList();
 }
 
 void TMain::Exit1Click() {

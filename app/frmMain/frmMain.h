@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controls/TreeGrid.h"
 #include "dm/SettingsList.h"
+#include "dm/TaskList.h"
 #include "dm/dm.h"
 
 #include <QMainWindow>
@@ -19,6 +21,9 @@ class QComboBox;
 class QDateEdit;
 class QSplitter;
 class TSplash;
+class TSortForm;
+class TLegend;
+class LegendTrigger;
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public DmHost {
@@ -45,6 +50,22 @@ class TMain : public QMainWindow, public DmHost {
     void SavedViewClick(const QString& title);
     void TabControl1Change();
     void View1Click();
+    void Sort1Click();
+
+    // The first node in tree order holding the task; with select, it is focused and ETasks moves to it.
+    controls::NodeId FindNode(bool select, qint64 id);
+    controls::NodeId FindProjectNode(qint32 projectId) const;
+    // Shows the pages for the focused node and keeps ETasks and EProjects on it.
+    void TaskTreeFocusChanged(controls::NodeId node, int column);
+    void TaskTreeFocusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode, int newColumn,
+                               bool* allow);
+    // Cell texts and what screen readers hear, by column.
+    QVariant TaskTreeCellData(controls::NodeId node, int column, int role) const;
+    void TaskTreeDrawCell(QPainter& painter, const controls::CellPaint& cell) const;
+    bool TaskTreeSearch(controls::NodeId node, const QString& typed) const;
+    void TaskTreeCollapsed(controls::NodeId node);
+    // The in-place editors of the tree cells; collapsing any node hides them.
+    QList<QWidget*> inTreeEditors;
 
     void showMessage(const QString& text, MessageKind kind) override;
 
@@ -53,6 +74,10 @@ class TMain : public QMainWindow, public DmHost {
     SettingsList settingsList;
     QString settingsFileName;
     QStringList SortFieldList;
+    QList<qint64> UserFilter;
+    QList<qint64> StatusFilter;
+    QList<qint64> ProjectFilter;
+    TaskTreeStore* TaskStore = nullptr;
 
     QMenu* File1 = nullptr;
     QMenu* Edit1 = nullptr;
@@ -63,6 +88,7 @@ class TMain : public QMainWindow, public DmHost {
     QMenu* Help1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Refresh1 = nullptr;
+    QAction* Sort1 = nullptr;
     QAction* AutoRefresh1 = nullptr;
     QAction* DatabaseConfiguration1 = nullptr;
     QAction* VorrelHelp1 = nullptr;
@@ -72,7 +98,11 @@ class TMain : public QMainWindow, public DmHost {
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
     QTabBar* TabControl1 = nullptr;
-    QTreeView* TaskTree = nullptr;
+    controls::TreeGrid* TaskTree = nullptr;
+    QWidget* Panel2 = nullptr;
+    LegendTrigger* Image1 = nullptr;
+    TLegend* Legend = nullptr;
+    TSortForm* SortForm = nullptr;
     QStackedWidget* NoTask = nullptr;
     QTabWidget* TaskDetails = nullptr;
     QTabWidget* ProjectPages = nullptr;
@@ -102,6 +132,9 @@ class TMain : public QMainWindow, public DmHost {
     bool identifyUser();
     void loadSavedViews();
     void applyAutoRefresh(bool on);
+    void applyViewSettings();
+    void rebuildFilterCaptions();
+    void showDetailPages(controls::NodeId node);
 
     bool m_shown = false;
     bool m_settingsUnreadable = false;

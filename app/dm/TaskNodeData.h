@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The record of every node of the task tree. A node is a task exactly when ID is not -1.
+struct TaskNodeData {
+    qint64 ID = 0;
+    QString Title;
+    qint16 Status = 0;
+    qint16 Priority = 0;
+    bool Working = false;
+    QString AssignedName;
+    qint32 Project = 0;      // project node: the project it stands for
+    QString ProjectTitle;
+    qint32 AssignedTo = 0;   // project node: the project's parent
+    double Due = 0;          // date-time numbers; 0 is no date
+    double EstComplDate = 0;
+    double DateComplete = 0;
+    char PredState = 0;      // 'N' none, 'C' all complete, 'I' some not complete
+    char SuccState = 0;
+    // Derived at load time: the task's sort key, upper-cased once instead of at every comparison.
+    QString SortKey;
+
+    bool isTask() const { return ID != -1; }
+    bool isUnassigned() const { return ID == -1 && Project == -1; }
+    bool isProject() const { return ID == -1 && Project != -1; }
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include "dm/TaskNodeData.h"
+
+class QPainter;
+
+// The composite status icon of a task: the frame tells whether it is overdue, the top-left corner
+// the state of its predecessors, the centre square its status, the bottom-right corner the state
+// of its successors.
+//
+// Coordinates inside `content`: L = content.left(), T = content.top(), and B = content.bottom() + 1,
+// the exclusive bottom edge, so B - T is the row height. The corners and the centre hang from T;
+// only the frame's bottom follows B, so a 17-pixel row gives a 13 x 13 icon at L+2..L+14, T+2..T+14.
+void DrawStatusIcon(QPainter& p, const QRect& content, const TaskNodeData& task, const QDate& today);
+
+// What the icon shows, in words for screen readers,
+// e.g. "Incomplete, overdue, predecessors incomplete, no successors".
+QString StatusIconDescription(const TaskNodeData& task, const QDate& today);
+
+// True when the task has a due date and today is on or after it.
+bool IsOverdue(const TaskNodeData& task, const QDate& today);
+
+// The 13 x 13 working mark: a ticked box, and the same box empty.
+QImage CheckPicture();
+QImage UncheckPicture();
+
+// 42 x 15: a sample status icon, a question mark and a small down arrow, on transparent ground.
+QImage LegendTriggerPicture();

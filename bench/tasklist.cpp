@@ -1,0 +1,373 @@
+// Times the main window's task list load in both views against the cheapest possible read of the
+// same rows, and reports peak memory. The ratio to the plain read is what matters: it does not
+// depend on the machine, and its growth with the number of tasks shows how the load scales.
+
+#include "AppStart.h"
+#include "VorrelApplication.h"
+#include "controls/Dialogs.h"
+#include "dm/TaskList.h"
+#include "engine/Database.h"
+#include "frmMain/frmMain.h"
+#include "frmSplash/frmSplash.h"
+#include "os/Os.h"
+
+#include <QAbstractItemModel>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeView>
+#include <QWindow>
+
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kBenchLogin = QStringLiteral("bench");
+
+// The window's own task query with no filters, so the baseline reads exactly the rows it loads.
+QString taskListSql() {
+    return TaskQueryText(TaskFilters{});
+}
+
+double ms(qint64 ns) {
+    return static_cast<double>(ns) / 1e6;
+}
+
+// Processor time of the process: on a machine shared with builds it varies far less than the
+// elapsed time, so it is reported beside it.
+qint64 cpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double peakMB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+double currentMB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return static_cast<double>(fields[1].toLongLong()) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// The baseline: the task list query on a connection of its own, every value of every row read.
+// Its runs alternate with the window's, so a busy machine slows both alike.
+class RawRead {
+  public:
+    explicit RawRead(const QString& dataFolder) : m_db(QStringLiteral("bench-raw")), m_sql(taskListSql()) {
+        m_db.open(dataFolder);
+        tasks = m_db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toLongLong();
+        projects = m_db.scalar(QStringLiteral("SELECT count(*) FROM Projects")).toLongLong();
+        links = m_db.scalar(QStringLiteral("SELECT count(*) FROM Predecessors")).toLongLong();
+    }
+    ~RawRead() {
+        // Keeps the reads from being optimised away.
+        if (m_sink == 42)
+            std::printf(" ");
+    }
+
+    void run() {
+        const qint64 cpu0 = cpuNs();
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q(m_db.connection());
+        q.setForwardOnly(true);
+        if (!q.exec(m_sql))
+            throw engine::EngineError::fromSql(q.lastError(), m_sql);
+        const int n = q.record().count();
+        qint64 count = 0;
+        while (q.next()) {
+            for (int i = 0; i < n; ++i) {
+                const QVariant v = q.value(i);
+                m_sink += static_cast<quint64>(v.typeId()) + (v.isNull() ? 1 : 0);
+            }
+            ++count;
+        }
+        q.finish();
+        bestNs = std::min(bestNs, t.nsecsElapsed());
+        bestCpuNs = std::min(bestCpuNs, cpuNs() - cpu0);
+        ++runs;
+        rows = count;
+        columns = n;
+    }
+
+    qint64 bestNs = std::numeric_limits<qint64>::max();
+    qint64 bestCpuNs = std::numeric_limits<qint64>::max();
+    int runs = 0;
+    qint64 rows = 0;
+    int columns = 0;
+    qint64 tasks = 0, projects = 0, links = 0;
+
+  private:
+    engine::Database m_db;
+    QString m_sql;
+    quint64 m_sink = 0;
+};
+
+// The window's filters are public lists; empty lists show every task. A window without them has
+// nothing to clear, and the harness still builds.
+template <typename Main> QStringList clearFilters(Main& main) {
+    QStringList cleared;
+    if constexpr (requires { main.UserFilter.clear(); }) {
+        main.UserFilter.clear();
+        cleared << QStringLiteral("UserFilter");
+    }
+    if constexpr (requires { main.StatusFilter.clear(); }) {
+        main.StatusFilter.clear();
+        cleared << QStringLiteral("StatusFilter");
+    }
+    if constexpr (requires { main.ProjectFilter.clear(); }) {
+        main.ProjectFilter.clear();
+        cleared << QStringLiteral("ProjectFilter");
+    }
+    return cleared;
+}
+
+QTreeView* taskTree(TMain& main) {
+    if (auto* tree = main.findChild<QTreeView*>(QStringLiteral("TaskTree")))
+        return tree;
+    return main.findChild<QTreeView*>();
+}
+
+qint64 countRows(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
+    const int n = model->rowCount(parent);
+    qint64 total = n;
+    for (int r = 0; r < n; ++r)
+        total += countRows(model, model->index(r, 0, parent));
+    return total;
+}
+
+// Counts paints of the task tree so the report can show that the timed runs really paint.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    qint64 paints = 0;
+};
+
+void processEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+struct ViewResult {
+    QString name;
+    qint64 callNs = std::numeric_limits<qint64>::max();  // LoadTaskList() alone
+    qint64 shownNs = std::numeric_limits<qint64>::max(); // ... plus the events it posts and a repaint
+    qint64 callCpuNs = std::numeric_limits<qint64>::max();
+    qint64 shownCpuNs = std::numeric_limits<qint64>::max();
+    qint64 topRows = 0, allRows = 0;
+    double paintsPerRun = 0;
+};
+
+ViewResult timeView(TMain& main, int tab, int runs, PaintCounter& paints, RawRead& raw) {
+    ViewResult out;
+    out.name = main.TabControl1->tabText(tab);
+    main.TabControl1->setCurrentIndex(tab);
+    processEvents();
+    const qint64 paintsBefore = paints.paints;
+    for (int r = 0; r < runs; ++r) {
+        raw.run();
+        // Whatever an earlier step left queued is handled outside the timing.
+        processEvents();
+        const qint64 cpu0 = cpuNs();
+        QElapsedTimer t;
+        t.start();
+        main.LoadTaskList();
+        const qint64 call = t.nsecsElapsed();
+        const qint64 callCpu = cpuNs() - cpu0;
+        processEvents();
+        // The list is only loaded for the user once it is on the screen; a synchronous repaint
+        // makes that cost part of every run instead of depending on when the platform paints.
+        main.repaint();
+        const qint64 shown = t.nsecsElapsed();
+        const qint64 shownCpu = cpuNs() - cpu0;
+        out.callNs = std::min(out.callNs, call);
+        out.shownNs = std::min(out.shownNs, shown);
+        out.callCpuNs = std::min(out.callCpuNs, callCpu);
+        out.shownCpuNs = std::min(out.shownCpuNs, shownCpu);
+    }
+    out.paintsPerRun = static_cast<double>(paints.paints - paintsBefore) / runs;
+    if (QTreeView* tree = taskTree(main); tree && tree->model()) {
+        out.topRows = tree->model()->rowCount();
+        out.allRows = countRows(tree->model());
+    }
+    return out;
+}
+
+bool waitExposed(QWidget& w, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        processEvents();
+        if (w.windowHandle() && w.windowHandle()->isExposed())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        processEvents();
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Windows must not need a display; a caller's own choice of platform is kept.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's own window settings must neither shape the run nor be overwritten by it.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    VorrelApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Times the task list load of the main window."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("programFolder"),
+                            QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each measurement (5)."),
+                                        QStringLiteral("R"), QStringLiteral("5"));
+    p.addOption(runsOption);
+    p.process(app);
+    if (p.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
+        return 2;
+    }
+    const QString folder = QDir(p.positionalArguments().first()).absolutePath();
+    const QString dataFolder = folder + QStringLiteral("/Data");
+    const int runs = std::max(1, p.value(runsOption).toInt());
+    if (!QFileInfo::exists(engine::Database::filePathIn(dataFolder))) {
+        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n",
+                     qPrintable(engine::Database::filePathIn(dataFolder)));
+        return 1;
+    }
+
+    std::optional<RawRead> rawRead;
+    try {
+        rawRead.emplace(dataFolder);
+        // Brings the file into the system's cache before anything is timed.
+        rawRead->run();
+    } catch (const engine::EngineError& e) {
+        std::fprintf(stderr, "raw read failed: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    RawRead& raw = *rawRead;
+
+    os::setProgramFolderForTesting(folder);
+    os::setLoginNameForTesting(kBenchLogin);
+    TSplash::setTimerIntervalForTesting(1);
+    controls::Dialogs::setScripted(true);
+
+    QElapsedTimer startTimer;
+    startTimer.start();
+    auto run = startVorrel();
+    if (!run->main) {
+        std::fprintf(stderr, "the program did not start:\n");
+        for (const QString& text : controls::Dialogs::shownTexts())
+            std::fprintf(stderr, "  %s\n", qPrintable(text));
+        return 1;
+    }
+    TMain& main = *run->main;
+    main.show();
+    const bool exposed = waitExposed(main, 5000);
+    const double startMs = ms(startTimer.nsecsElapsed());
+    // Whatever the window does on its first show (a first load, delayed layouts) ends before timing.
+    settle(200);
+
+    const QStringList cleared = clearFilters(main);
+    PaintCounter paints;
+    if (QTreeView* tree = taskTree(main))
+        tree->viewport()->installEventFilter(&paints);
+
+    const double rssBefore = currentMB();
+    const double peakBefore = peakMB();
+    ViewResult todo, project;
+    try {
+        todo = timeView(main, 0, runs, paints, raw);
+        project = timeView(main, 1, runs, paints, raw);
+    } catch (const engine::EngineError& e) {
+        std::fprintf(stderr, "database error %d during the runs: %s\n", e.code(), qPrintable(e.message()));
+        return 1;
+    }
+    const double rssAfter = currentMB();
+    const double peakAfter = peakMB();
+
+    const QStringList messages = controls::Dialogs::shownTexts();
+    if (QTreeView* tree = taskTree(main))
+        tree->viewport()->removeEventFilter(&paints);
+    run.reset();
+
+    auto ratio = [&](qint64 ns) { return static_cast<double>(ns) / static_cast<double>(raw.bestNs); };
+    auto cpuRatio = [&](qint64 ns) { return static_cast<double>(ns) / static_cast<double>(raw.bestCpuNs); };
+    std::printf("Vorrel task list benchmark\n");
+    std::printf("  database   %s\n", qPrintable(engine::Database::filePathIn(dataFolder)));
+    std::printf("  data       %lld tasks, %lld projects, %lld predecessor links\n", raw.tasks, raw.projects,
+                raw.links);
+    std::printf("  runs       best of %d per view; plain read best of %d, alternating with the loads\n", runs,
+                raw.runs);
+    std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
+                exposed ? "" : " (the window was never exposed!)");
+    std::printf("  start      %.0f ms to a shown main window\n", startMs);
+    std::printf("  filters    %s\n", cleared.isEmpty() ? "none on the main window yet"
+                                                        : qPrintable(cleared.join(QStringLiteral(", ")) +
+                                                                     QStringLiteral(" cleared (every task)")));
+    for (const QString& text : messages)
+        std::printf("  message    %s\n", qPrintable(text.simplified()));
+    std::printf("\n");
+    std::printf("  %-28s %10s %8s %10s %8s %14s %7s\n", "measurement", "best ms", "ratio", "cpu ms", "ratio",
+                "rows", "paints");
+    std::printf("  %-28s %10.2f %8.2f %10.2f %8.2f %14lld %7s\n",
+                qPrintable(QStringLiteral("plain read (%1 columns)").arg(raw.columns)), ms(raw.bestNs), 1.0,
+                ms(raw.bestCpuNs), 1.0, raw.rows, "-");
+    for (const ViewResult* v : {&todo, &project}) {
+        std::printf("  %-28s %10.2f %8.2f %10.2f %8.2f %14s %7s\n",
+                    qPrintable(v->name + QStringLiteral(" LoadTaskList")), ms(v->callNs), ratio(v->callNs),
+                    ms(v->callCpuNs), cpuRatio(v->callCpuNs), "", "");
+        std::printf("  %-28s %10.2f %8.2f %10.2f %8.2f %14s %7.1f\n", qPrintable(v->name + QStringLiteral(" shown")),
+                    ms(v->shownNs), ratio(v->shownNs), ms(v->shownCpuNs), cpuRatio(v->shownCpuNs),
+                    qPrintable(QStringLiteral("%1/%2").arg(v->topRows).arg(v->allRows)), v->paintsPerRun);
+    }
+    std::printf("\n  LoadTaskList: the call alone; shown: the call, the events it posts and a repaint of the window\n");
+    std::printf("  rows: top-level/all nodes in the task tree after the runs; paints: of the tree per run\n");
+    std::printf("  memory     before the loads %.1f MB resident (peak so far %.1f MB); after %.1f MB resident\n",
+                rssBefore, peakBefore, rssAfter);
+    std::printf("  peak       %.1f MB (ru_maxrss)\n\n", peakAfter);
+    // One line for scripts; the ratios are those of "shown".
+    std::printf("RESULT tasks=%lld raw_ms=%.3f todo_ms=%.3f todo_ratio=%.4f project_ms=%.3f project_ratio=%.4f "
+                "todo_cpu_ratio=%.4f project_cpu_ratio=%.4f peak_mb=%.1f\n",
+                raw.tasks, ms(raw.bestNs), ms(todo.shownNs), ratio(todo.shownNs), ms(project.shownNs),
+                ratio(project.shownNs), cpuRatio(todo.shownCpuNs), cpuRatio(project.shownCpuNs), peakAfter);
+    return 0;
+}

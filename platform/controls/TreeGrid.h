@@ -1,0 +1,79 @@
+#pragma once
+
+#include "controls/TreeGridModel.h"
+
+#include <QElapsedTimer>
+#include <QTreeView>
+
+#include <functional>
+
+namespace controls {
+
+// What the owner needs to draw one cell.
+struct CellPaint {
+    NodeId node = NoNode;
+    int column = 0;
+    QRect cellRect;    // the whole cell
+    QRect contentRect; // the cell minus indentation and expand button (column 0); equal to cellRect elsewhere
+    bool focusedCell = false; // the focused node and the focused column
+    int margin = 4;    // the tree's text margin
+    QPalette palette;
+    QFont font;
+};
+
+// The tree-grid: a view over a TreeGridModel with a focused node and a focused column,
+// owner-drawn cells, incremental search through a callback, and drop positions.
+class TreeGrid : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TreeGrid(TreeGridModel* model, QWidget* parent = nullptr);
+    TreeGridModel* gridModel() const { return m_model; }
+
+    NodeId focusedNode() const;
+    int focusedColumn() const;
+    // Focuses (and selects) node and column, scrolling it into view; column -1 keeps the column.
+    void setFocusedNode(NodeId node, int column = -1);
+    void setFocusedColumn(int column);
+
+    // Draws a cell's content; the tree has already drawn grid lines, tree lines and buttons.
+    // Without a callback the DisplayRole text is drawn.
+    std::function<void(QPainter&, const CellPaint&)> drawCell;
+    // Incremental search: whether node matches the text typed so far.
+    std::function<bool(NodeId node, const QString& typed)> searchMatches;
+
+    int textMargin() const { return m_margin; }
+    void setTextMargin(int margin) { m_margin = margin; }
+    void setColumnVisible(int column, bool visible);
+    // Where a drop at pos (viewport coordinates) would go, and onto which node (NoNode: empty area).
+    DropPosition dropPositionAt(const QPoint& pos, NodeId* node) const;
+    QRect cellRect(NodeId node, int column) const;
+
+signals:
+    // Before the focus moves; a slot may set *allow to false to keep it where it is.
+    void focusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode, int newColumn, bool* allow);
+    void focusChanged(controls::NodeId node, int column);
+    void nodeCollapsed(controls::NodeId node);
+    void nodeExpanded(controls::NodeId node);
+
+protected:
+    void keyboardSearch(const QString& search) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    bool approveFocusMove(const QModelIndex& from, const QModelIndex& to);
+    void moveFocus(NodeId node, int column); // as the user would: focusChanging may refuse it
+    void followExpansion(NodeId node, bool expanded);
+    void viewExpansion(const QModelIndex& index, bool expanded);
+    void restoreExpansion();
+
+    TreeGridModel* m_model;
+    int m_margin = 4;
+    bool m_programmaticFocus = false;
+    bool m_restoring = false;
+    NodeId m_resetNode = NoNode;
+    int m_resetColumn = 0;
+    QString m_searchText;
+    QElapsedTimer m_searchTime;
+};
+
+} // namespace controls

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace controls {
+
+// A node of a TreeGridModel; -1 means "no node" (and, as a parent, the invisible root).
+using NodeId = int;
+constexpr NodeId NoNode = -1;
+
+enum class DropPosition { Above, On, Below };
+
+// The node store of the tree-grid: structure only (parents, children, expansion, check states).
+// Each node's record lives in the owner's storage (see TreeGridStore below), indexed by NodeId.
+// Structural changes made between beginUpdate() and endUpdate() cost one model reset in all.
+// Core only: it runs, and is tested, without widgets.
+class TreeGridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TreeGridModel(int columns, QObject* parent = nullptr);
+    ~TreeGridModel() override;
+
+    void setHeaders(const QStringList& captions);
+
+    // The cell contents: display text, accessible texts, decorations... by role.
+    std::function<QVariant(NodeId node, int column, int role)> cellData;
+    // Sorting: negative when a comes first. Used by sort() and by endUpdate() when autoSort is on.
+    std::function<int(NodeId a, NodeId b)> compare;
+    void setAutoSort(bool on) { m_autoSort = on; }
+    bool autoSort() const { return m_autoSort; }
+
+    // Structure
+    NodeId addChild(NodeId parent);                 // appended as the last child (NoNode: root level)
+    NodeId insertNode(NodeId target, DropPosition where); // a new sibling above/below target, or last child of target (On)
+    void moveNode(NodeId node, NodeId target, DropPosition where); // Above/Below: sibling of target; On: last child of target
+    void moveToParent(NodeId node, NodeId newParent);           // as last child; NoNode: last root
+    void removeNode(NodeId node);                               // with its subtree
+    void clear();
+    bool isValid(NodeId node) const;
+    int nodeCount() const;
+
+    NodeId parentOf(NodeId node) const;      // NoNode for root-level nodes
+    int childCount(NodeId node) const;       // NoNode: number of root nodes
+    NodeId childAt(NodeId node, int row) const;
+    int rowOf(NodeId node) const;            // position among its siblings
+    int levelOf(NodeId node) const;          // 0 for root-level nodes
+    bool isAncestor(NodeId ancestor, NodeId node) const;
+
+    // Walks in tree order: depth first, children before the next sibling, collapsed or not.
+    NodeId firstNode() const;
+    NodeId lastNode() const;                 // the very last node in tree order
+    NodeId nextNode(NodeId node) const;
+    NodeId previousNode(NodeId node) const;
+    // The same, skipping nodes hidden under a collapsed ancestor.
+    NodeId nextVisibleNode(NodeId node) const;
+    NodeId previousVisibleNode(NodeId node) const;
+    bool isVisible(NodeId node) const;       // every ancestor expanded
+
+    // Expansion state is kept here (the view follows it), so that it survives without a view.
+    bool isExpanded(NodeId node) const;
+    void setExpanded(NodeId node, bool expanded);  // emits expansionChanged
+    void expandAll(NodeId node);                   // node and its whole subtree; NoNode: everything
+    std::vector<NodeId> expandedNodes() const;     // every node flagged expanded, in id order
+
+    // Tri-state checks: checking a node checks its subtree; a parent shows partly checked
+    // when its children differ.
+    void setCheckable(bool on);
+    Qt::CheckState checkState(NodeId node) const;
+    void setCheckState(NodeId node, Qt::CheckState state);
+
+    void beginUpdate();       // nests
+    void endUpdate();         // the outermost one resets the model once, sorting first when autoSort
+    bool updating() const { return m_updateDepth > 0; }
+
+    void sort(NodeId node = NoNode, bool recursive = true); // stable, with compare()
+    // Re-evaluates one node's cells in the views.
+    void nodeChanged(NodeId node);
+
+    QModelIndex indexOf(NodeId node, int column = 0) const;
+    NodeId nodeOf(const QModelIndex& index) const;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
+
+signals:
+    void expansionChanged(controls::NodeId node, bool expanded);
+
+protected:
+    // A node is gone: its record is cleared (ids are reused). clear() calls freeAllRecords()
+    // once instead of freeRecord() per node.
+    virtual void freeRecord(NodeId) {}
+    virtual void freeAllRecords() {}
+
+    struct Node {
+        NodeId parent = NoNode;
+        int row = 0;
+        bool alive = false;
+        bool expanded = false;
+        Qt::CheckState check = Qt::Unchecked;
+        std::vector<NodeId> children;
+    };
+    std::vector<Node> m_nodes;
+    std::vector<NodeId> m_free;
+    std::vector<NodeId> m_roots;
+    int m_columns;
+    QStringList m_headers;
+    bool m_autoSort = false;
+    bool m_checkable = false;
+    int m_updateDepth = 0;
+
+private:
+    std::vector<NodeId>& childList(NodeId parent) { return parent == NoNode ? m_roots : m_nodes[size_t(parent)].children; }
+    const std::vector<NodeId>& childList(NodeId parent) const {
+        return parent == NoNode ? m_roots : m_nodes[size_t(parent)].children;
+    }
+    bool alive(NodeId node) const { return node >= 0 && size_t(node) < m_nodes.size() && m_nodes[size_t(node)].alive; }
+    void renumber(NodeId parent, int from);
+    NodeId insertAt(NodeId parent, int row);
+    void moveTo(NodeId node, NodeId newParent, int row);
+    void sortLevels(NodeId node, bool recursive);
+    NodeId afterSubtree(NodeId node) const;
+    NodeId topCollapsedAncestor(NodeId node) const;
+    void refreshParentChecks(NodeId parent);
+    void checkChanged(NodeId node);
+};
+
+// The model with a fixed record of type Record per node, cleared when the node is freed.
+template <typename Record>
+class TreeGridStore : public TreeGridModel {
+public:
+    using TreeGridModel::TreeGridModel;
+    Record& record(NodeId node) { grow(node); return m_records[size_t(node)]; }
+    const Record& record(NodeId node) const { return m_records[size_t(node)]; }
+    void reserve(int nodes) { m_records.reserve(size_t(nodes)); }
+
+protected:
+    void freeRecord(NodeId node) override {
+        if (size_t(node) < m_records.size())
+            m_records[size_t(node)] = Record();
+    }
+    void freeAllRecords() override { m_records.clear(); }
+
+private:
+    void grow(NodeId node) {
+        if (size_t(node) >= m_records.size())
+            m_records.resize(size_t(node) + 1);
+    }
+    std::vector<Record> m_records;
+};
+
+} // namespace controls

@@ -1,0 +1,256 @@
+// The tree-grid view over a named tree, offscreen.
+#include "controls/NamedTree.h"
+#include "controls/TreeGrid.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace controls;
+
+namespace {
+struct Shown {
+    NamedTree model;
+    TreeGrid view{&model};
+
+    explicit Shown(const QString& tree, const QStringList& expanded = {}) {
+        model.build(tree);
+        for (const QString& name : expanded)
+            model.setExpanded(model.find(name), true);
+        view.resize(400, 400);
+        view.show();
+    }
+    NodeId operator[](const char* name) { return model.find(QString::fromLatin1(name)); }
+    QModelIndex index(const char* name, int column = 0) { return model.indexOf((*this)[name], column); }
+};
+} // namespace
+
+class TstTreeGrid : public QObject {
+    Q_OBJECT
+
+    int m_interval = 0;
+
+  private slots:
+    void initTestCase() {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        m_interval = QApplication::keyboardInputInterval();
+    }
+    void cleanup() { QApplication::setKeyboardInputInterval(m_interval); }
+
+    void focusChangingCanRefuse_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("column");
+        QTest::newRow("key down, allowed") << "down" << true << "b" << 0;
+        QTest::newRow("key down, refused") << "down" << false << "b" << 0;
+        QTest::newRow("key right, refused") << "right" << false << "a" << 1;
+        QTest::newRow("click, allowed") << "click" << true << "c" << 1;
+        QTest::newRow("click, refused") << "click" << false << "c" << 1;
+    }
+
+    void focusChangingCanRefuse() {
+        QFETCH(QString, action);
+        QFETCH(bool, allow);
+        QFETCH(QString, target);
+        QFETCH(int, column);
+        Shown g(QStringLiteral("a b c"));
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        const NodeId a = g["a"];
+        const NodeId to = g.model.find(target);
+        QList<QList<int>> asked;
+        connect(&g.view, &TreeGrid::focusChanging, this, [&](NodeId on, int oc, NodeId nn, int nc, bool* ok) {
+            asked.append({on, oc, nn, nc});
+            *ok = allow;
+        });
+        g.view.setFocusedNode(a, 0);
+        QVERIFY(asked.isEmpty()); // the program moving the focus is not asked about
+        QSignalSpy changed(&g.view, &TreeGrid::focusChanged);
+
+        if (action == QLatin1String("down"))
+            QTest::keyClick(&g.view, Qt::Key_Down);
+        else if (action == QLatin1String("right"))
+            QTest::keyClick(&g.view, Qt::Key_Right);
+        else
+            QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {},
+                              g.view.visualRect(g.model.indexOf(to, column)).center());
+
+        QCOMPARE(asked, (QList<QList<int>>{{a, 0, to, column}}));
+        QCOMPARE(g.view.focusedNode(), allow ? to : a);
+        QCOMPARE(g.view.focusedColumn(), allow ? column : 0);
+        QCOMPARE(changed.count(), allow ? 1 : 0);
+        // The selection stays on the focused cell, refused or not.
+        QCOMPARE(g.view.selectionModel()->selectedIndexes(), QModelIndexList{g.view.currentIndex()});
+    }
+
+    void keyboardSearch_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pauses");
+        QTest::addColumn<QString>("found");
+        // Visible: Alpha apple Beta Apricot bravo (Apex and avocado are under collapsed nodes).
+        QTest::newRow("first match after the focus") << "Beta"
+                                                     << "a" << false << "Apricot";
+        QTest::newRow("keys extend the text") << "Alpha"
+                                              << "apr" << false << "Apricot";
+        QTest::newRow("wraps around") << "bravo"
+                                      << "b" << false << "Beta";
+        QTest::newRow("hidden nodes are skipped") << "Alpha"
+                                                  << "ape" << false << "apple";
+        QTest::newRow("one key repeated steps on") << "Alpha"
+                                                   << "aa" << false << "Apricot";
+        QTest::newRow("a pause starts over") << "Alpha"
+                                             << "ab" << true << "Beta";
+    }
+
+    void keyboardSearch() {
+        QFETCH(QString, from);
+        QFETCH(QString, typed);
+        QFETCH(bool, pauses);
+        QFETCH(QString, found);
+        // Keys extend the text within the interval: a huge one never runs out, while sleeping past
+        // a 1 ms one between keys surely does.
+        QApplication::setKeyboardInputInterval(pauses ? 1 : 1000000);
+        Shown g(QStringLiteral("Alpha(apple(Apex) Beta) Apricot(avocado) bravo"), {QStringLiteral("Alpha")});
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        g.view.searchMatches = [&g](NodeId n, const QString& text) {
+            return g.model.record(n).startsWith(text, Qt::CaseInsensitive);
+        };
+        g.view.setFocusedNode(g.model.find(from), 1);
+        for (int i = 0; i < typed.size(); ++i) {
+            if (pauses && i > 0)
+                QTest::qSleep(5);
+            QTest::keyClick(&g.view, typed.at(i).toLatin1());
+        }
+        QCOMPARE(g.model.record(g.view.focusedNode()), found);
+        QCOMPARE(g.view.focusedColumn(), 1);
+    }
+
+    void expansionFollowsBothWays() {
+        Shown g(QStringLiteral("a(b(c)) d(e)"), {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        QVERIFY(g.view.isExpanded(g.index("a")));
+        QVERIFY(g.view.isExpanded(g.index("b")));
+        QSignalSpy collapsed(&g.view, &TreeGrid::nodeCollapsed);
+        QSignalSpy expanded(&g.view, &TreeGrid::nodeExpanded);
+
+        g.view.setFocusedNode(g["a"], 0);
+        QTest::keyClick(&g.view, Qt::Key_Left);
+        QCOMPARE(collapsed.count(), 1);
+        QCOMPARE(collapsed.at(0).at(0).toInt(), g["a"]);
+        QVERIFY(!g.model.isExpanded(g["a"]));
+        QVERIFY(g.model.isExpanded(g["b"])); // kept under the collapsed node
+        QVERIFY(!g.model.isVisible(g["c"]));
+
+        QTest::keyClick(&g.view, Qt::Key_Right);
+        QCOMPARE(expanded.count(), 1);
+        QCOMPARE(expanded.at(0).at(0).toInt(), g["a"]);
+        QVERIFY(g.model.isExpanded(g["a"]));
+        QVERIFY(g.view.isExpanded(g.index("b")));
+
+        // The model's flags drive the view.
+        g.model.setExpanded(g["d"], true);
+        QVERIFY(g.view.isExpanded(g.index("d")));
+        QVERIFY(!g.view.visualRect(g.index("e")).isEmpty());
+        g.model.setExpanded(g["b"], false);
+        QVERIFY(!g.view.isExpanded(g.index("b")));
+        QVERIFY(g.view.visualRect(g.index("c")).isEmpty());
+        QCOMPARE(collapsed.count(), 2);
+        QCOMPARE(expanded.count(), 2);
+    }
+
+    void expansionAndFocusSurviveAnUpdate() {
+        Shown g(QStringLiteral("a(b(c)) d(e) f(g)"), {QStringLiteral("a"), QStringLiteral("d")});
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        g.view.setFocusedNode(g["e"], 1);
+        QSignalSpy expanded(&g.view, &TreeGrid::nodeExpanded);
+
+        NamedTree& m = g.model;
+        m.compare = [&m](NodeId a, NodeId b) { return QString::compare(m.record(b), m.record(a)); };
+        m.setAutoSort(true);
+        m.beginUpdate();
+        m.record(m.addChild(g["d"])) = QStringLiteral("e2");
+        const NodeId h = m.addChild(NoNode);
+        m.record(h) = QStringLiteral("h");
+        m.record(m.addChild(h)) = QStringLiteral("i");
+        m.setExpanded(h, true);
+        m.removeNode(g["f"]);
+        m.endUpdate();
+
+        QCOMPARE(m.dump(), QStringLiteral("h(i) d(e2 e) a(b(c))"));
+        for (const char* name : {"a", "d", "h"})
+            QVERIFY2(g.view.isExpanded(g.index(name)), name);
+        QVERIFY(!g.view.isExpanded(g.index("b")));
+        QVERIFY(!g.view.visualRect(g.index("i")).isEmpty());
+        QCOMPARE(expanded.count(), 0); // restoring is not the user expanding
+        QCOMPARE(g.view.focusedNode(), g["e"]);
+        QCOMPARE(g.view.focusedColumn(), 1);
+    }
+
+    void dropPositionAt_data() {
+        QTest::addColumn<double>("height"); // where in row b; negative: below all rows
+        QTest::addColumn<DropPosition>("position");
+        QTest::newRow("top quarter") << 0.1 << DropPosition::Above;
+        QTest::newRow("middle") << 0.5 << DropPosition::On;
+        QTest::newRow("bottom quarter") << 0.9 << DropPosition::Below;
+        QTest::newRow("empty area") << -1.0 << DropPosition::On;
+    }
+
+    void dropPositionAt() {
+        QFETCH(double, height);
+        QFETCH(DropPosition, position);
+        Shown g(QStringLiteral("a b c"));
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        const QRect row = g.view.visualRect(g.index("b", 1));
+        QVERIFY(row.height() >= 8);
+        const QPoint at(row.center().x(), height < 0 ? g.view.visualRect(g.index("c")).bottom() + 40
+                                                     : row.top() + int(row.height() * height));
+        NodeId node = 12345;
+        QCOMPARE(g.view.dropPositionAt(at, &node), position);
+        QCOMPARE(node, height < 0 ? NoNode : g["b"]);
+    }
+
+    void cellsAreOwnerDrawn_data() {
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("owner draws") << true;
+        QTest::newRow("display text") << false;
+    }
+
+    void cellsAreOwnerDrawn() {
+        QFETCH(bool, owner);
+        Shown g(QStringLiteral("a(b(c)) d"), {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        QList<CellPaint> painted;
+        if (owner)
+            g.view.drawCell = [&painted](QPainter&, const CellPaint& cell) { painted.append(cell); };
+        const NodeId c = g["c"];
+        g.view.setFocusedNode(c, 1);
+        const QImage image = g.view.viewport()->grab().toImage();
+
+        // Nothing paints the standard highlight over the focused cell: that is the owner's job.
+        const QRect focused = g.view.cellRect(c, 1);
+        QVERIFY(!focused.isEmpty());
+        QVERIFY(image.pixelColor(focused.center()) !=
+                g.view.palette().color(QPalette::Active, QPalette::Highlight));
+        if (!owner)
+            return;
+
+        QCOMPARE(painted.size(), 8);
+        for (const CellPaint& cell : painted) {
+            QCOMPARE(cell.focusedCell, cell.node == c && cell.column == 1);
+            QCOMPARE(cell.cellRect, g.view.cellRect(cell.node, cell.column));
+            QCOMPARE(cell.cellRect.left(), g.view.columnViewportPosition(cell.column));
+            QCOMPARE(cell.contentRect.right(), cell.cellRect.right());
+            QCOMPARE(cell.contentRect.top(), cell.cellRect.top());
+            // Only the tree column gives room to indentation and buttons, deeper nodes more of it.
+            if (cell.column == 1)
+                QCOMPARE(cell.contentRect, cell.cellRect);
+            else
+                QCOMPARE(cell.cellRect.width() - cell.contentRect.width(),
+                         (g.model.levelOf(cell.node) + 1) * g.view.indentation());
+        }
+    }
+};
+
+QTEST_MAIN(TstTreeGrid)
+#include "tst_treegrid.moc"
