@@ -92,55 +92,108 @@ QVariant orNull(bool present, const QVariant& v) {
 }
 
 const QStringList kFirstNames = {
-    "Anna",  "Björn", "Chloé", "David",  "Elif",   "François", "Greta",  "Hiroshi", "Inès", "Jürgen",
-    "Karin", "Luis",  "Maëlle", "Nikos", "Olga",   "Pål",      "Quentin", "Rosa",   "Søren", "Tomás",
-    "Uma",   "Vera",  "Wiktor", "Xenia", "Yusuf",  "Zoë",      "Marta",  "Oskar",   "Léa",  "Ian"};
-const QStringList kLastNames = {
-    "Andersen", "Becker",   "Castillo", "Dubois", "Eriksson", "Fischer", "García", "Hoffmann",
-    "Ibáñez",   "Jensen",   "Kowalski", "Lefèvre", "Müller",  "Nowak",   "Olsen",  "Peña",
-    "Quinn",    "Rossi",    "Schäfer",  "Tanaka", "Úlfsson",  "Varga",   "Weiß",   "Yilmaz"};
+    "Anna",  "Björn", "Chloé",  "David", "Elif",  "François", "Greta",   "Hiroshi", "Inès",  "Jürgen",
+    "Karin", "Luis",  "Maëlle", "Nikos", "Olga",  "Pål",      "Quentin", "Rosa",    "Søren", "Tomás",
+    "Uma",   "Vera",  "Wiktor", "Xenia", "Yusuf", "Zoë",      "Marta",   "Oskar",   "Léa",   "Ian"};
+const QStringList kLastNames = {"Andersen", "Becker",   "Castillo", "Dubois", "Eriksson", "Fischer",
+                                "García",   "Hoffmann", "Ibáñez",   "Jensen", "Kowalski", "Lefèvre",
+                                "Müller",   "Nowak",    "Olsen",    "Peña",   "Quinn",    "Rossi",
+                                "Schäfer",  "Tanaka",   "Úlfsson",  "Varga",  "Weiß",     "Yilmaz"};
 
 const QStringList kVerbs = {
-    "Update",    "Fix",      "Review",    "Write",      "Prepare",  "Check",     "Install",   "Migrate",
-    "Refactor",  "Test",     "Document",  "Clean up",   "Order",    "Schedule",  "Call about", "Draft",
-    "Plan",      "Replace",  "Configure", "Translate",  "Archive",  "Benchmark", "Print",     "Approve",
-    "Réviser",   "Überprüfen", "Añadir",  "Vérifier",   "Prüfen",   "Organiser", "Corriger",  "Actualizar"};
-const QStringList kObjects = {
-    "the login page",        "API docs",              "invoice template",     "café menu",
-    "résumé template",       "backup script",         "server certificates",  "Q3 budget",
-    "naïve Bayes filter",    "Zoë's onboarding checklist", "Müller contract", "Ångström unit tests",
-    "SQL indexes",           "print queue",           "crème brûlée recipe card", "customer survey",
-    "release notes",         "firewall rules",        "meeting room booking", "Straße address fields",
-    "piñata order",          "façade drawings",       "logo colours",         "CI pipeline",
-    "HR handbook",           "the garage door",       "München office lease", "test data",
-    "UI strings",            "São Paulo shipment",    "year-end report",      "VPN access for Søren",
-    "laptop inventory",      "price list",            "the Élan supplier agreement", "kitchen rota",
-    "wiki page",             "disk quotas",           "travel expenses",      "PDF export"};
-const QStringList kQualifiers = {
-    "", "", "", "", " for v2.1", " before Friday", " (urgent)", " – second pass", " again",
-    " for the Oslo team", " after the audit", " with Jürgen", " per ticket #%1", " in staging",
-    " on all machines", " for Q%2", " – see notes", " (blocked?)"};
-const QStringList kProjectAreas = {
-    "Website", "Warehouse", "Payroll", "Café", "Office", "Mobile App", "Data Centre", "Marketing",
-    "Recruiting", "Customer Portal", "Réseau", "Büro", "Logística", "Intranet", "Support Desk", "Fleet"};
-const QStringList kProjectThings = {
-    "Relaunch", "Migration", "Renovation", "Audit", "Rollout", "Upgrade", "Campaign", "Clean-up",
-    "Redesign", "Consolidation", "Training", "Move", "Évaluation", "Überarbeitung"};
-const QStringList kProjectPhases = {"", "", " Phase 2", " 2024", " – Pilot", " (EU)", " Q4", " – Testing",
-                                    " – Design", " Rollback Plan"};
-const QStringList kSentences = {
-    "Customer reported this twice last week.",
-    "See the attached notes from the meeting on Tuesday.",
-    "Needs sign-off from the department head before we start.",
-    "Coordinate with the café staff; they close at 18:00.",
-    "The old version is still used by the Zürich office.",
-    "Estimate assumes the supplier delivers on time.",
-    "Make sure the résumé template keeps the company colours.",
-    "Low risk, but touches every workstation.",
-    "Check with Jürgen whether the licence covers this.",
-    "Rollback: restore last night's backup."};
-const QStringList kComments = {"", "", "", "", "", "", "per phone call", "reassigned during stand-up",
-                               "bulk update", "fixed typo", "client asked for this", "après réunion"};
+    "Update",   "Fix",        "Review",    "Write",     "Prepare", "Check",     "Install",    "Migrate",
+    "Refactor", "Test",       "Document",  "Clean up",  "Order",   "Schedule",  "Call about", "Draft",
+    "Plan",     "Replace",    "Configure", "Translate", "Archive", "Benchmark", "Print",      "Approve",
+    "Réviser",  "Überprüfen", "Añadir",    "Vérifier",  "Prüfen",  "Organiser", "Corriger",   "Actualizar"};
+const QStringList kObjects = {"the login page",
+                              "API docs",
+                              "invoice template",
+                              "café menu",
+                              "résumé template",
+                              "backup script",
+                              "server certificates",
+                              "Q3 budget",
+                              "naïve Bayes filter",
+                              "Zoë's onboarding checklist",
+                              "Müller contract",
+                              "Ångström unit tests",
+                              "SQL indexes",
+                              "print queue",
+                              "crème brûlée recipe card",
+                              "customer survey",
+                              "release notes",
+                              "firewall rules",
+                              "meeting room booking",
+                              "Straße address fields",
+                              "piñata order",
+                              "façade drawings",
+                              "logo colours",
+                              "CI pipeline",
+                              "HR handbook",
+                              "the garage door",
+                              "München office lease",
+                              "test data",
+                              "UI strings",
+                              "São Paulo shipment",
+                              "year-end report",
+                              "VPN access for Søren",
+                              "laptop inventory",
+                              "price list",
+                              "the Élan supplier agreement",
+                              "kitchen rota",
+                              "wiki page",
+                              "disk quotas",
+                              "travel expenses",
+                              "PDF export"};
+const QStringList kQualifiers = {"",
+                                 "",
+                                 "",
+                                 "",
+                                 " for v2.1",
+                                 " before Friday",
+                                 " (urgent)",
+                                 " – second pass",
+                                 " again",
+                                 " for the Oslo team",
+                                 " after the audit",
+                                 " with Jürgen",
+                                 " per ticket #%1",
+                                 " in staging",
+                                 " on all machines",
+                                 " for Q%2",
+                                 " – see notes",
+                                 " (blocked?)"};
+const QStringList kProjectAreas = {"Website",    "Warehouse",       "Payroll",      "Café",
+                                   "Office",     "Mobile App",      "Data Centre",  "Marketing",
+                                   "Recruiting", "Customer Portal", "Réseau",       "Büro",
+                                   "Logística",  "Intranet",        "Support Desk", "Fleet"};
+const QStringList kProjectThings = {"Relaunch", "Migration", "Renovation", "Audit",        "Rollout",
+                                    "Upgrade",  "Campaign",  "Clean-up",   "Redesign",     "Consolidation",
+                                    "Training", "Move",      "Évaluation", "Überarbeitung"};
+const QStringList kProjectPhases = {"",      "",    " Phase 2",   " 2024",     " – Pilot",
+                                    " (EU)", " Q4", " – Testing", " – Design", " Rollback Plan"};
+const QStringList kSentences = {"Customer reported this twice last week.",
+                                "See the attached notes from the meeting on Tuesday.",
+                                "Needs sign-off from the department head before we start.",
+                                "Coordinate with the café staff; they close at 18:00.",
+                                "The old version is still used by the Zürich office.",
+                                "Estimate assumes the supplier delivers on time.",
+                                "Make sure the résumé template keeps the company colours.",
+                                "Low risk, but touches every workstation.",
+                                "Check with Jürgen whether the licence covers this.",
+                                "Rollback: restore last night's backup."};
+const QStringList kComments = {"",
+                               "",
+                               "",
+                               "",
+                               "",
+                               "",
+                               "per phone call",
+                               "reassigned during stand-up",
+                               "bulk update",
+                               "fixed typo",
+                               "client asked for this",
+                               "après réunion"};
 const QStringList kStatusNames = {"Deleted", "Incomplete", "Complete", "On Hold"};
 
 QString taskTitle(Random& rnd) {
@@ -197,15 +250,21 @@ class DateTexts {
 
 bool parse(QCoreApplication& app, Options& o) {
     QCommandLineParser p;
-    p.setApplicationDescription(
-        QStringLiteral("Creates <programFolder>/Data/Vorrel.db filled with a reproducible benchmark data set."));
+    p.setApplicationDescription(QStringLiteral(
+        "Creates <programFolder>/Data/Vorrel.db filled with a reproducible benchmark data set."));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("programFolder"), QStringLiteral("Folder whose Data folder gets the database."));
-    const QCommandLineOption tasks(QStringLiteral("tasks"), QStringLiteral("Number of tasks (100000)."), QStringLiteral("N"));
-    const QCommandLineOption projects(QStringLiteral("projects"), QStringLiteral("Number of projects (10000)."), QStringLiteral("P"));
-    const QCommandLineOption links(QStringLiteral("links"), QStringLiteral("Predecessor links (50000)."), QStringLiteral("L"));
-    const QCommandLineOption journal(QStringLiteral("journal"), QStringLiteral("Activity rows (300000)."), QStringLiteral("J"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed (1)."), QStringLiteral("S"));
+    p.addPositionalArgument(QStringLiteral("programFolder"),
+                            QStringLiteral("Folder whose Data folder gets the database."));
+    const QCommandLineOption tasks(QStringLiteral("tasks"), QStringLiteral("Number of tasks (100000)."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption projects(QStringLiteral("projects"),
+                                      QStringLiteral("Number of projects (10000)."), QStringLiteral("P"));
+    const QCommandLineOption links(QStringLiteral("links"), QStringLiteral("Predecessor links (50000)."),
+                                   QStringLiteral("L"));
+    const QCommandLineOption journal(QStringLiteral("journal"), QStringLiteral("Activity rows (300000)."),
+                                     QStringLiteral("J"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed (1)."),
+                                  QStringLiteral("S"));
     p.addOptions({tasks, projects, links, journal, seed});
     p.process(app);
     if (p.positionalArguments().size() != 1) {
@@ -258,7 +317,8 @@ int main(int argc, char** argv) {
     os::setLoginNameForTesting(kBenchLogin);
 
     // A fresh file: emptying an old one would leave it at its old size.
-    for (const QString& name : {engine::Database::fileName(), engine::Database::fileName() + QStringLiteral("-journal")})
+    for (const QString& name :
+         {engine::Database::fileName(), engine::Database::fileName() + QStringLiteral("-journal")})
         QFile::remove(QDir(dataFolder).filePath(name));
     if (!engine::Database::makeDataFolder(dataFolder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dataFolder));
@@ -276,7 +336,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("created %s in %.2f s\n", qPrintable(engine::Database::filePathIn(dataFolder)), seconds(phase));
+    std::printf("created %s in %.2f s\n", qPrintable(engine::Database::filePathIn(dataFolder)),
+                seconds(phase));
 
     Random rnd(o.seed);
     const DateTexts dates;
@@ -298,8 +359,9 @@ int main(int argc, char** argv) {
 
         phase.restart();
         {
-            Inserter users(c, QStringLiteral("INSERT INTO Users (ID, Username, LastName, FirstName, DisplayName, "
-                                             "Administrator, Enabled, ProjectAdmin, EMail) VALUES (?,?,?,?,?,?,?,?,?)"));
+            Inserter users(
+                c, QStringLiteral("INSERT INTO Users (ID, Username, LastName, FirstName, DisplayName, "
+                                  "Administrator, Enabled, ProjectAdmin, EMail) VALUES (?,?,?,?,?,?,?,?,?)"));
             QSet<QString> taken;
             for (int id = 1; id <= kUsers; ++id) {
                 if (id == 1) {
@@ -317,7 +379,8 @@ int main(int argc, char** argv) {
                 users.row({id, login, last, first, first + QLatin1Char(' ') + last, id <= 3 ? 1 : 0,
                            id % 17 == 0 ? 0 : 1, id <= 8 ? 1 : 0, login + QStringLiteral("@example.org")});
             }
-            Inserter statuses(c, QStringLiteral("INSERT INTO StatusDescs (StatusCode, Description) VALUES (?,?)"));
+            Inserter statuses(
+                c, QStringLiteral("INSERT INTO StatusDescs (StatusCode, Description) VALUES (?,?)"));
             for (int code = 0; code < 4; ++code)
                 statuses.row({code, kStatusNames[code]});
         }
@@ -325,8 +388,9 @@ int main(int argc, char** argv) {
         // A random forest: a project hangs under an earlier project that still has room below it,
         // so no chain is deeper than kMaxProjectDepth.
         {
-            Inserter projects(c, QStringLiteral("INSERT INTO Projects (ID, Title, StartDate, DueDate, DateComplete, "
-                                                "Status, AssignedTo, Parent) VALUES (?,?,?,?,?,?,?,?)"));
+            Inserter projects(
+                c, QStringLiteral("INSERT INTO Projects (ID, Title, StartDate, DueDate, DateComplete, "
+                                  "Status, AssignedTo, Parent) VALUES (?,?,?,?,?,?,?,?)"));
             QList<int> depth(o.projects + 1, 0);
             QList<qint64> canParent;
             for (qint64 id = 1; id <= o.projects; ++id) {
@@ -349,9 +413,10 @@ int main(int argc, char** argv) {
 
         phase.restart();
         {
-            Inserter tasks(c, QStringLiteral("INSERT INTO Tasks (ID, Title, Status, Priority, Description, Project, "
-                                             "AssignedTo, EstComplDate, Working, DateComplete, Due, RequestedBy) "
-                                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+            Inserter tasks(
+                c, QStringLiteral("INSERT INTO Tasks (ID, Title, Status, Priority, Description, Project, "
+                                  "AssignedTo, EstComplDate, Working, DateComplete, Due, RequestedBy) "
+                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
             for (qint64 id = 1; id <= o.tasks; ++id) {
                 const quint64 r = rnd.below(100);
                 const int status = r < 5 ? 0 : r < 72 ? 1 : r < 92 ? 2 : 3;
@@ -366,14 +431,16 @@ int main(int argc, char** argv) {
                 const QVariant done = orNull(status == 2 && rnd.percent(95), dates.random(rnd));
                 const QVariant due = orNull(rnd.percent(60), dates.random(rnd));
                 const qint64 requested = rnd.percent(30) ? -1 : rnd.between(1, kUsers);
-                tasks.row({id, title, status, priority, desc, project, assigned, est, working, done, due, requested});
+                tasks.row({id, title, status, priority, desc, project, assigned, est, working, done, due,
+                           requested});
             }
         }
         std::printf("tasks: %.2f s\n", seconds(phase));
 
         phase.restart();
         {
-            Inserter links(c, QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (?,?)"));
+            Inserter links(c,
+                           QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (?,?)"));
             QSet<quint64> seen;
             seen.reserve(o.links);
             while (seen.size() < o.links) {
@@ -389,8 +456,9 @@ int main(int argc, char** argv) {
 
         phase.restart();
         if (o.tasks > 0) {
-            Inserter journal(c, QStringLiteral("INSERT INTO Activity (ID, ChangeDate, User, ChangeType, Changes, Comment) "
-                                               "VALUES (?,?,?,?,?,?)"));
+            Inserter journal(
+                c, QStringLiteral("INSERT INTO Activity (ID, ChangeDate, User, ChangeType, Changes, Comment) "
+                                  "VALUES (?,?,?,?,?,?)"));
             // Strictly rising times keep (ID, ChangeDate, User) unique.
             qint64 when = QDateTime(QDate(2019, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
             QList<bool> created(o.tasks + 1, false);
@@ -405,10 +473,13 @@ int main(int argc, char** argv) {
                 } else {
                     switch (rnd.below(4)) {
                     case 0:
-                        changes = QStringLiteral("Status: %1 => %2").arg(rnd.pick(kStatusNames), rnd.pick(kStatusNames));
+                        changes = QStringLiteral("Status: %1 => %2")
+                                      .arg(rnd.pick(kStatusNames), rnd.pick(kStatusNames));
                         break;
                     case 1:
-                        changes = QStringLiteral("Priority: %1 => %2").arg(rnd.between(1, 10)).arg(rnd.between(1, 10));
+                        changes = QStringLiteral("Priority: %1 => %2")
+                                      .arg(rnd.between(1, 10))
+                                      .arg(rnd.between(1, 10));
                         break;
                     case 2:
                         changes = QStringLiteral("Due: %1 => %2").arg(dates.random(rnd), dates.random(rnd));
@@ -422,8 +493,8 @@ int main(int argc, char** argv) {
                 journal.row({task,
                              QDateTime::fromMSecsSinceEpoch(when, Qt::UTC)
                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                             rnd.between(1, kUsers), insert ? QStringLiteral("I") : QStringLiteral("E"), changes,
-                             orNull(!comment.isEmpty(), comment)});
+                             rnd.between(1, kUsers), insert ? QStringLiteral("I") : QStringLiteral("E"),
+                             changes, orNull(!comment.isEmpty(), comment)});
             }
         }
         std::printf("activity journal: %.2f s\n", seconds(phase));
@@ -459,7 +530,8 @@ int main(int argc, char** argv) {
     }
 
     const qint64 bytes = QFileInfo(engine::Database::filePathIn(dataFolder)).size();
-    std::printf("\ndatabase %s: %.1f MB, total %.2f s\n", qPrintable(engine::Database::filePathIn(dataFolder)),
+    std::printf("\ndatabase %s: %.1f MB, total %.2f s\n",
+                qPrintable(engine::Database::filePathIn(dataFolder)),
                 static_cast<double>(bytes) / (1024.0 * 1024.0), seconds(total));
     return 0;
 }

@@ -2,10 +2,10 @@
 // same rows, and reports peak memory. The ratio to the plain read is what matters: it does not
 // depend on the machine, and its growth with the number of tasks shows how the load scales.
 
+#include "dm/TaskList.h"
 #include "AppStart.h"
 #include "VorrelApplication.h"
 #include "controls/Dialogs.h"
-#include "dm/TaskList.h"
 #include "engine/Database.h"
 #include "frmMain/frmMain.h"
 #include "frmSplash/frmSplash.h"
@@ -26,6 +26,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -53,6 +54,14 @@ qint64 cpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double medianMs(QList<qint64> ns) {
+    if (ns.isEmpty())
+        return 0;
+    std::sort(ns.begin(), ns.end());
+    const qsizetype n = ns.size();
+    return (n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2);
 }
 
 double peakMB() {
@@ -107,6 +116,7 @@ class RawRead {
         }
         q.finish();
         bestNs = std::min(bestNs, t.nsecsElapsed());
+        allNs << t.nsecsElapsed();
         bestCpuNs = std::min(bestCpuNs, cpuNs() - cpu0);
         ++runs;
         rows = count;
@@ -115,6 +125,7 @@ class RawRead {
 
     qint64 bestNs = std::numeric_limits<qint64>::max();
     qint64 bestCpuNs = std::numeric_limits<qint64>::max();
+    QList<qint64> allNs;
     int runs = 0;
     qint64 rows = 0;
     int columns = 0;
@@ -181,6 +192,7 @@ struct ViewResult {
     qint64 shownNs = std::numeric_limits<qint64>::max(); // ... plus the events it posts and a repaint
     qint64 callCpuNs = std::numeric_limits<qint64>::max();
     qint64 shownCpuNs = std::numeric_limits<qint64>::max();
+    QList<qint64> allCallNs, allShownNs;
     qint64 topRows = 0, allRows = 0;
     double paintsPerRun = 0;
 };
@@ -209,6 +221,8 @@ ViewResult timeView(TMain& main, int tab, int runs, PaintCounter& paints, RawRea
         const qint64 shownCpu = cpuNs() - cpu0;
         out.callNs = std::min(out.callNs, call);
         out.shownNs = std::min(out.shownNs, shown);
+        out.allCallNs << call;
+        out.allShownNs << shown;
         out.callCpuNs = std::min(out.callCpuNs, callCpu);
         out.shownCpuNs = std::min(out.shownCpuNs, shownCpu);
     }
@@ -255,10 +269,12 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Times the task list load of the main window."));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("programFolder"),
-                            QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each measurement (5)."),
-                                        QStringLiteral("R"), QStringLiteral("5"));
+    p.addPositionalArgument(
+        QStringLiteral("programFolder"),
+        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Runs of each measurement (5)."), QStringLiteral("R"),
+                                        QStringLiteral("5"));
     p.addOption(runsOption);
     p.process(app);
     if (p.positionalArguments().size() != 1) {
@@ -341,33 +357,38 @@ int main(int argc, char** argv) {
                 exposed ? "" : " (the window was never exposed!)");
     std::printf("  start      %.0f ms to a shown main window\n", startMs);
     std::printf("  filters    %s\n", cleared.isEmpty() ? "none on the main window yet"
-                                                        : qPrintable(cleared.join(QStringLiteral(", ")) +
-                                                                     QStringLiteral(" cleared (every task)")));
+                                                       : qPrintable(cleared.join(QStringLiteral(", ")) +
+                                                                    QStringLiteral(" cleared (every task)")));
     for (const QString& text : messages)
         std::printf("  message    %s\n", qPrintable(text.simplified()));
     std::printf("\n");
-    std::printf("  %-28s %10s %8s %10s %8s %14s %7s\n", "measurement", "best ms", "ratio", "cpu ms", "ratio",
-                "rows", "paints");
-    std::printf("  %-28s %10.2f %8.2f %10.2f %8.2f %14lld %7s\n",
+    std::printf("  %-28s %9s %8s %9s %9s %8s %14s %7s\n", "measurement", "best ms", "ratio", "median",
+                "cpu ms", "ratio", "rows", "paints");
+    std::printf("  %-28s %9.2f %8.2f %9.2f %9.2f %8.2f %14lld %7s\n",
                 qPrintable(QStringLiteral("plain read (%1 columns)").arg(raw.columns)), ms(raw.bestNs), 1.0,
-                ms(raw.bestCpuNs), 1.0, raw.rows, "-");
+                medianMs(raw.allNs), ms(raw.bestCpuNs), 1.0, raw.rows, "-");
     for (const ViewResult* v : {&todo, &project}) {
-        std::printf("  %-28s %10.2f %8.2f %10.2f %8.2f %14s %7s\n",
+        std::printf("  %-28s %9.2f %8.2f %9.2f %9.2f %8.2f %14s %7s\n",
                     qPrintable(v->name + QStringLiteral(" LoadTaskList")), ms(v->callNs), ratio(v->callNs),
-                    ms(v->callCpuNs), cpuRatio(v->callCpuNs), "", "");
-        std::printf("  %-28s %10.2f %8.2f %10.2f %8.2f %14s %7.1f\n", qPrintable(v->name + QStringLiteral(" shown")),
-                    ms(v->shownNs), ratio(v->shownNs), ms(v->shownCpuNs), cpuRatio(v->shownCpuNs),
+                    medianMs(v->allCallNs), ms(v->callCpuNs), cpuRatio(v->callCpuNs), "", "");
+        std::printf("  %-28s %9.2f %8.2f %9.2f %9.2f %8.2f %14s %7.1f\n",
+                    qPrintable(v->name + QStringLiteral(" shown")), ms(v->shownNs), ratio(v->shownNs),
+                    medianMs(v->allShownNs), ms(v->shownCpuNs), cpuRatio(v->shownCpuNs),
                     qPrintable(QStringLiteral("%1/%2").arg(v->topRows).arg(v->allRows)), v->paintsPerRun);
     }
-    std::printf("\n  LoadTaskList: the call alone; shown: the call, the events it posts and a repaint of the window\n");
+    std::printf("\n  ratio: best to best; cpu: processor time of the process\n");
+    std::printf(
+        "  LoadTaskList: the call alone; shown: the call, the events it posts and a repaint of the window\n");
     std::printf("  rows: top-level/all nodes in the task tree after the runs; paints: of the tree per run\n");
-    std::printf("  memory     before the loads %.1f MB resident (peak so far %.1f MB); after %.1f MB resident\n",
-                rssBefore, peakBefore, rssAfter);
+    std::printf(
+        "  memory     before the loads %.1f MB resident (peak so far %.1f MB); after %.1f MB resident\n",
+        rssBefore, peakBefore, rssAfter);
     std::printf("  peak       %.1f MB (ru_maxrss)\n\n", peakAfter);
     // One line for scripts; the ratios are those of "shown".
-    std::printf("RESULT tasks=%lld raw_ms=%.3f todo_ms=%.3f todo_ratio=%.4f project_ms=%.3f project_ratio=%.4f "
-                "todo_cpu_ratio=%.4f project_cpu_ratio=%.4f peak_mb=%.1f\n",
-                raw.tasks, ms(raw.bestNs), ms(todo.shownNs), ratio(todo.shownNs), ms(project.shownNs),
-                ratio(project.shownNs), cpuRatio(todo.shownCpuNs), cpuRatio(project.shownCpuNs), peakAfter);
+    std::printf(
+        "RESULT tasks=%lld raw_ms=%.3f todo_ms=%.3f todo_ratio=%.4f project_ms=%.3f project_ratio=%.4f "
+        "todo_cpu_ratio=%.4f project_cpu_ratio=%.4f peak_mb=%.1f\n",
+        raw.tasks, ms(raw.bestNs), ms(todo.shownNs), ratio(todo.shownNs), ms(project.shownNs),
+        ratio(project.shownNs), cpuRatio(todo.shownCpuNs), cpuRatio(project.shownCpuNs), peakAfter);
     return 0;
 }

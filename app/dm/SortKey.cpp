@@ -17,19 +17,6 @@ int eightBitCode(QChar c) {
     return c.unicode() > 255 ? 255 : c.unicode();
 }
 
-// Reverses the order of the codes 0..128, which covers ASCII text: 'a' (97) becomes 31 and 'A' (65)
-// becomes 63, so the inverted key of "a" sorts before that of "A".
-QString inverted(const QString& text) {
-    QString out(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = QChar(char16_t((128 - eightBitCode(text[i])) & 0xFF));
-    return out;
-}
-
-QString fitted(const QString& text, int width) {
-    return text.left(width).leftJustified(width, QLatin1Char(' '));
-}
-
 // Number 0 stands for 30 December 1899 here, so tasks without a date come first ascending.
 int dateDigits(double number) {
     const QDate d = number == 0 ? QDate(1899, 12, 30) : engine::dateFromNumber(number);
@@ -43,39 +30,109 @@ QString datePiece(double number, bool descending) {
 }
 
 int compareCodes(const QString& a, const QString& b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return a[i].unicode() < b[i].unicode() ? -1 : 1;
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    // Code by code, a shorter prefix first: what QString's case-sensitive comparison does.
+    const int r = a.compare(b, Qt::CaseSensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 } // namespace
 
-QString SortStr(const QStringList& sortFieldList, const QString& title, int priority, int status,
-                const QString& assignedName, double due, double dateComplete, double estComplDate) {
-    QString key;
+SortKeyBuilder::SortKeyBuilder(const QStringList& sortFieldList) {
     for (const QString& entry : sortFieldList) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? entry : entry.left(eq);
         const bool desc = eq >= 0 && entry.mid(eq + 1) == QLatin1String("Y");
-
-        if (name == QLatin1String("Title"))
-            key += fitted(desc ? inverted(title) : title, TitleWidth);
-        else if (name == QLatin1String("Status"))
-            key += QString::number(desc ? 9 - status : status);
-        else if (name == QLatin1String("Priority"))
-            key += QString::number(desc ? 10 - priority : priority - 1);
-        else if (name == QLatin1String("Assigned To"))
-            key += fitted(desc ? inverted(assignedName) : assignedName, AssignedWidth);
-        else if (name == QLatin1String("Due Date"))
-            key += datePiece(due, desc);
-        else if (name == QLatin1String("Date Completed"))
-            key += datePiece(dateComplete, desc);
-        else if (name == QLatin1String("Est. Compl. Date"))
-            key += datePiece(estComplDate, desc);
+        static const std::pair<const char*, Piece> names[] = {{"Title", Piece::Title},
+                                                              {"Status", Piece::Status},
+                                                              {"Priority", Piece::Priority},
+                                                              {"Assigned To", Piece::AssignedTo},
+                                                              {"Due Date", Piece::Due},
+                                                              {"Date Completed", Piece::DateComplete},
+                                                              {"Est. Compl. Date", Piece::EstComplDate}};
+        for (const auto& [text, piece] : names)
+            if (name == QLatin1String(text))
+                m_entries.push_back({piece, desc});
     }
+}
+
+namespace {
+// Inverting reverses the order of the codes 0..128, which covers ASCII text: 'a' (97) becomes 31
+// and 'A' (65) becomes 63, so the inverted key of "a" sorts before that of "A".
+// Appends text (inverted when asked) cut or padded with blanks to width, without temporaries:
+// keys are built for every task at every load.
+void appendFitted(QString& key, const QString& text, int width, bool invert) {
+    const qsizetype base = key.size();
+    key.resize(base + width);
+    QChar* out = key.data() + base;
+    const QChar* in = text.constData();
+    const qsizetype n = std::min<qsizetype>(text.size(), width);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = invert ? QChar(char16_t((128 - eightBitCode(in[i])) & 0xFF)) : in[i];
+    for (qsizetype i = n; i < width; ++i)
+        out[i] = QLatin1Char(' ');
+}
+
+void appendNumber(QString& key, int value) {
+    if (value >= 0 && value <= 9)
+        key += QChar(char16_t(u'0' + value));
+    else
+        key += QString::number(value);
+}
+} // namespace
+
+QString SortKeyBuilder::key(const QString& title, int priority, int status, const QString& assignedName,
+                            double due, double dateComplete, double estComplDate, bool upper) const {
+    QString key;
+    key.reserve(64);
+    for (const Entry& e : m_entries) {
+        switch (e.piece) {
+        case Piece::Title:
+            appendFitted(key, title, TitleWidth, e.descending);
+            break;
+        case Piece::Status:
+            appendNumber(key, e.descending ? 9 - status : status);
+            break;
+        case Piece::Priority:
+            appendNumber(key, e.descending ? 10 - priority : priority - 1);
+            break;
+        case Piece::AssignedTo:
+            appendFitted(key, assignedName, AssignedWidth, e.descending);
+            break;
+        case Piece::Due:
+            key += datePiece(due, e.descending);
+            break;
+        case Piece::DateComplete:
+            key += datePiece(dateComplete, e.descending);
+            break;
+        case Piece::EstComplDate:
+            key += datePiece(estComplDate, e.descending);
+            break;
+        }
+    }
+    if (upper)
+        for (QChar& c : key)
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(char16_t(c.unicode() - ('a' - 'A')));
     return key;
+}
+
+QString SortStr(const QStringList& sortFieldList, const QString& title, int priority, int status,
+                const QString& assignedName, double due, double dateComplete, double estComplDate) {
+    return SortKeyBuilder(sortFieldList)
+        .key(title, priority, status, assignedName, due, dateComplete, estComplDate, false);
+}
+
+quint64 SortKeyPrefix(const QString& key, int from) {
+    quint64 prefix = 0;
+    for (int i = from; i < from + 4; ++i)
+        prefix = (prefix << 16) | (i < key.size() ? key.at(i).unicode() : 0);
+    return prefix;
+}
+
+void SetSortKey(TaskNodeData& node, QString key) {
+    node.SortPrefix = SortKeyPrefix(key, 0);
+    node.SortPrefix2 = SortKeyPrefix(key, 4);
+    node.SortKey = std::move(key);
 }
 
 QString UpperSortKey(const QString& key) {
@@ -96,6 +153,10 @@ int CompareTaskNodes(const TaskNodeData& a, const TaskNodeData& b) {
         return b.isProject() ? compareCodes(a.Title, b.Title) : -1;
     if (b.isProject())
         return 1;
+    if (a.SortPrefix != b.SortPrefix)
+        return a.SortPrefix < b.SortPrefix ? -1 : 1;
+    if (a.SortPrefix2 != b.SortPrefix2)
+        return a.SortPrefix2 < b.SortPrefix2 ? -1 : 1;
     return compareCodes(a.SortKey, b.SortKey);
 }
 

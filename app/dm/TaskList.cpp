@@ -20,34 +20,107 @@ QString joined(const QList<qint64>& ids) {
     return parts.join(QLatin1Char(','));
 }
 
-// 'YYYY-MM-DD' to a date-time number without building a QDate for every cell.
+// 'YYYY-MM-DD' to a date-time number, read in place: this runs three times for every loaded task.
 double dateNumber(const QVariant& v) {
     if (v.isNull())
         return 0;
     const QString s = v.toString();
     if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
         return 0;
-    const int y = s.left(4).toInt(), m = s.mid(5, 2).toInt(), d = s.mid(8, 2).toInt();
+    auto digits = [&s](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return 0;
     const QDate date(y, m, d);
     static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
     return date.isValid() ? double(date.toJulianDay() - epoch) : 0;
 }
 
-char letterFor(bool any, bool anyOpen) { return !any ? 'N' : (anyOpen ? 'I' : 'C'); }
-
-// Letters of every task that has dependencies: a linked task that is missing counts for nothing,
-// one of any status but 2 makes the letter 'I'.
-QHash<qint64, char> dependencyLetters(Tdm1& dm, bool predecessors) {
-    const QString sql = predecessors
-                            ? QStringLiteral("SELECT TaskID, max(Tasks.Status <> 2) FROM Predecessors, Tasks "
-                                             "WHERE Tasks.ID = PredecessorID GROUP BY TaskID")
-                            : QStringLiteral("SELECT PredecessorID, max(Tasks.Status <> 2) FROM Predecessors, Tasks "
-                                             "WHERE Tasks.ID = TaskID GROUP BY PredecessorID");
-    QHash<qint64, char> letters;
-    dm.EDBDatabase1.select(sql, {}, [&](const QSqlQuery& q) {
-        letters.insert(q.value(0).toLongLong(), letterFor(true, q.value(1).toInt() != 0));
-    });
-    return letters;
+// The predecessor and successor letters of the loaded tasks. One pass over the links, with the
+// statuses of the loaded tasks at hand; only linked tasks that were not loaded are read again.
+// A link to a task that no longer exists counts for nothing; any status but 2 makes the letter 'I'.
+void setDependencyLetters(Tdm1& dm, const std::vector<TaskNodeData*>& loaded) {
+    // Ids are dense in practice: a table indexed by id beats hashing 100,000 of them.
+    qint64 maxId = 0;
+    for (const TaskNodeData* r : loaded)
+        maxId = std::max(maxId, r->ID);
+    const bool dense = maxId <= 4 * qint64(loaded.size()) + 4096;
+    std::vector<int> denseIndex(dense ? size_t(maxId + 1) : 0, -1);
+    QHash<qint64, int> sparseIndex;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (dense)
+            denseIndex[size_t(loaded[i]->ID)] = int(i);
+        else
+            sparseIndex.insert(loaded[i]->ID, int(i));
+    }
+    auto indexOf = [&](qint64 id) {
+        if (dense)
+            return id >= 0 && id <= maxId ? denseIndex[size_t(id)] : -1;
+        return sparseIndex.value(id, -1);
+    };
+    QHash<qint64, qint16> other; // statuses of linked tasks that were not loaded
+    std::vector<std::pair<qint64, qint64>> links;
+    QSet<qint64> unknown;
+    dm.EDBDatabase1.select(QStringLiteral("SELECT TaskID, PredecessorID FROM Predecessors"), {},
+                           [&](const QSqlQuery& q) {
+                               const qint64 task = q.value(0).toLongLong(), pred = q.value(1).toLongLong();
+                               const bool hasTask = indexOf(task) >= 0, hasPred = indexOf(pred) >= 0;
+                               if (!hasTask && !hasPred)
+                                   return; // neither letter is shown
+                               links.emplace_back(task, pred);
+                               if (!hasPred)
+                                   unknown.insert(pred);
+                               if (!hasTask)
+                                   unknown.insert(task);
+                           });
+    if (!unknown.isEmpty()) {
+        auto take = [&](const QSqlQuery& q) {
+            const qint64 id = q.value(0).toLongLong();
+            if (unknown.contains(id))
+                other.insert(id, qint16(q.value(1).toInt()));
+        };
+        if (unknown.size() > 500) {
+            dm.EDBDatabase1.select(QStringLiteral("SELECT ID, Status FROM Tasks"), {}, take);
+        } else {
+            QStringList ids;
+            for (qint64 id : unknown)
+                ids << QString::number(id);
+            dm.EDBDatabase1.select(QStringLiteral("SELECT ID, Status FROM Tasks WHERE ID IN (%1)")
+                                       .arg(ids.join(QLatin1Char(','))),
+                                   {}, take);
+        }
+    }
+    // -1: no such task; else its status.
+    auto statusOf = [&](qint64 id, int index) -> int {
+        if (index >= 0)
+            return loaded[size_t(index)]->Status;
+        const auto found = other.constFind(id);
+        return found == other.constEnd() ? -1 : *found;
+    };
+    // 0 none, 1 all complete, 2 one at least not complete.
+    std::vector<char> pred(loaded.size(), 0), succ(loaded.size(), 0);
+    for (const auto& [task, p] : links) {
+        const int ti = indexOf(task), pi = indexOf(p);
+        const int ps = statusOf(p, pi), ts = statusOf(task, ti);
+        if (ti >= 0 && ps >= 0)
+            pred[size_t(ti)] = std::max<char>(pred[size_t(ti)], ps != 2 ? 2 : 1);
+        if (pi >= 0 && ts >= 0)
+            succ[size_t(pi)] = std::max<char>(succ[size_t(pi)], ts != 2 ? 2 : 1);
+    }
+    static const char letter[] = {'N', 'C', 'I'};
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        loaded[i]->PredState = letter[int(pred[i])];
+        loaded[i]->SuccState = letter[int(succ[i])];
+    }
 }
 
 struct ProjectRow {
@@ -59,10 +132,12 @@ struct ProjectRow {
 
 QString TaskQueryText(const TaskFilters& filters) {
     QStringList lines{
-        QStringLiteral("SELECT Tasks.ID as ID, Tasks.Title as Title, Tasks.Status as Status, Tasks.Priority as Priority, "),
-        QStringLiteral(" Tasks.Working as Working, Tasks.Project as Project, Tasks.AssignedTo as AssignedTo, "
-                       "Tasks.DateComplete as DateComplete, Tasks.EstComplDate as EstComplDate, Tasks.Due as Due, "
-                       "Projects.Title as ProjectTitle, Users.DisplayName as Username"),
+        QStringLiteral("SELECT Tasks.ID as ID, Tasks.Title as Title, Tasks.Status as Status, Tasks.Priority "
+                       "as Priority, "),
+        QStringLiteral(
+            " Tasks.Working as Working, Tasks.Project as Project, Tasks.AssignedTo as AssignedTo, "
+            "Tasks.DateComplete as DateComplete, Tasks.EstComplDate as EstComplDate, Tasks.Due as Due, "
+            "Projects.Title as ProjectTitle, Users.DisplayName as Username"),
         QStringLiteral(" FROM Tasks "),
         QStringLiteral(" LEFT JOIN Projects ON Project = Projects.ID "),
         QStringLiteral(" LEFT JOIN Users ON Users.ID = Tasks.AssignedTo "),
@@ -89,10 +164,10 @@ void CalcDependencyState(Tdm1& dm, TaskNodeData& node) {
         dm.EQuery.close();
         return state;
     };
-    node.PredState =
-        letter(QStringLiteral("SELECT Status FROM Predecessors, Tasks WHERE TaskID = ? and Tasks.ID = PredecessorID"));
-    node.SuccState =
-        letter(QStringLiteral("SELECT Status FROM Predecessors, Tasks WHERE PredecessorID = ? and Tasks.ID = TaskID"));
+    node.PredState = letter(QStringLiteral(
+        "SELECT Status FROM Predecessors, Tasks WHERE TaskID = ? and Tasks.ID = PredecessorID"));
+    node.SuccState = letter(QStringLiteral(
+        "SELECT Status FROM Predecessors, Tasks WHERE PredecessorID = ? and Tasks.ID = TaskID"));
 }
 
 NodeId FindTaskNode(const TaskTreeStore& tree, qint64 id) {
@@ -120,8 +195,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
         if (dm.host())
             dm.host()->showMessage(text, MessageKind::Information);
     };
-    const QHash<qint64, char> preds = dependencyLetters(dm, true);
-    const QHash<qint64, char> succs = dependencyLetters(dm, false);
+    const SortKeyBuilder sortKey(sortFieldList);
 
     tree.beginUpdate();
     try {
@@ -137,44 +211,56 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             u.AssignedTo = -1;
         }
 
-        // In the Project View tasks wait here until their project nodes exist; in the To-Do
-        // View they go straight into the tree.
-        std::vector<TaskNodeData> pending;
+        // Tasks go straight to their place: a project's node is made when its first task arrives,
+        // so project nodes stand in the order their projects first appear, as the list of ids does.
         QList<qint32> projectIds;
-        QSet<qint32> seen;
+        QHash<qint32, NodeId> projectNodes;
+        auto projectNode = [&](qint32 id) {
+            const auto found = projectNodes.constFind(id);
+            if (found != projectNodes.constEnd())
+                return *found;
+            const NodeId node = tree.addChild(NoNode);
+            TaskNodeData& p = tree.record(node);
+            p.ID = -1;
+            p.Project = id;
+            p.AssignedTo = -1;
+            projectNodes.insert(id, node);
+            projectIds << id;
+            return node;
+        };
+        std::vector<NodeId> taskNodes;
         dm.ETaskList.setSql(TaskQueryText(filters));
         dm.EDBDatabase1.select(dm.ETaskList.sql(), {}, [&](const QSqlQuery& q) {
-            TaskNodeData r;
+            const qint32 project = qint32(q.value(5).toInt());
+            const NodeId parent = !projectView ? NoNode : (project != -1 ? projectNode(project) : unassigned);
+            const NodeId node = tree.addChild(parent);
+            taskNodes.push_back(node);
+            TaskNodeData& r = tree.record(node);
             r.ID = q.value(0).toLongLong();
             r.Title = q.value(1).toString();
             r.Status = qint16(q.value(2).toInt());
             r.Priority = qint16(q.value(3).toInt());
             r.Working = q.value(4).toInt() == 1;
-            r.Project = qint32(q.value(5).toInt());
+            r.Project = project;
             r.AssignedTo = qint32(q.value(6).toInt());
             r.DateComplete = dateNumber(q.value(7));
             r.EstComplDate = dateNumber(q.value(8));
             r.Due = dateNumber(q.value(9));
-            if (r.Project != -1) {
-                if (!seen.contains(r.Project)) {
-                    seen.insert(r.Project);
-                    projectIds << r.Project;
-                }
+            if (r.Project != -1)
                 r.ProjectTitle = q.value(10).toString();
-            }
             r.AssignedName = q.value(11).toString();
-            r.PredState = preds.value(r.ID, 'N');
-            r.SuccState = succs.value(r.ID, 'N');
-            r.SortKey = UpperSortKey(SortStr(sortFieldList, r.Title, r.Priority, r.Status, r.AssignedName, r.Due,
-                                             r.DateComplete, r.EstComplDate));
+            SetSortKey(r, sortKey.key(r.Title, r.Priority, r.Status, r.AssignedName, r.Due, r.DateComplete,
+                                      r.EstComplDate, true));
             ++counts.tasks;
-            if (projectView) {
-                pending.push_back(std::move(r));
-            } else {
-                tree.record(tree.addChild(NoNode)) = std::move(r);
-            }
         });
-
+        {
+            // No node is added until the letters are set, so the records stay where they are.
+            std::vector<TaskNodeData*> loaded;
+            loaded.reserve(taskNodes.size());
+            for (NodeId n : taskNodes)
+                loaded.push_back(&tree.record(n));
+            setDependencyLetters(dm, loaded);
+        }
         if (projectView) {
             counts.projects = int(projectIds.size());
             QHash<qint32, ProjectRow> projects;
@@ -183,21 +269,17 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                                        projects.insert(qint32(q.value(0).toInt()),
                                                        {q.value(1).toString(), qint32(q.value(2).toInt())});
                                    });
-            QHash<qint32, NodeId> projectNodes;
             for (int i = 0; i < projectIds.size(); ++i) {
                 const qint32 id = projectIds.at(i);
                 const auto found = projects.constFind(id);
-                if (found == projects.constEnd())
+                if (found == projects.constEnd()) {
                     tell(QStringLiteral("Project not found"));
-                else {
+                } else {
                     // Bring in every ancestor; a cycle in the parents ends the walk instead of looping.
                     QSet<qint32> walked{id};
                     for (qint32 parent = found->parent; parent != -1 && !walked.contains(parent);) {
                         walked.insert(parent);
-                        if (!seen.contains(parent)) {
-                            seen.insert(parent);
-                            projectIds << parent;
-                        }
+                        projectNode(parent);
                         const auto up = projects.constFind(parent);
                         if (up == projects.constEnd()) {
                             tell(QStringLiteral("Error: Parent of project does not exist."));
@@ -206,30 +288,24 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                         parent = up->parent;
                     }
                 }
-                const NodeId node = tree.addChild(NoNode);
-                TaskNodeData& p = tree.record(node);
-                p.ID = -1;
-                p.Project = id;
+                TaskNodeData& p = tree.record(projectNodes.value(id));
                 if (found != projects.constEnd()) {
                     p.Title = found->title;
                     p.AssignedTo = found->parent;
                 } else {
                     p.Title = QStringLiteral("(project %1 not found)").arg(id);
-                    p.AssignedTo = -1;
                 }
-                projectNodes.insert(id, node);
             }
-            for (TaskNodeData& r : pending) {
-                const NodeId parent = r.Project != -1 ? projectNodes.value(r.Project, unassigned) : unassigned;
-                tree.record(tree.addChild(parent)) = std::move(r);
-            }
+            // A parent under its own child (a cycle in the table) would cut both off the tree; the
+            // model skips such a move.
+            std::vector<std::pair<NodeId, NodeId>> moves;
             for (qint32 id : projectIds) {
                 const NodeId node = projectNodes.value(id, NoNode);
                 const NodeId parent = projectNodes.value(tree.record(node).AssignedTo, NoNode);
-                // A parent under its own child (a cycle in the table) would cut both off the tree.
-                if (parent != NoNode && parent != node && !tree.isAncestor(node, parent))
-                    tree.moveToParent(node, parent);
+                if (parent != NoNode)
+                    moves.emplace_back(node, parent);
             }
+            tree.moveToParents(moves);
             for (qint32 id : expandedProjects) {
                 const NodeId node = projectNodes.value(id, NoNode);
                 if (node != NoNode)

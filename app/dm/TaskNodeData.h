@@ -11,16 +11,19 @@ struct TaskNodeData {
     qint16 Priority = 0;
     bool Working = false;
     QString AssignedName;
-    qint32 Project = 0;      // project node: the project it stands for
+    qint32 Project = 0; // project node: the project it stands for
     QString ProjectTitle;
-    qint32 AssignedTo = 0;   // project node: the project's parent
-    double Due = 0;          // date-time numbers; 0 is no date
+    qint32 AssignedTo = 0; // project node: the project's parent
+    double Due = 0;        // date-time numbers; 0 is no date
     double EstComplDate = 0;
     double DateComplete = 0;
-    char PredState = 0;      // 'N' none, 'C' all complete, 'I' some not complete
+    char PredState = 0; // 'N' none, 'C' all complete, 'I' some not complete
     char SuccState = 0;
     // Derived at load time: the task's sort key, upper-cased once instead of at every comparison.
     QString SortKey;
+    // Its first eight characters as two numbers, so that most comparisons never read the text.
+    quint64 SortPrefix = 0;
+    quint64 SortPrefix2 = 0;
 
     bool isTask() const { return ID != -1; }
     bool isUnassigned() const { return ID == -1 && Project == -1; }

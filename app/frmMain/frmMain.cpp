@@ -3,12 +3,12 @@
 #include "BuildSettings.h"
 #include "controls/Dialogs.h"
 #include "dm/SortKey.h"
+#include "engine/DateTimeNumber.h"
 #include "frmLegend/frmLegend.h"
 #include "frmMain/TaskIcon.h"
 #include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
-#include "engine/DateTimeNumber.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,8 +20,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -214,15 +215,20 @@ void TMain::buildLayout() {
     MainSplitter = new QSplitter(Qt::Horizontal);
     MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
     TaskStore = new TaskTreeStore(8, this);
-    TaskStore->setHeaders({QStringLiteral("Project/Task"), QStringLiteral("Status"), QStringLiteral("Priority"),
-                           QStringLiteral("Working"), QStringLiteral("Assigned To"), QStringLiteral("Est. Compl. Date"),
+    TaskStore->setHeaders({QStringLiteral("Project/Task"), QStringLiteral("Status"),
+                           QStringLiteral("Priority"), QStringLiteral("Working"),
+                           QStringLiteral("Assigned To"), QStringLiteral("Est. Compl. Date"),
                            QStringLiteral("Due"), QStringLiteral("Project")});
-    TaskStore->cellData = [this](NodeId node, int column, int role) { return TaskTreeCellData(node, column, role); };
+    TaskStore->cellData = [this](NodeId node, int column, int role) {
+        return TaskTreeCellData(node, column, role);
+    };
     TaskTree = new controls::TreeGrid(TaskStore);
     TaskTree->setObjectName(QStringLiteral("TaskTree"));
     TaskTree->setAccessibleName(QStringLiteral("Tasks"));
     TaskTree->drawCell = [this](QPainter& p, const controls::CellPaint& cell) { TaskTreeDrawCell(p, cell); };
-    TaskTree->searchMatches = [this](NodeId node, const QString& typed) { return TaskTreeSearch(node, typed); };
+    TaskTree->searchMatches = [this](NodeId node, const QString& typed) {
+        return TaskTreeSearch(node, typed);
+    };
     connect(TaskTree, &controls::TreeGrid::focusChanged, this, &TMain::TaskTreeFocusChanged);
     connect(TaskTree, &controls::TreeGrid::focusChanging, this, &TMain::TaskTreeFocusChanging);
     connect(TaskTree, &controls::TreeGrid::nodeCollapsed, this, &TMain::TaskTreeCollapsed);
@@ -399,6 +405,9 @@ void TMain::showEvent(QShowEvent* event) {
 
 void TMain::FormShow() {
     if (m_settingsFileExisted) {
+        // The first load focuses the first node, not whatever row the task table opened on.
+        m_inFormShow = true;
+        const auto done = qScopeGuard([this] { m_inFormShow = false; });
         RestoreView(settingsList);
     } else {
         SortFieldList = {QStringLiteral("Priority=N"), QStringLiteral("Title=N")};
@@ -490,9 +499,10 @@ void TMain::RestoreView(const SettingsList& list) {
     UserFilter = idList(list.commaList(QStringLiteral("CheckedUserIDs")), &rejected);
     rebuildFilterCaptions();
     if (!rejected.isEmpty())
-        Dialogs::message(QStringLiteral("These filter entries of the settings are not valid and were left out: ") +
-                             rejected.join(QStringLiteral(", ")),
-                         MsgKind::Warning, this);
+        Dialogs::message(
+            QStringLiteral("These filter entries of the settings are not valid and were left out: ") +
+                rejected.join(QStringLiteral(", ")),
+            MsgKind::Warning, this);
     TabControl1Change();
     const bool on = list.switchValue(QStringLiteral("AutoRefresh"), true);
     AutoRefresh1->setChecked(on);
@@ -543,7 +553,7 @@ void TMain::LoadTaskList() {
     if (dm1->ETasks.editing())
         dm1->ETasks.post();
     qint64 refocus = -1;
-    if (isVisible() && dm1->ETasks.active() && dm1->ETasks.hasRecord())
+    if (isVisible() && !m_inFormShow && dm1->ETasks.active() && dm1->ETasks.hasRecord())
         refocus = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
     const bool projectView = TabControl1->currentIndex() == 1;
     QList<qint32> expanded;
@@ -552,15 +562,16 @@ void TMain::LoadTaskList() {
             if (TaskStore->isExpanded(n))
                 expanded << TaskStore->record(n).Project;
 
-    const TaskListCounts counts =
-        BuildTaskTree(*dm1, *TaskStore, projectView, {UserFilter, StatusFilter, ProjectFilter}, SortFieldList, expanded);
+    const TaskListCounts counts = BuildTaskTree(
+        *dm1, *TaskStore, projectView, {UserFilter, StatusFilter, ProjectFilter}, SortFieldList, expanded);
 
-    FindNode(true, refocus);
-    StatusPanel0->setText(projectView ? QStringLiteral("%1 tasks retrieved in %2 projects.  ")
-                                            .arg(counts.tasks)
-                                            .arg(counts.projects)
-                                      : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks));
-    if (TaskTree->focusedNode() == NoNode) {
+    // A node id from before the reload may now stand for another task: only a found task counts.
+    const bool refocused = FindNode(true, refocus) != NoNode;
+    StatusPanel0->setText(
+        projectView
+            ? QStringLiteral("%1 tasks retrieved in %2 projects.  ").arg(counts.tasks).arg(counts.projects)
+            : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks));
+    if (!refocused) {
         const NodeId first = TaskStore->firstNode();
         if (first != NoNode)
             TaskTree->setFocusedNode(first, std::max(TaskTree->focusedColumn(), 0));
@@ -654,7 +665,8 @@ void TMain::TaskTreeDrawCell(QPainter& p, const controls::CellPaint& cell) const
     const QString text = TaskTreeCellData(cell.node, cell.column, Qt::DisplayRole).toString();
     const QColor ground =
         cell.focusedCell ? cell.palette.color(QPalette::Highlight) : cell.palette.color(QPalette::Base);
-    const QColor ink = cell.focusedCell ? cell.palette.color(QPalette::Base) : cell.palette.color(QPalette::Text);
+    const QColor ink =
+        cell.focusedCell ? cell.palette.color(QPalette::Base) : cell.palette.color(QPalette::Text);
     const QRect& c = cell.contentRect;
     p.fillRect(c, ground);
     // The icon is 13 pixels high; in taller rows it sits in the middle.

@@ -57,8 +57,8 @@ class TMain : public QMainWindow, public DmHost {
     controls::NodeId FindProjectNode(qint32 projectId) const;
     // Shows the pages for the focused node and keeps ETasks and EProjects on it.
     void TaskTreeFocusChanged(controls::NodeId node, int column);
-    void TaskTreeFocusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode, int newColumn,
-                               bool* allow);
+    void TaskTreeFocusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode,
+                               int newColumn, bool* allow);
     // Cell texts and what screen readers hear, by column.
     QVariant TaskTreeCellData(controls::NodeId node, int column, int role) const;
     void TaskTreeDrawCell(QPainter& painter, const controls::CellPaint& cell) const;
@@ -137,6 +137,7 @@ class TMain : public QMainWindow, public DmHost {
     void showDetailPages(controls::NodeId node);
 
     bool m_shown = false;
+    bool m_inFormShow = false;
     bool m_settingsUnreadable = false;
     bool m_settingsFileExisted = false;
 };

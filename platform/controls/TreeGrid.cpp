@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace controls {
 namespace {
 
@@ -109,24 +111,32 @@ TreeGrid::TreeGrid(TreeGridModel* model, QWidget* parent) : QTreeView(parent), m
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { viewExpansion(i, false); });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_resetNode = focusedNode();
+        m_resetSerial = m_model->serialOf(m_resetNode);
         m_resetColumn = focusedColumn();
         // The tree is being rebuilt: nothing is worth painting until it is done.
         viewport()->setUpdatesEnabled(false);
     });
-    // Connected after setModel(), so this runs after the view's own reset.
+    // Connected after setModel(), so this runs after the view's own reset, which has dropped the
+    // current index without a word.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         restoreExpansion();
         viewport()->setUpdatesEnabled(true);
-        if (m_model->isVisible(m_resetNode)) {
-            const bool scroll = hasAutoScroll();
-            setAutoScroll(false); // keep the scroll position the user had
-            m_programmaticFocus = true;
-            selectionModel()->setCurrentIndex(m_model->indexOf(m_resetNode, m_resetColumn),
-                                              QItemSelectionModel::ClearAndSelect);
-            m_programmaticFocus = false;
-            setAutoScroll(scroll);
+        const NodeId node = std::exchange(m_resetNode, NoNode);
+        if (node == NoNode)
+            return;
+        if (m_model->serialOf(node) != m_resetSerial) {
+            // The focused node is gone (its id may now name another node).
+            emit focusChanged(NoNode, -1);
+            return;
         }
-        m_resetNode = NoNode;
+        // The same node keeps the focus, so nothing is announced, and the view stays where it was.
+        const bool scroll = hasAutoScroll();
+        setAutoScroll(false);
+        m_programmaticFocus = m_silentFocus = true;
+        selectionModel()->setCurrentIndex(m_model->indexOf(node, m_resetColumn),
+                                          QItemSelectionModel::ClearAndSelect);
+        m_programmaticFocus = m_silentFocus = false;
+        setAutoScroll(scroll);
     });
     restoreExpansion();
 }
@@ -179,7 +189,8 @@ bool TreeGrid::approveFocusMove(const QModelIndex& from, const QModelIndex& to) 
 
 void TreeGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    emit focusChanged(m_model->nodeOf(current), current.isValid() ? current.column() : -1);
+    if (!m_silentFocus)
+        emit focusChanged(m_model->nodeOf(current), current.isValid() ? current.column() : -1);
 }
 
 // ---- expansion: the model's flags are the truth ----

@@ -16,7 +16,7 @@ struct CellPaint {
     QRect cellRect;    // the whole cell
     QRect contentRect; // the cell minus indentation and expand button (column 0); equal to cellRect elsewhere
     bool focusedCell = false; // the focused node and the focused column
-    int margin = 4;    // the tree's text margin
+    int margin = 4;           // the tree's text margin
     QPalette palette;
     QFont font;
 };
@@ -25,7 +25,7 @@ struct CellPaint {
 // owner-drawn cells, incremental search through a callback, and drop positions.
 class TreeGrid : public QTreeView {
     Q_OBJECT
-public:
+  public:
     explicit TreeGrid(TreeGridModel* model, QWidget* parent = nullptr);
     TreeGridModel* gridModel() const { return m_model; }
 
@@ -48,18 +48,19 @@ public:
     DropPosition dropPositionAt(const QPoint& pos, NodeId* node) const;
     QRect cellRect(NodeId node, int column) const;
 
-signals:
+  signals:
     // Before the focus moves; a slot may set *allow to false to keep it where it is.
-    void focusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode, int newColumn, bool* allow);
+    void focusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode, int newColumn,
+                       bool* allow);
     void focusChanged(controls::NodeId node, int column);
     void nodeCollapsed(controls::NodeId node);
     void nodeExpanded(controls::NodeId node);
 
-protected:
+  protected:
     void keyboardSearch(const QString& search) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
-private:
+  private:
     bool approveFocusMove(const QModelIndex& from, const QModelIndex& to);
     void moveFocus(NodeId node, int column); // as the user would: focusChanging may refuse it
     void followExpansion(NodeId node, bool expanded);
@@ -71,7 +72,9 @@ private:
     bool m_programmaticFocus = false;
     bool m_restoring = false;
     NodeId m_resetNode = NoNode;
+    quint32 m_resetSerial = 0;
     int m_resetColumn = 0;
+    bool m_silentFocus = false;
     QString m_searchText;
     QElapsedTimer m_searchTime;
 };

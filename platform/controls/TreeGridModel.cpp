@@ -31,7 +31,9 @@ NodeId TreeGridModel::insertAt(NodeId parent, int row) {
     } else {
         id = NodeId(m_nodes.size());
         m_nodes.emplace_back();
+        m_serials.push_back(0);
     }
+    m_serials[size_t(id)] = ++m_lastSerial;
     Node& n = m_nodes[size_t(id)];
     n.parent = parent;
     n.row = row;
@@ -119,6 +121,52 @@ void TreeGridModel::moveToParent(NodeId node, NodeId newParent) {
     moveNode(node, newParent, DropPosition::On);
 }
 
+void TreeGridModel::moveToParents(const std::vector<std::pair<NodeId, NodeId>>& moves) {
+    if (!updating()) {
+        for (const auto& [node, parent] : moves)
+            moveToParent(node, parent);
+        return;
+    }
+    std::vector<NodeId> touched; // owners of lists to tidy; NoNode stands for the roots
+    std::vector<char> listed(m_nodes.size() + 1, 0);
+    auto touch = [&](NodeId owner) {
+        char& flag = listed[size_t(owner + 1)];
+        if (!flag) {
+            flag = 1;
+            touched.push_back(owner);
+        }
+    };
+    for (const auto& [node, newParent] : moves) {
+        if (!alive(node) || (newParent != NoNode && !alive(newParent)))
+            continue;
+        if (newParent != NoNode && (newParent == node || isAncestor(node, newParent)))
+            continue;
+        touch(m_nodes[size_t(node)].parent);
+        touch(newParent);
+        m_nodes[size_t(node)].parent = newParent;
+        childList(newParent).push_back(node);
+    }
+    // A list keeps the nodes that still belong to it, each at its last place.
+    std::vector<char> seen(m_nodes.size(), 0);
+    for (NodeId owner : touched) {
+        std::vector<NodeId>& list = childList(owner);
+        std::vector<NodeId> kept;
+        kept.reserve(list.size());
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (m_nodes[size_t(*it)].parent == owner && !seen[size_t(*it)]) {
+                seen[size_t(*it)] = 1;
+                kept.push_back(*it);
+            }
+        for (NodeId n : kept)
+            seen[size_t(n)] = 0;
+        list.assign(kept.rbegin(), kept.rend());
+        renumber(owner, 0);
+    }
+    if (m_checkable)
+        for (NodeId owner : touched)
+            refreshParentChecks(owner);
+}
+
 void TreeGridModel::removeNode(NodeId node) {
     if (!alive(node))
         return;
@@ -152,6 +200,7 @@ void TreeGridModel::clear() {
     if (signal)
         beginResetModel();
     m_nodes.clear();
+    m_serials.clear(); // m_lastSerial goes on, so new nodes never match old ones
     m_free.clear();
     m_roots.clear();
     freeAllRecords();
@@ -426,8 +475,11 @@ void TreeGridModel::sortLevels(NodeId node, bool recursive) {
         const NodeId p = stack.back();
         stack.pop_back();
         std::vector<NodeId>& list = childList(p);
-        std::stable_sort(list.begin(), list.end(), less);
-        renumber(p, 0);
+        // Owners that add children in order pay one pass instead of a sort.
+        if (!std::is_sorted(list.begin(), list.end(), less)) {
+            std::stable_sort(list.begin(), list.end(), less);
+            renumber(p, 0);
+        }
         if (recursive)
             for (NodeId c : list)
                 if (!m_nodes[size_t(c)].children.empty())

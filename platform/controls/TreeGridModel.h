@@ -20,7 +20,7 @@ enum class DropPosition { Above, On, Below };
 // Core only: it runs, and is tested, without widgets.
 class TreeGridModel : public QAbstractItemModel {
     Q_OBJECT
-public:
+  public:
     explicit TreeGridModel(int columns, QObject* parent = nullptr);
     ~TreeGridModel() override;
 
@@ -34,37 +34,42 @@ public:
     bool autoSort() const { return m_autoSort; }
 
     // Structure
-    NodeId addChild(NodeId parent);                 // appended as the last child (NoNode: root level)
-    NodeId insertNode(NodeId target, DropPosition where); // a new sibling above/below target, or last child of target (On)
-    void moveNode(NodeId node, NodeId target, DropPosition where); // Above/Below: sibling of target; On: last child of target
-    void moveToParent(NodeId node, NodeId newParent);           // as last child; NoNode: last root
-    void removeNode(NodeId node);                               // with its subtree
+    NodeId addChild(NodeId parent); // appended as the last child (NoNode: root level)
+    NodeId insertNode(NodeId target,
+                      DropPosition where); // a new sibling above/below target, or last child of target (On)
+    void moveNode(NodeId node, NodeId target,
+                  DropPosition where); // Above/Below: sibling of target; On: last child of target
+    void moveToParent(NodeId node, NodeId newParent); // as last child; NoNode: last root
+    // The same for many nodes, in the order given, in time proportional to the lists touched
+    // rather than one list edit per node. Moves that would put a node under itself are skipped.
+    void moveToParents(const std::vector<std::pair<NodeId, NodeId>>& moves);
+    void removeNode(NodeId node); // with its subtree
     void clear();
     bool isValid(NodeId node) const;
     int nodeCount() const;
 
-    NodeId parentOf(NodeId node) const;      // NoNode for root-level nodes
-    int childCount(NodeId node) const;       // NoNode: number of root nodes
+    NodeId parentOf(NodeId node) const; // NoNode for root-level nodes
+    int childCount(NodeId node) const;  // NoNode: number of root nodes
     NodeId childAt(NodeId node, int row) const;
-    int rowOf(NodeId node) const;            // position among its siblings
-    int levelOf(NodeId node) const;          // 0 for root-level nodes
+    int rowOf(NodeId node) const;   // position among its siblings
+    int levelOf(NodeId node) const; // 0 for root-level nodes
     bool isAncestor(NodeId ancestor, NodeId node) const;
 
     // Walks in tree order: depth first, children before the next sibling, collapsed or not.
     NodeId firstNode() const;
-    NodeId lastNode() const;                 // the very last node in tree order
+    NodeId lastNode() const; // the very last node in tree order
     NodeId nextNode(NodeId node) const;
     NodeId previousNode(NodeId node) const;
     // The same, skipping nodes hidden under a collapsed ancestor.
     NodeId nextVisibleNode(NodeId node) const;
     NodeId previousVisibleNode(NodeId node) const;
-    bool isVisible(NodeId node) const;       // every ancestor expanded
+    bool isVisible(NodeId node) const; // every ancestor expanded
 
     // Expansion state is kept here (the view follows it), so that it survives without a view.
     bool isExpanded(NodeId node) const;
-    void setExpanded(NodeId node, bool expanded);  // emits expansionChanged
-    void expandAll(NodeId node);                   // node and its whole subtree; NoNode: everything
-    std::vector<NodeId> expandedNodes() const;     // every node flagged expanded, in id order
+    void setExpanded(NodeId node, bool expanded); // emits expansionChanged
+    void expandAll(NodeId node);                  // node and its whole subtree; NoNode: everything
+    std::vector<NodeId> expandedNodes() const;    // every node flagged expanded, in id order
 
     // Tri-state checks: checking a node checks its subtree; a parent shows partly checked
     // when its children differ.
@@ -72,8 +77,8 @@ public:
     Qt::CheckState checkState(NodeId node) const;
     void setCheckState(NodeId node, Qt::CheckState state);
 
-    void beginUpdate();       // nests
-    void endUpdate();         // the outermost one resets the model once, sorting first when autoSort
+    void beginUpdate(); // nests
+    void endUpdate();   // the outermost one resets the model once, sorting first when autoSort
     bool updating() const { return m_updateDepth > 0; }
 
     void sort(NodeId node = NoNode, bool recursive = true); // stable, with compare()
@@ -95,10 +100,10 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
 
-signals:
+  signals:
     void expansionChanged(controls::NodeId node, bool expanded);
 
-protected:
+  protected:
     // A node is gone: its record is cleared (ids are reused). clear() calls freeAllRecords()
     // once instead of freeRecord() per node.
     virtual void freeRecord(NodeId) {}
@@ -121,12 +126,19 @@ protected:
     bool m_checkable = false;
     int m_updateDepth = 0;
 
-private:
-    std::vector<NodeId>& childList(NodeId parent) { return parent == NoNode ? m_roots : m_nodes[size_t(parent)].children; }
+  private:
+    friend class TreeGrid; // tells a surviving node from a new one holding the same id
+    quint32 serialOf(NodeId node) const { return alive(node) ? m_serials[size_t(node)] : 0; }
+
+    std::vector<NodeId>& childList(NodeId parent) {
+        return parent == NoNode ? m_roots : m_nodes[size_t(parent)].children;
+    }
     const std::vector<NodeId>& childList(NodeId parent) const {
         return parent == NoNode ? m_roots : m_nodes[size_t(parent)].children;
     }
-    bool alive(NodeId node) const { return node >= 0 && size_t(node) < m_nodes.size() && m_nodes[size_t(node)].alive; }
+    bool alive(NodeId node) const {
+        return node >= 0 && size_t(node) < m_nodes.size() && m_nodes[size_t(node)].alive;
+    }
     void renumber(NodeId parent, int from);
     NodeId insertAt(NodeId parent, int row);
     void moveTo(NodeId node, NodeId newParent, int row);
@@ -135,25 +147,30 @@ private:
     NodeId topCollapsedAncestor(NodeId node) const;
     void refreshParentChecks(NodeId parent);
     void checkChanged(NodeId node);
+
+    std::vector<quint32> m_serials; // per id, renewed each time the id is given to a node
+    quint32 m_lastSerial = 0;
 };
 
 // The model with a fixed record of type Record per node, cleared when the node is freed.
-template <typename Record>
-class TreeGridStore : public TreeGridModel {
-public:
+template <typename Record> class TreeGridStore : public TreeGridModel {
+  public:
     using TreeGridModel::TreeGridModel;
-    Record& record(NodeId node) { grow(node); return m_records[size_t(node)]; }
+    Record& record(NodeId node) {
+        grow(node);
+        return m_records[size_t(node)];
+    }
     const Record& record(NodeId node) const { return m_records[size_t(node)]; }
     void reserve(int nodes) { m_records.reserve(size_t(nodes)); }
 
-protected:
+  protected:
     void freeRecord(NodeId node) override {
         if (size_t(node) < m_records.size())
             m_records[size_t(node)] = Record();
     }
     void freeAllRecords() override { m_records.clear(); }
 
-private:
+  private:
     void grow(NodeId node) {
         if (size_t(node) >= m_records.size())
             m_records.resize(size_t(node) + 1);

@@ -161,7 +161,9 @@ QString connectOptions() {
 QStringList sessionPragmas() {
     // A rollback journal: WAL needs shared memory, which network file systems do not give.
     return {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA synchronous=FULL"),
-            QStringLiteral("PRAGMA busy_timeout=30000"), QStringLiteral("PRAGMA foreign_keys=OFF")};
+            QStringLiteral("PRAGMA busy_timeout=30000"), QStringLiteral("PRAGMA foreign_keys=OFF"),
+            // Enough pages to keep the task table of a large team in memory between reloads.
+            QStringLiteral("PRAGMA cache_size=-32768")};
 }
 
 bool registerCollations(const QSqlDatabase& db) {

@@ -96,7 +96,8 @@ class TestMain : public QObject {
 
         QMenu* view = top.at(2)->menu();
         QVERIFY(view);
-        QCOMPARE(captions(view->actions()), (QStringList{"&Refresh", "&Auto Refresh", "&Sort", "Saved &Views"}));
+        QCOMPARE(captions(view->actions()),
+                 (QStringList{"&Refresh", "&Auto Refresh", "&Sort", "Saved &Views"}));
         const QAction* refresh = view->actions().at(0);
         QCOMPARE(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
         const QAction* autoRefresh = view->actions().at(1);

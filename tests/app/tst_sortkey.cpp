@@ -40,7 +40,7 @@ TaskNodeData taskNode(const QString& sortKey) {
     TaskNodeData n;
     n.ID = 12;
     n.Project = 7;
-    n.SortKey = sortKey;
+    SetSortKey(n, sortKey);
     return n;
 }
 
@@ -48,7 +48,7 @@ TaskNodeData taskNode(const QString& sortKey) {
 TaskNodeData keyedTask(const QStringList& list, const QString& title, double due = 0) {
     TaskNodeData n = taskNode({});
     n.Title = title;
-    n.SortKey = UpperSortKey(SortStr(list, title, 3, 0, {}, due, 0, 0));
+    SetSortKey(n, UpperSortKey(SortStr(list, title, 3, 0, {}, due, 0, 0)));
     return n;
 }
 

@@ -35,7 +35,9 @@ TaskListCounts referenceLoad(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
     dm.RunQuery(TaskQueryText(filters));
     std::vector<TaskNodeData> rows;
     for (dm.EQuery.first(); !dm.EQuery.eof(); dm.EQuery.next()) {
-        auto f = [&](const char* name) -> engine::Field& { return dm.EQuery.fieldByName(QString::fromLatin1(name)); };
+        auto f = [&](const char* name) -> engine::Field& {
+            return dm.EQuery.fieldByName(QString::fromLatin1(name));
+        };
         TaskNodeData r;
         r.ID = f("ID").asInteger();
         r.Title = f("Title").asString();
@@ -59,8 +61,8 @@ TaskListCounts referenceLoad(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
     dm.EQuery.close();
     for (TaskNodeData& r : rows) {
         CalcDependencyState(dm, r);
-        r.SortKey = UpperSortKey(
-            SortStr(sortList, r.Title, r.Priority, r.Status, r.AssignedName, r.Due, r.DateComplete, r.EstComplDate));
+        SetSortKey(r, UpperSortKey(SortStr(sortList, r.Title, r.Priority, r.Status, r.AssignedName, r.Due,
+                                           r.DateComplete, r.EstComplDate)));
         tree.record(tree.addChild(projectView ? unassigned : NoNode)) = r;
     }
     if (projectView) {
@@ -151,19 +153,21 @@ class TstTaskList : public QObject {
 
     void exec(const QString& sql, const QVariantList& params = {}) { m_dm->EDBDatabase1.exec(sql, params); }
     void project(int id, const QString& title, int parent) {
-        exec(QStringLiteral("INSERT INTO Projects (ID, Title, Parent) VALUES (?, ?, ?)"), {id, title, parent});
+        exec(QStringLiteral("INSERT INTO Projects (ID, Title, Parent) VALUES (?, ?, ?)"),
+             {id, title, parent});
     }
     void task(int id, const QString& title, int project, int status = 1, int priority = 5, int user = 1,
               const QVariant& due = {}) {
-        exec(QStringLiteral("INSERT INTO Tasks (ID, Title, Status, Priority, Project, AssignedTo, Due) VALUES "
-                            "(?, ?, ?, ?, ?, ?, ?)"),
-             {id, title, status, priority, project, user, due});
+        exec(
+            QStringLiteral("INSERT INTO Tasks (ID, Title, Status, Priority, Project, AssignedTo, Due) VALUES "
+                           "(?, ?, ?, ?, ?, ?, ?)"),
+            {id, title, status, priority, project, user, due});
     }
     void link(int taskId, int predecessorId) {
         exec(QStringLiteral("INSERT INTO Predecessors VALUES (?, ?)"), {taskId, predecessorId});
     }
 
-private slots:
+  private slots:
     void init() {
         m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
         createDatabaseWith(*m_folder, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
@@ -190,7 +194,8 @@ private slots:
         QTest::newRow("projects") << QList<qint64>{} << QList<qint64>{} << QList<qint64>{12}
                                   << QStringList{" AND Tasks.Project IN (12)"};
         QTest::newRow("all three") << QList<qint64>{2} << QList<qint64>{0, 1, 2, 3} << QList<qint64>{4, 5}
-                                   << QStringList{" AND Tasks.AssignedTo IN (2)", " AND Tasks.Status IN (0,1,2,3)",
+                                   << QStringList{" AND Tasks.AssignedTo IN (2)",
+                                                  " AND Tasks.Status IN (0,1,2,3)",
                                                   " AND Tasks.Project IN (4,5)"};
     }
     void queryText() {
@@ -198,15 +203,17 @@ private slots:
         QFETCH(QList<qint64>, statuses);
         QFETCH(QList<qint64>, projects);
         QFETCH(QStringList, extra);
-        const QStringList base{
-            "SELECT Tasks.ID as ID, Tasks.Title as Title, Tasks.Status as Status, Tasks.Priority as Priority, ",
-            " Tasks.Working as Working, Tasks.Project as Project, Tasks.AssignedTo as AssignedTo, Tasks.DateComplete "
-            "as DateComplete, Tasks.EstComplDate as EstComplDate, Tasks.Due as Due, Projects.Title as ProjectTitle, "
-            "Users.DisplayName as Username",
-            " FROM Tasks ",
-            " LEFT JOIN Projects ON Project = Projects.ID ",
-            " LEFT JOIN Users ON Users.ID = Tasks.AssignedTo ",
-            " WHERE True "};
+        const QStringList base{"SELECT Tasks.ID as ID, Tasks.Title as Title, Tasks.Status as Status, "
+                               "Tasks.Priority as Priority, ",
+                               " Tasks.Working as Working, Tasks.Project as Project, Tasks.AssignedTo as "
+                               "AssignedTo, Tasks.DateComplete "
+                               "as DateComplete, Tasks.EstComplDate as EstComplDate, Tasks.Due as Due, "
+                               "Projects.Title as ProjectTitle, "
+                               "Users.DisplayName as Username",
+                               " FROM Tasks ",
+                               " LEFT JOIN Projects ON Project = Projects.ID ",
+                               " LEFT JOIN Users ON Users.ID = Tasks.AssignedTo ",
+                               " WHERE True "};
         QCOMPARE(TaskQueryText({users, statuses, projects}).split(QLatin1Char('\n')), base + extra);
     }
 
@@ -225,14 +232,15 @@ private slots:
         TaskTreeStore tree(8);
         const TaskFilters f{{}, {1, 3}, {}};
         TaskListCounts c = BuildTaskTree(*m_dm, tree, true, f, DefaultSortFieldList(), {});
-        QCOMPARE(titles(tree), (QStringList{"Unassigned Tasks", "  another loose", "  loose end", "Alpha",
-                                            "  Alpha One", "    Deep", "      deep work", "  alpha own", "beta",
-                                            "  Beta task"}));
+        QCOMPARE(titles(tree),
+                 (QStringList{"Unassigned Tasks", "  another loose", "  loose end", "Alpha", "  Alpha One",
+                              "    Deep", "      deep work", "  alpha own", "beta", "  Beta task"}));
         QCOMPARE(c.tasks, 5);
         QCOMPARE(c.projects, 3); // Deep, beta, Alpha; Alpha One is only an ancestor
         QVERIFY(!tree.isExpanded(tree.firstNode()));
         c = BuildTaskTree(*m_dm, tree, false, f, DefaultSortFieldList(), {});
-        QCOMPARE(titles(tree), (QStringList{"Beta task", "deep work", "alpha own", "another loose", "loose end"}));
+        QCOMPARE(titles(tree),
+                 (QStringList{"Beta task", "deep work", "alpha own", "another loose", "loose end"}));
         QCOMPARE(c.tasks, 5);
         // An empty Project View still has the unassigned node.
         c = BuildTaskTree(*m_dm, tree, true, {{}, {0}, {}}, DefaultSortFieldList(), {});
@@ -257,14 +265,14 @@ private slots:
     }
 
     void dependencyLetters() {
-        task(1, QStringLiteral("a"), -1);                 // no links
-        task(2, QStringLiteral("b"), -1, 2);              // complete
-        task(3, QStringLiteral("c"), -1, 0);              // deleted
-        task(4, QStringLiteral("d"), -1, 3);              // on hold
-        task(5, QStringLiteral("after complete"), -1);    // pred 2
-        task(6, QStringLiteral("after deleted"), -1);     // pred 3
-        task(7, QStringLiteral("after mixed"), -1);       // preds 2 and 4
-        task(8, QStringLiteral("after missing"), -1);     // pred 99: no such task
+        task(1, QStringLiteral("a"), -1);              // no links
+        task(2, QStringLiteral("b"), -1, 2);           // complete
+        task(3, QStringLiteral("c"), -1, 0);           // deleted
+        task(4, QStringLiteral("d"), -1, 3);           // on hold
+        task(5, QStringLiteral("after complete"), -1); // pred 2
+        task(6, QStringLiteral("after deleted"), -1);  // pred 3
+        task(7, QStringLiteral("after mixed"), -1);    // preds 2 and 4
+        task(8, QStringLiteral("after missing"), -1);  // pred 99: no such task
         link(5, 2);
         link(6, 3);
         link(7, 2);
@@ -287,11 +295,11 @@ private slots:
         TaskTreeStore tree(8);
         const TaskListCounts c = BuildTaskTree(*m_dm, tree, true, {}, DefaultSortFieldList(), {});
         // The missing parent joins the list like any ancestor, and is then not found either.
-        QCOMPARE(m_host->messages, (QStringList{"Error: Parent of project does not exist.", "Project not found",
-                                                "Project not found"}));
+        QCOMPARE(m_host->messages, (QStringList{"Error: Parent of project does not exist.",
+                                                "Project not found", "Project not found"}));
         QCOMPARE(c.projects, 2);
-        QCOMPARE(titles(tree), (QStringList{"Unassigned Tasks", "(project 42 not found)", "  Orphan", "    in orphan",
-                                            "(project 77 not found)", "  in nothing"}));
+        QCOMPARE(titles(tree), (QStringList{"Unassigned Tasks", "(project 42 not found)", "  Orphan",
+                                            "    in orphan", "(project 77 not found)", "  in nothing"}));
     }
 
     void projectCycleDoesNotHang() {
@@ -312,7 +320,8 @@ private slots:
         QTest::newRow("project, default sort") << true << DefaultSortFieldList() << QList<qint64>{1, 3};
         QTest::newRow("project, all, by due desc")
             << true << QStringList{"Due Date=Y", "Title=Y"} << QList<qint64>{};
-        QTest::newRow("to-do, all, by status") << false << QStringList{"Status=N", "Assigned To=Y"} << QList<qint64>{};
+        QTest::newRow("to-do, all, by status")
+            << false << QStringList{"Status=N", "Assigned To=Y"} << QList<qint64>{};
     }
     void fastLoadMatchesPlainLoad() {
         QFETCH(bool, projectView);
@@ -322,13 +331,16 @@ private slots:
         m_dm->EDBDatabase1.beginWrite();
         const int projects = 40, tasks = 400;
         for (int p = 1; p <= projects; ++p)
-            project(p, QStringLiteral("Project %1").arg(rng.bounded(15)), p > 5 ? int(rng.bounded(p - 1)) + 1 : -1);
+            project(p, QStringLiteral("Project %1").arg(rng.bounded(15)),
+                    p > 5 ? int(rng.bounded(p - 1)) + 1 : -1);
         const QStringList words{"plan", "Plan", "review", "Écrire", "ship", "test", "a", "B"};
         for (int t = 1; t <= tasks; ++t)
             task(t, words.at(rng.bounded(words.size())) + QLatin1Char(' ') + QString::number(rng.bounded(30)),
                  rng.bounded(5) == 0 ? -1 : int(rng.bounded(projects)) + 1, int(rng.bounded(4)),
                  int(rng.bounded(10)) + 1, int(rng.bounded(3)) + 1,
-                 rng.bounded(3) == 0 ? QVariant() : QVariant(QDate(2026, 1, 1).addDays(rng.bounded(400)).toString(Qt::ISODate)));
+                 rng.bounded(3) == 0
+                     ? QVariant()
+                     : QVariant(QDate(2026, 1, 1).addDays(rng.bounded(400)).toString(Qt::ISODate)));
         for (int l = 0; l < 300; ++l) {
             const int a = int(rng.bounded(tasks)) + 1, b = int(rng.bounded(tasks)) + 1;
             if (a != b)

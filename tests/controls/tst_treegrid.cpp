@@ -159,10 +159,9 @@ class TstTreeGrid : public QObject {
         QCOMPARE(expanded.count(), 2);
     }
 
-    void expansionAndFocusSurviveAnUpdate() {
+    void expansionSurvivesAnUpdate() {
         Shown g(QStringLiteral("a(b(c)) d(e) f(g)"), {QStringLiteral("a"), QStringLiteral("d")});
         QVERIFY(QTest::qWaitForWindowExposed(&g.view));
-        g.view.setFocusedNode(g["e"], 1);
         QSignalSpy expanded(&g.view, &TreeGrid::nodeExpanded);
 
         NamedTree& m = g.model;
@@ -183,8 +182,50 @@ class TstTreeGrid : public QObject {
         QVERIFY(!g.view.isExpanded(g.index("b")));
         QVERIFY(!g.view.visualRect(g.index("i")).isEmpty());
         QCOMPARE(expanded.count(), 0); // restoring is not the user expanding
-        QCOMPARE(g.view.focusedNode(), g["e"]);
-        QCOMPARE(g.view.focusedColumn(), 1);
+    }
+
+    void focusAfterAnUpdate_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("other nodes added and removed") << "others" << true;
+        QTest::newRow("focused node removed, its id reused") << "reuse" << false;
+        QTest::newRow("tree rebuilt alike") << "rebuild" << false;
+    }
+
+    void focusAfterAnUpdate() {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const QString tree = QStringLiteral("a(b) c d");
+        Shown g(tree, {QStringLiteral("a")});
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        const NodeId c = g["c"];
+        g.view.setFocusedNode(c, 1);
+        QSignalSpy changed(&g.view, &TreeGrid::focusChanged);
+
+        g.model.beginUpdate();
+        if (change == QLatin1String("others")) {
+            g.model.removeNode(g["b"]);
+            g.model.record(g.model.addChild(g["d"])) = QStringLiteral("e");
+        } else if (change == QLatin1String("reuse")) {
+            g.model.removeNode(c);
+            QCOMPARE(g.model.addChild(g["d"]), c);
+        } else {
+            g.model.clear();
+            g.model.build(tree);
+            QCOMPARE(g["c"], c);
+        }
+        g.model.endUpdate();
+
+        if (kept) {
+            QCOMPARE(g.view.focusedNode(), c);
+            QCOMPARE(g.view.focusedColumn(), 1);
+            QCOMPARE(g.view.selectionModel()->selectedIndexes(), QModelIndexList{g.model.indexOf(c, 1)});
+            QCOMPARE(changed.count(), 0); // the same node, so nothing to tell
+        } else {
+            QCOMPARE(g.view.focusedNode(), NoNode);
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(changed.at(0).at(0).toInt(), NoNode);
+        }
     }
 
     void dropPositionAt_data() {

@@ -1,0 +1,651 @@
+// The main window's task tree driven through the real window: loading, focus, views, detail
+// pages, cell texts, incremental search, collapsing, sorting and the legend.
+#include "frmLegend/frmLegend.h"
+#include "frmMain/frmMain.h"
+#include "frmSort/frmSort.h"
+#include "os/Os.h"
+#include "support/GuiFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using controls::NodeId;
+using controls::NoNode;
+
+namespace {
+const QString kLogin = QStringLiteral("alice");
+const qint64 kAlice = 1;
+const qint64 kBob = 2;
+
+struct TaskRow {
+    int id = 0;
+    QString title;
+    int priority = 5;
+    int project = -1;
+    int status = 1;
+    qint64 user = kAlice;
+    QVariant due = {};
+    QVariant estimate = {};
+    int working = 0;
+};
+
+void addTasks(const TestFolder& f, const QList<TaskRow>& rows) {
+    for (const TaskRow& t : rows)
+        execOn(f,
+               QStringLiteral("INSERT INTO Tasks (ID, Title, Status, Priority, Project, AssignedTo, Due, "
+                              "EstComplDate, Working) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {t.id, t.title, t.status, t.priority, t.project, t.user, t.due, t.estimate, t.working});
+}
+
+void addProject(const TestFolder& f, int id, const QString& title, int parent = -1) {
+    execOn(f, QStringLiteral("INSERT INTO Projects (ID, Title, Parent) VALUES (?, ?, ?)"),
+           {id, title, parent});
+}
+
+QString isoDate(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+// Two users, alice (the login, ID 1) and bob (ID 2).
+void createDatabase(const TestFolder& f) {
+    createDatabaseWith(f, {UserRow{kLogin}, UserRow{QStringLiteral("bob")}});
+}
+
+// Loads the tree in the given view the way the window does.
+void openView(TMain& m, int tab) {
+    if (m.TabControl1->currentIndex() == tab)
+        m.LoadTaskList();
+    else
+        m.TabControl1->setCurrentIndex(tab);
+}
+
+// The titles in tree order, two blanks per level.
+QStringList treeTitles(const TMain& m) {
+    QStringList out;
+    const TaskTreeStore& s = *m.TaskStore;
+    for (NodeId n = s.firstNode(); n != NoNode; n = s.nextNode(n))
+        out << QString(s.levelOf(n) * 2, QLatin1Char(' ')) + s.record(n).Title;
+    return out;
+}
+
+QString focusedTitle(const TMain& m) {
+    const NodeId n = m.TaskTree->focusedNode();
+    return n == NoNode ? QStringLiteral("(none)") : m.TaskStore->record(n).Title;
+}
+
+qint64 currentTaskRow() {
+    return dm1->ETasks.hasRecord() ? dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() : -2;
+}
+
+qint64 currentProjectRow() {
+    return dm1->EProjects.hasRecord() ? dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() : -2;
+}
+
+QString cell(const TMain& m, NodeId node, int column, int role = Qt::DisplayRole) {
+    return m.TaskTreeCellData(node, column, role).toString();
+}
+} // namespace
+
+class TestTaskTree : public QObject {
+    Q_OBJECT
+
+    int m_interval = 0;
+
+  private slots:
+    void init() { m_interval = QApplication::keyboardInputInterval(); }
+    void cleanup() { QApplication::setKeyboardInputInterval(m_interval); }
+
+    void statusPanelCounts_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("To-Do View") << 0 << QStringLiteral("4 tasks retrieved.");
+        // Project 1 only appears as the parent of project 2: it holds no task and is not counted.
+        QTest::newRow("Project View") << 1 << QStringLiteral("4 tasks retrieved in 2 projects.  ");
+    }
+    void statusPanelCounts() {
+        QFETCH(int, tab);
+        QFETCH(QString, text);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Top"));
+        addProject(f, 2, QStringLiteral("Child"), 1);
+        addProject(f, 3, QStringLiteral("Other"));
+        addTasks(f, {{.id = 1, .title = QStringLiteral("In child"), .project = 2},
+                     {.id = 2, .title = QStringLiteral("Also in child"), .project = 2},
+                     {.id = 3, .title = QStringLiteral("In other"), .project = 3},
+                     {.id = 4, .title = QStringLiteral("Loose")},
+                     // Left out by the default filters: bob's task, and a completed one.
+                     {.id = 5, .title = QStringLiteral("Bob's"), .project = 1, .user = kBob},
+                     {.id = 6, .title = QStringLiteral("Done"), .project = 1, .status = 2}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, tab);
+        QCOMPARE(m.StatusPanel0->text(), text);
+        if (tab == 1)
+            QCOMPARE(treeTitles(m), (QStringList{"Unassigned Tasks", "  Loose", "Other", "  In other", "Top",
+                                                 "  Child", "    Also in child", "    In child"}));
+    }
+
+    void emptyResult_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("To-Do View") << 0 << QStringLiteral("0 tasks retrieved.") << QStringList{};
+        QTest::newRow("Project View") << 1 << QStringLiteral("0 tasks retrieved in 0 projects.  ")
+                                      << QStringList{QStringLiteral("Unassigned Tasks")};
+    }
+    void emptyResult() {
+        QFETCH(int, tab);
+        QFETCH(QString, text);
+        QFETCH(QStringList, titles);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Project"));
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Only"), .project = 1}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        // First with the task loaded and focused, so the empty load has something to clear.
+        openView(m, tab);
+        m.TaskTree->setFocusedNode(m.FindNode(false, 1), 0);
+        QCOMPARE(m.NoTask->currentIndex(), 1);
+
+        execOn(f, QStringLiteral("DELETE FROM Tasks"));
+        m.Refresh1->trigger();
+        QCOMPARE(m.StatusPanel0->text(), text);
+        QCOMPARE(treeTitles(m), titles);
+        if (titles.isEmpty())
+            QCOMPARE(m.TaskTree->focusedNode(), NoNode);
+        else
+            QCOMPARE(m.TaskTree->focusedNode(), m.TaskStore->firstNode());
+        QCOMPARE(m.NoTask->currentIndex(), 0);
+    }
+
+    void focusSurvivesReload_data() {
+        QTest::addColumn<bool>("byCommand");
+        QTest::newRow("Refresh command") << true;
+        QTest::newRow("LoadTaskList") << false;
+    }
+    void focusSurvivesReload() {
+        QFETCH(bool, byCommand);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addTasks(f, {{.id = 10, .title = QStringLiteral("First"), .priority = 1},
+                     {.id = 20, .title = QStringLiteral("Second"), .priority = 2},
+                     {.id = 30, .title = QStringLiteral("Third"), .priority = 3}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 0);
+        m.TaskTree->setFocusedNode(m.FindNode(false, 30), 0);
+        QCOMPARE(currentTaskRow(), 30);
+        // A new row read first shifts every node, so keeping the old node would land elsewhere.
+        addTasks(f, {{.id = 5, .title = QStringLiteral("Newcomer"), .priority = 9}});
+        if (byCommand)
+            m.Refresh1->trigger();
+        else
+            m.LoadTaskList();
+        QCOMPARE(treeTitles(m), (QStringList{"First", "Second", "Third", "Newcomer"}));
+        QCOMPARE(focusedTitle(m), QStringLiteral("Third"));
+        QCOMPARE(currentTaskRow(), 30);
+    }
+
+    void focusedTaskGone_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("row deleted") << QStringLiteral("delete");
+        QTest::newRow("filtered out") << QStringLiteral("filter");
+    }
+    void focusedTaskGone() {
+        QFETCH(QString, how);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addTasks(f, {{.id = 10, .title = QStringLiteral("First"), .priority = 2},
+                     {.id = 20, .title = QStringLiteral("Second"), .priority = 3},
+                     {.id = 30, .title = QStringLiteral("Third"), .priority = 4, .status = 3}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 0);
+        m.TaskTree->setFocusedNode(m.FindNode(false, 30), 0);
+        QCOMPARE(currentTaskRow(), 30);
+        if (how == QLatin1String("delete"))
+            execOn(f, QStringLiteral("DELETE FROM Tasks WHERE ID = 30"));
+        else
+            m.StatusFilter = {1};
+        // Another task arrives at the same time, so the focused task's old node now holds it.
+        addTasks(f, {{.id = 40, .title = QStringLiteral("Later"), .priority = 9}});
+        m.LoadTaskList();
+        QCOMPARE(treeTitles(m), (QStringList{"First", "Second", "Later"}));
+        QCOMPARE(focusedTitle(m), QStringLiteral("First"));
+        QCOMPARE(currentTaskRow(), 10);
+    }
+
+    void firstLoadFocusesFirstNode_data() {
+        QTest::addColumn<bool>("settingsFile");
+        QTest::newRow("loaded before show") << false;
+        QTest::newRow("loaded by the settings at show") << true;
+    }
+    void firstLoadFocusesFirstNode() {
+        QFETCH(bool, settingsFile);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addTasks(f, {{.id = 10, .title = QStringLiteral("High"), .priority = 1},
+                     {.id = 20, .title = QStringLiteral("Low"), .priority = 9}});
+        if (settingsFile) {
+            QFile file(os::configFolder() + QStringLiteral("/Vorrel.ini"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Tab=0\r\nSortFields=Priority=N,Title=N\r\n");
+        }
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        // The task table stands on the task that comes last in the tree.
+        QVERIFY(dm1->ETasks.locate(QStringLiteral("ID"), 20));
+        if (settingsFile)
+            m.show();
+        else
+            m.LoadTaskList();
+        QCOMPARE(treeTitles(m), (QStringList{"High", "Low"}));
+        QCOMPARE(focusedTitle(m), QStringLiteral("High"));
+        QCOMPARE(currentTaskRow(), 10);
+    }
+
+    void switchingViews() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Top"));
+        addProject(f, 2, QStringLiteral("Child"), 1);
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Loose"), .priority = 2},
+                     {.id = 2, .title = QStringLiteral("Deep"), .priority = 1, .project = 2}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 0);
+        QVERIFY(!m.TaskTree->rootIsDecorated());
+        QVERIFY(!m.TaskTree->isColumnHidden(7));
+        QVERIFY(!m.TaskTree->dragEnabled());
+        m.TaskTree->setFocusedNode(m.FindNode(false, 2), 0);
+
+        m.TabControl1->setCurrentIndex(1);
+        QCOMPARE(m.StatusPanel0->text(), QStringLiteral("2 tasks retrieved in 1 projects.  "));
+        QVERIFY(m.TaskTree->rootIsDecorated());
+        QVERIFY(m.TaskTree->isColumnHidden(7));
+        QVERIFY(m.TaskTree->dragEnabled());
+        QCOMPARE(focusedTitle(m), QStringLiteral("Deep"));
+        QCOMPARE(m.TaskStore->levelOf(m.TaskTree->focusedNode()), 2);
+        QCOMPARE(m.NoTask->currentIndex(), 1);
+
+        m.TaskTree->setFocusedNode(m.FindNode(false, 1), 0);
+        m.TabControl1->setCurrentIndex(0);
+        QCOMPARE(m.StatusPanel0->text(), QStringLiteral("2 tasks retrieved."));
+        QVERIFY(!m.TaskTree->rootIsDecorated());
+        QVERIFY(!m.TaskTree->isColumnHidden(7));
+        QVERIFY(!m.TaskTree->dragEnabled());
+        QCOMPARE(focusedTitle(m), QStringLiteral("Loose"));
+        QCOMPARE(currentTaskRow(), 1);
+    }
+
+    void expansionSurvivesReload() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Top"));
+        addProject(f, 2, QStringLiteral("Child"), 1);
+        addProject(f, 3, QStringLiteral("Side"));
+        addProject(f, 4, QStringLiteral("Focus"));
+        // The focused task sits in project 4, so focusing it never opens the others.
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Focused"), .priority = 1, .project = 4},
+                     {.id = 2, .title = QStringLiteral("Deep"), .project = 2},
+                     {.id = 3, .title = QStringLiteral("Beside"), .project = 3},
+                     {.id = 4, .title = QStringLiteral("Loose")}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 1);
+        QCOMPARE(focusedTitle(m), QStringLiteral("Focused"));
+        const NodeId unassigned = m.TaskStore->firstNode();
+        QCOMPARE(m.TaskStore->record(unassigned).Title, QStringLiteral("Unassigned Tasks"));
+        QVERIFY(!m.TaskStore->isExpanded(unassigned));
+        QVERIFY(!m.TaskStore->isExpanded(m.FindProjectNode(1)));
+
+        m.TaskStore->setExpanded(m.FindProjectNode(1), true);
+        m.TaskTree->expand(m.TaskStore->indexOf(m.FindProjectNode(3)));
+        m.TaskStore->setExpanded(unassigned, true);
+        m.LoadTaskList();
+
+        const auto expanded = [&m](NodeId n) {
+            const bool inModel = m.TaskStore->isExpanded(n);
+            const bool inView = m.TaskTree->isExpanded(m.TaskStore->indexOf(n));
+            return inModel == inView ? QString::number(inModel) : QStringLiteral("model and view differ");
+        };
+        QVERIFY(m.FindProjectNode(1) != NoNode);
+        QCOMPARE(expanded(m.FindProjectNode(1)), QStringLiteral("1"));
+        QCOMPARE(expanded(m.FindProjectNode(3)), QStringLiteral("1"));
+        QCOMPARE(expanded(m.FindProjectNode(2)), QStringLiteral("0"));
+        // "Unassigned Tasks" has no project id and so always comes back collapsed.
+        QCOMPARE(expanded(m.TaskStore->firstNode()), QStringLiteral("0"));
+    }
+
+    void detailPagesFollowFocus() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Alpha"));
+        addProject(f, 2, QStringLiteral("Beta"));
+        addTasks(f, {{.id = 1, .title = QStringLiteral("In alpha"), .project = 1},
+                     {.id = 2, .title = QStringLiteral("In beta"), .project = 2}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 1);
+        QVERIFY(dm1->EProjects.locate(QStringLiteral("ID"), 1));
+
+        m.TaskTree->setFocusedNode(m.FindProjectNode(2), 0);
+        QCOMPARE(m.NoTask->currentIndex(), 2);
+        QCOMPARE(currentProjectRow(), 2);
+        m.TaskTree->setFocusedNode(m.FindNode(false, 2), 0);
+        QCOMPARE(m.NoTask->currentIndex(), 1);
+        QCOMPARE(currentTaskRow(), 2);
+        m.TaskTree->setFocusedNode(m.TaskStore->firstNode(), 0);
+        QCOMPARE(m.NoTask->currentIndex(), 0);
+        m.TaskTree->setFocusedNode(m.FindProjectNode(1), 0);
+        QCOMPARE(m.NoTask->currentIndex(), 2);
+        QCOMPARE(currentProjectRow(), 1);
+        m.TaskTree->setFocusedNode(m.FindNode(false, 1), 0);
+        QCOMPARE(m.NoTask->currentIndex(), 1);
+        QCOMPARE(currentTaskRow(), 1);
+    }
+
+    void taskCells_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("working");
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<QString>("workingText");
+        QTest::newRow("deleted") << 0 << 0 << QStringLiteral("Deleted") << QStringLiteral("Not working");
+        QTest::newRow("incomplete") << 1 << 1 << QStringLiteral("Incomplete") << QStringLiteral("Working");
+        QTest::newRow("completed") << 2 << 0 << QStringLiteral("Completed") << QStringLiteral("Not working");
+        QTest::newRow("on hold") << 3 << 1 << QStringLiteral("On Hold") << QStringLiteral("Working");
+        QTest::newRow("unknown code") << 7 << 0 << QStringLiteral("?") << QStringLiteral("Not working");
+    }
+    void taskCells() {
+        QFETCH(int, status);
+        QFETCH(int, working);
+        QFETCH(QString, statusText);
+        QFETCH(QString, workingText);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Website"));
+        const QDate due(2031, 3, 14);
+        addTasks(f, {{.id = 1,
+                      .title = QStringLiteral("Dated"),
+                      .priority = 4,
+                      .project = 1,
+                      .status = status,
+                      .user = kBob,
+                      .due = isoDate(due),
+                      .working = working},
+                     {.id = 2, .title = QStringLiteral("Undated"), .priority = 7, .status = status}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        m.UserFilter.clear();
+        m.StatusFilter.clear();
+        openView(m, 0);
+        const NodeId dated = m.FindNode(false, 1);
+        QVERIFY(dated != NoNode);
+        QStringList texts;
+        for (int c = 0; c < 8; ++c)
+            texts << cell(m, dated, c);
+        QCOMPARE(texts, (QStringList{"Dated", statusText, "4", "", "bob", "",
+                                     QLocale::system().toString(due, QLocale::ShortFormat), "Website"}));
+        QCOMPARE(cell(m, dated, 3, Qt::AccessibleTextRole), workingText);
+
+        const NodeId undated = m.FindNode(false, 2);
+        QVERIFY(undated != NoNode);
+        QCOMPARE(cell(m, undated, 2), QStringLiteral("7"));
+        QCOMPARE(cell(m, undated, 4), QStringLiteral("alice"));
+        QCOMPARE(cell(m, undated, 5), QString());
+        QCOMPARE(cell(m, undated, 6), QString());
+        QCOMPARE(cell(m, undated, 7), QString());
+    }
+
+    void projectNodeCells() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Website"));
+        addTasks(f, {{.id = 1,
+                      .title = QStringLiteral("Task"),
+                      .priority = 4,
+                      .project = 1,
+                      .due = isoDate(QDate(2031, 3, 14)),
+                      .estimate = isoDate(QDate(2031, 3, 1)),
+                      .working = 1}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 1);
+        const NodeId project = m.FindProjectNode(1);
+        QVERIFY(project != NoNode);
+        QCOMPARE(cell(m, project, 0), QStringLiteral("Website"));
+        for (int c = 1; c < 8; ++c)
+            QVERIFY2(cell(m, project, c).isEmpty(), qPrintable(QString::number(c)));
+        QCOMPARE(cell(m, project, 3, Qt::AccessibleTextRole), QString());
+        QCOMPARE(cell(m, project, 0, Qt::AccessibleDescriptionRole), QString());
+        // The task under it does fill those cells.
+        const NodeId task = m.FindNode(false, 1);
+        QCOMPARE(cell(m, task, 5), QLocale::system().toString(QDate(2031, 3, 1), QLocale::ShortFormat));
+        QCOMPARE(cell(m, task, 3, Qt::AccessibleTextRole), QStringLiteral("Working"));
+    }
+
+    void titleDescription_data() {
+        QTest::addColumn<int>("dueInDays"); // 0: no due date
+        QTest::addColumn<QString>("dueWords");
+        QTest::newRow("due yesterday") << -1 << QStringLiteral("overdue");
+        QTest::newRow("due tomorrow") << 1 << QStringLiteral("not overdue");
+        QTest::newRow("no due date") << 0 << QStringLiteral("not overdue");
+    }
+    void titleDescription() {
+        QFETCH(int, dueInDays);
+        QFETCH(QString, dueWords);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QVariant due =
+            dueInDays ? QVariant(isoDate(QDate::currentDate().addDays(dueInDays))) : QVariant();
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Task"), .due = due}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 0);
+        const QString text = cell(m, m.FindNode(false, 1), 0, Qt::AccessibleDescriptionRole);
+        QVERIFY2(text.split(QStringLiteral(", ")).contains(dueWords), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Incomplete")), qPrintable(text));
+    }
+
+    void typingSearchesTheTree() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        // Tree order is by priority: "beta" sorts first by title but comes last here.
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Alpha"), .priority = 1},
+                     {.id = 2, .title = QStringLiteral("Bxyz"), .priority = 2},
+                     {.id = 3, .title = QStringLiteral("BEnch"), .priority = 3},
+                     {.id = 4, .title = QStringLiteral("beta"), .priority = 4}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        m.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        openView(m, 0);
+        QCOMPARE(focusedTitle(m), QStringLiteral("Alpha"));
+        // Generous, so both keys count as one search however slowly the test runs.
+        QApplication::setKeyboardInputInterval(1000000);
+        m.TaskTree->setFocus();
+        QTest::keyClicks(m.TaskTree, QStringLiteral("be"));
+        QCOMPARE(focusedTitle(m), QStringLiteral("BEnch"));
+        QCOMPARE(currentTaskRow(), 3);
+        QCOMPARE(m.NoTask->currentIndex(), 1);
+    }
+
+    void searchMatch_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("prefix") << QStringLiteral("Beta") << QStringLiteral("be") << true;
+        QTest::newRow("other case") << QStringLiteral("bench") << QStringLiteral("BEN") << true;
+        QTest::newRow("title shorter than typed") << QStringLiteral("b") << QStringLiteral("bx") << true;
+        QTest::newRow("title shorter, differs") << QStringLiteral("c") << QStringLiteral("bx") << false;
+        QTest::newRow("differs late") << QStringLiteral("Bench") << QStringLiteral("bex") << false;
+        QTest::newRow("not at the start") << QStringLiteral("Abe") << QStringLiteral("be") << false;
+    }
+    void searchMatch() {
+        QFETCH(QString, title);
+        QFETCH(QString, typed);
+        QFETCH(bool, match);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addTasks(f, {{.id = 1, .title = title}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 0);
+        const NodeId node = m.FindNode(false, 1);
+        QVERIFY(node != NoNode);
+        QCOMPARE(m.TaskTreeSearch(node, typed), match);
+    }
+
+    void collapsingHidesEditors_data() {
+        QTest::addColumn<bool>("throughView");
+        QTest::newRow("collapsed in the view") << true;
+        QTest::newRow("collapsed in the model") << false;
+    }
+    void collapsingHidesEditors() {
+        QFETCH(bool, throughView);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("One"));
+        addProject(f, 2, QStringLiteral("Two"));
+        addTasks(f, {{.id = 1, .title = QStringLiteral("A"), .project = 1},
+                     {.id = 2, .title = QStringLiteral("B"), .project = 2}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 1);
+        const NodeId one = m.FindProjectNode(1);
+        const NodeId two = m.FindProjectNode(2);
+        m.TaskStore->setExpanded(one, true);
+        auto* editor = new QLineEdit(m.TaskTree->viewport());
+        m.inTreeEditors << editor;
+        editor->show();
+        // Expanding leaves the editors alone.
+        m.TaskStore->setExpanded(two, true);
+        QVERIFY(m.TaskTree->isExpanded(m.TaskStore->indexOf(two)));
+        QVERIFY(editor->isVisible());
+
+        if (throughView)
+            m.TaskTree->collapse(m.TaskStore->indexOf(one));
+        else
+            m.TaskStore->setExpanded(one, false);
+        QVERIFY(!m.TaskTree->isExpanded(m.TaskStore->indexOf(one)));
+        QVERIFY(!m.TaskStore->isExpanded(one));
+        QVERIFY(!editor->isVisible());
+    }
+
+    void sortDialog_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("sortList");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList byDefault{"Delta", "Alpha", "Charlie", "Bravo"};
+        QTest::newRow("title descending") << QStringLiteral("load Title=Y") << QStringList{"Title=Y"}
+                                          << QStringList{"Delta", "Charlie", "Bravo", "Alpha"};
+        QTest::newRow("priority removed") << QStringLiteral("remove Priority") << QStringList{"Title=N"}
+                                          << QStringList{"Alpha", "Bravo", "Charlie", "Delta"};
+        QTest::newRow("cancelled") << QStringLiteral("cancel") << QStringList{"Priority=N", "Title=N"}
+                                   << byDefault;
+    }
+    void sortDialog() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, sortList);
+        QFETCH(QStringList, titles);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Bravo"), .priority = 3},
+                     {.id = 2, .title = QStringLiteral("Charlie"), .priority = 2},
+                     {.id = 3, .title = QStringLiteral("Alpha"), .priority = 2},
+                     {.id = 4, .title = QStringLiteral("Delta"), .priority = 1}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        openView(m, 0);
+        QCOMPARE(m.SortFieldList, (QStringList{"Priority=N", "Title=N"}));
+        QCOMPARE(treeTitles(m), (QStringList{"Delta", "Alpha", "Charlie", "Bravo"}));
+
+        TSortForm* form = m.SortForm;
+        bool ran = false;
+        QStringList shownList;
+        QTimer::singleShot(0, form, [&] {
+            ran = form->isVisible();
+            shownList = form->result();
+            if (action == QLatin1String("load Title=Y")) {
+                form->load({QStringLiteral("Title=Y")});
+            } else if (action == QLatin1String("remove Priority")) {
+                const QList<QListWidgetItem*> found =
+                    form->SortFields->findItems(QStringLiteral("Priority"), Qt::MatchExactly);
+                if (found.size() == 1)
+                    form->SortFields->setCurrentItem(found.first());
+                QTest::mouseClick(form->RemoveButton, Qt::LeftButton);
+            } else {
+                form->load({QStringLiteral("Title=Y")});
+                QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(form->OkButton, Qt::LeftButton);
+        });
+        m.Sort1->trigger();
+        QVERIFY(ran);
+        // The dialog opened on the window's list.
+        QCOMPARE(shownList, (QStringList{"Priority=N", "Title=N"}));
+        QCOMPARE(m.SortFieldList, sortList);
+        QCOMPARE(treeTitles(m), titles);
+    }
+
+    void legendWhileMousePressed() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(m.Legend);
+        QVERIFY(!m.Legend->isVisible());
+        QTest::mousePress(m.Image1, Qt::LeftButton);
+        QVERIFY(m.Legend->isVisible());
+        QTest::mouseRelease(m.Image1, Qt::LeftButton);
+        QVERIFY(!m.Legend->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTaskTree)
+#include "tst_tasktree.moc"
