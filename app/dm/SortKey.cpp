@@ -37,6 +37,36 @@ int compareCodes(const QString& a, const QString& b) {
 
 } // namespace
 
+namespace {
+// Inverting reverses the order of the codes 0..128, which covers ASCII text: 'a' (97) becomes 31
+// and 'A' (65) becomes 63, so the inverted key of "a" sorts before that of "A".
+QChar* putFitted(QChar* out, const QString& text, int width, bool invert) {
+    const QChar* in = text.constData();
+    const qsizetype n = std::min<qsizetype>(text.size(), width);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = invert ? QChar(char16_t((128 - eightBitCode(in[i])) & 0xFF)) : in[i];
+    for (qsizetype i = n; i < width; ++i)
+        out[i] = QLatin1Char(' ');
+    return out + width;
+}
+
+QChar* putText(QChar* out, const QString& text) {
+    std::copy(text.constBegin(), text.constEnd(), out);
+    return out + text.size();
+}
+
+QChar* putNumber(QChar* out, int value) {
+    if (value >= 0 && value <= 9) {
+        *out = QChar(char16_t(u'0' + value));
+        return out + 1;
+    }
+    return putText(out, QString::number(value));
+}
+
+constexpr int NumberWidth = 11; // the longest decimal int
+
+} // namespace
+
 SortKeyBuilder::SortKeyBuilder(const QStringList& sortFieldList) {
     for (const QString& entry : sortFieldList) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -50,69 +80,56 @@ SortKeyBuilder::SortKeyBuilder(const QStringList& sortFieldList) {
                                                               {"Date Completed", Piece::DateComplete},
                                                               {"Est. Compl. Date", Piece::EstComplDate}};
         for (const auto& [text, piece] : names)
-            if (name == QLatin1String(text))
+            if (name == QLatin1String(text)) {
                 m_entries.push_back({piece, desc});
+                m_maxLength += piece == Piece::Title        ? TitleWidth
+                               : piece == Piece::AssignedTo ? AssignedWidth
+                                                            : NumberWidth;
+            }
     }
 }
 
-namespace {
-// Inverting reverses the order of the codes 0..128, which covers ASCII text: 'a' (97) becomes 31
-// and 'A' (65) becomes 63, so the inverted key of "a" sorts before that of "A".
-// Appends text (inverted when asked) cut or padded with blanks to width, without temporaries:
-// keys are built for every task at every load.
-void appendFitted(QString& key, const QString& text, int width, bool invert) {
-    const qsizetype base = key.size();
-    key.resize(base + width);
-    QChar* out = key.data() + base;
-    const QChar* in = text.constData();
-    const qsizetype n = std::min<qsizetype>(text.size(), width);
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = invert ? QChar(char16_t((128 - eightBitCode(in[i])) & 0xFF)) : in[i];
-    for (qsizetype i = n; i < width; ++i)
-        out[i] = QLatin1Char(' ');
-}
-
-void appendNumber(QString& key, int value) {
-    if (value >= 0 && value <= 9)
-        key += QChar(char16_t(u'0' + value));
-    else
-        key += QString::number(value);
-}
-} // namespace
-
-QString SortKeyBuilder::key(const QString& title, int priority, int status, const QString& assignedName,
-                            double due, double dateComplete, double estComplDate, bool upper) const {
-    QString key;
-    key.reserve(64);
+int SortKeyBuilder::write(QChar* out, const QString& title, int priority, int status,
+                          const QString& assignedName, double due, double dateComplete, double estComplDate,
+                          bool upper) const {
+    QChar* p = out;
     for (const Entry& e : m_entries) {
         switch (e.piece) {
         case Piece::Title:
-            appendFitted(key, title, TitleWidth, e.descending);
+            p = putFitted(p, title, TitleWidth, e.descending);
             break;
         case Piece::Status:
-            appendNumber(key, e.descending ? 9 - status : status);
+            p = putNumber(p, e.descending ? 9 - status : status);
             break;
         case Piece::Priority:
-            appendNumber(key, e.descending ? 10 - priority : priority - 1);
+            p = putNumber(p, e.descending ? 10 - priority : priority - 1);
             break;
         case Piece::AssignedTo:
-            appendFitted(key, assignedName, AssignedWidth, e.descending);
+            p = putFitted(p, assignedName, AssignedWidth, e.descending);
             break;
         case Piece::Due:
-            key += datePiece(due, e.descending);
+            p = putText(p, datePiece(due, e.descending));
             break;
         case Piece::DateComplete:
-            key += datePiece(dateComplete, e.descending);
+            p = putText(p, datePiece(dateComplete, e.descending));
             break;
         case Piece::EstComplDate:
-            key += datePiece(estComplDate, e.descending);
+            p = putText(p, datePiece(estComplDate, e.descending));
             break;
         }
     }
     if (upper)
-        for (QChar& c : key)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(char16_t(c.unicode() - ('a' - 'A')));
+        for (QChar* c = out; c != p; ++c)
+            if (*c >= QLatin1Char('a') && *c <= QLatin1Char('z'))
+                *c = QChar(char16_t(c->unicode() - ('a' - 'A')));
+    return int(p - out);
+}
+
+QString SortKeyBuilder::key(const QString& title, int priority, int status, const QString& assignedName,
+                            double due, double dateComplete, double estComplDate, bool upper) const {
+    QString key(m_maxLength, Qt::Uninitialized);
+    key.truncate(
+        write(key.data(), title, priority, status, assignedName, due, dateComplete, estComplDate, upper));
     return key;
 }
 

@@ -22,6 +22,10 @@ class SortKeyBuilder {
     // The key as SortStr builds it; with upper, a..z already changed to A..Z.
     QString key(const QString& title, int priority, int status, const QString& assignedName, double due,
                 double dateComplete, double estComplDate, bool upper) const;
+    // The same written into out, which holds at least maxLength() characters; returns the length.
+    int write(QChar* out, const QString& title, int priority, int status, const QString& assignedName,
+              double due, double dateComplete, double estComplDate, bool upper) const;
+    int maxLength() const { return m_maxLength; }
 
   private:
     enum class Piece { Title, Status, Priority, AssignedTo, Due, DateComplete, EstComplDate };
@@ -30,6 +34,7 @@ class SortKeyBuilder {
         bool descending;
     };
     std::vector<Entry> m_entries;
+    int m_maxLength = 0;
 };
 
 // Four characters of a key from position `from` packed into one number whose order is the keys'

@@ -130,6 +130,29 @@ struct ProjectRow {
 
 } // namespace
 
+QChar* TaskTreeStore::keySpace(int length) {
+    if (m_used + length > kBlock) {
+        m_blocks.push_back(std::make_unique<QChar[]>(size_t(std::max(length, int(kBlock)))));
+        m_used = 0;
+    }
+    return m_blocks.back().get() + m_used;
+}
+
+QString TaskTreeStore::commitKey(QChar* start, int length) {
+    m_used += length;
+    // The text stays in the arena: the string only points at it.
+    return QString::fromRawData(start, length);
+}
+
+void TaskTreeStore::clearKeys() {
+    // Keep one block for the next load.
+    if (m_blocks.size() > 1)
+        m_blocks.erase(m_blocks.begin() + 1, m_blocks.end());
+    m_used = 0;
+    if (m_blocks.empty())
+        m_used = kBlock;
+}
+
 QString TaskQueryText(const TaskFilters& filters) {
     QStringList lines{
         QStringLiteral("SELECT Tasks.ID as ID, Tasks.Title as Title, Tasks.Status as Status, Tasks.Priority "
@@ -200,6 +223,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
     tree.beginUpdate();
     try {
         tree.clear();
+        tree.clearKeys(); // no record points into it any more
         tree.setAutoSort(true);
         NodeId unassigned = NoNode;
         if (projectView) {
@@ -228,6 +252,9 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             projectIds << id;
             return node;
         };
+        // Few users and projects stand behind many tasks: each name is kept once, not per task.
+        QSet<QString> names;
+        auto shared = [&names](const QString& text) { return *names.insert(text); };
         std::vector<NodeId> taskNodes;
         dm.ETaskList.setSql(TaskQueryText(filters));
         dm.EDBDatabase1.select(dm.ETaskList.sql(), {}, [&](const QSqlQuery& q) {
@@ -247,10 +274,12 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             r.EstComplDate = dateNumber(q.value(8));
             r.Due = dateNumber(q.value(9));
             if (r.Project != -1)
-                r.ProjectTitle = q.value(10).toString();
-            r.AssignedName = q.value(11).toString();
-            SetSortKey(r, sortKey.key(r.Title, r.Priority, r.Status, r.AssignedName, r.Due, r.DateComplete,
-                                      r.EstComplDate, true));
+                r.ProjectTitle = shared(q.value(10).toString());
+            r.AssignedName = shared(q.value(11).toString());
+            QChar* space = tree.keySpace(sortKey.maxLength());
+            const int length = sortKey.write(space, r.Title, r.Priority, r.Status, r.AssignedName, r.Due,
+                                             r.DateComplete, r.EstComplDate, true);
+            SetSortKey(r, tree.commitKey(space, length));
             ++counts.tasks;
         });
         {
@@ -260,6 +289,34 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             for (NodeId n : taskNodes)
                 loaded.push_back(&tree.record(n));
             setDependencyLetters(dm, loaded);
+        }
+        if (!projectView) {
+            // The one list of every task is put in order here, on compact copies of the keys'
+            // beginnings, which touches far less memory than comparing records; the tree's own
+            // sort then only confirms the order.
+            struct Keyed {
+                quint64 p1, p2;
+                QStringView key;
+                NodeId node;
+            };
+            std::vector<Keyed> keyed;
+            keyed.reserve(taskNodes.size());
+            for (NodeId n : taskNodes) {
+                const TaskNodeData& r = tree.record(n);
+                keyed.push_back({r.SortPrefix, r.SortPrefix2, QStringView(r.SortKey), n});
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+                if (a.p1 != b.p1)
+                    return a.p1 < b.p1;
+                if (a.p2 != b.p2)
+                    return a.p2 < b.p2;
+                return a.key.compare(b.key, Qt::CaseSensitive) < 0;
+            });
+            std::vector<NodeId> order;
+            order.reserve(keyed.size());
+            for (const Keyed& k : keyed)
+                order.push_back(k.node);
+            tree.reorderChildren(NoNode, order);
         }
         if (projectView) {
             counts.projects = int(projectIds.size());

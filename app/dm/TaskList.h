@@ -6,9 +6,27 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class Tdm1;
 
-using TaskTreeStore = controls::TreeGridStore<TaskNodeData>;
+// The task tree's node store. The sort keys of a load are kept in one arena rather than one
+// allocation per task; a load empties the arena after it has removed the nodes that used it.
+class TaskTreeStore : public controls::TreeGridStore<TaskNodeData> {
+  public:
+    using TreeGridStore::TreeGridStore;
+
+    // Room for a key of up to length characters; commit() then takes what was written.
+    QChar* keySpace(int length);
+    QString commitKey(QChar* start, int length);
+    void clearKeys();
+
+  private:
+    static constexpr int kBlock = 1 << 16;
+    std::vector<std::unique_ptr<QChar[]>> m_blocks;
+    int m_used = kBlock;
+};
 
 // The three filter lists; an empty list puts no restriction on its column.
 struct TaskFilters {

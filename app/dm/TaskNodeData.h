@@ -20,6 +20,8 @@ struct TaskNodeData {
     char PredState = 0; // 'N' none, 'C' all complete, 'I' some not complete
     char SuccState = 0;
     // Derived at load time: the task's sort key, upper-cased once instead of at every comparison.
+    // After a load it may point into the tree's key arena: copy it with QString(key.data(), size)
+    // to keep it past the next load.
     QString SortKey;
     // Its first eight characters as two numbers, so that most comparisons never read the text.
     quint64 SortPrefix = 0;

@@ -167,6 +167,32 @@ void TreeGridModel::moveToParents(const std::vector<std::pair<NodeId, NodeId>>& 
             refreshParentChecks(owner);
 }
 
+void TreeGridModel::reorderChildren(NodeId parent, const std::vector<NodeId>& order) {
+    if (parent != NoNode && !alive(parent))
+        return;
+    std::vector<NodeId>& list = childList(parent);
+    if (order.size() != list.size())
+        return;
+    for (NodeId n : order)
+        if (!alive(n) || m_nodes[size_t(n)].parent != parent)
+            return;
+    const bool signal = !updating();
+    QModelIndexList before;
+    if (signal) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        before = persistentIndexList();
+    }
+    list = order;
+    renumber(parent, 0);
+    if (signal) {
+        QModelIndexList after;
+        for (const QModelIndex& i : before)
+            after << indexOf(nodeOf(i), i.column());
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+}
+
 void TreeGridModel::removeNode(NodeId node) {
     if (!alive(node))
         return;

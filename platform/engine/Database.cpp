@@ -140,6 +140,12 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
     QSqlQuery q(connection());
     q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        // Without values to bind, preparing would only make the driver rewrite the text first.
+        if (!q.exec(sql))
+            throw EngineError::fromSql(q.lastError(), sql);
+        return q;
+    }
     if (!q.prepare(sql))
         throw EngineError::fromSql(q.lastError(), sql);
     for (const QVariant& p : params)

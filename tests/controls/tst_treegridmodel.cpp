@@ -220,6 +220,53 @@ class TstTreeGridModel : public QObject {
         }
     }
 
+    // Many moves at once end as the same moves made one by one, cycles refused alike.
+    void bulkMovesMatchSingleMoves_data() {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QStringList>("moves"); // "node>parent"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("roots under roots") << "a b c d" << QStringList{"b>a", "d>c", "c>a"} << "a(b c(d))";
+        QTest::newRow("a node under its own child is refused")
+            << "a(b) c" << QStringList{"a>b", "c>b"} << "a(b(c))";
+        QTest::newRow("moved twice ends at the last place")
+            << "a b c" << QStringList{"c>a", "c>b", "a>b"} << "b(c a)";
+        QTest::newRow("appended after existing children")
+            << "a(x y) b c" << QStringList{"c>a", "b>a"} << "a(x y c b)";
+    }
+    void bulkMovesMatchSingleMoves() {
+        QFETCH(QString, tree);
+        QFETCH(QStringList, moves);
+        QFETCH(QString, expected);
+        NamedTree single, bulk;
+        single.build(tree);
+        bulk.build(tree);
+        std::vector<std::pair<controls::NodeId, controls::NodeId>> batch;
+        for (const QString& m : moves) {
+            const QStringList parts = m.split(QLatin1Char('>'));
+            single.moveToParent(single.find(parts[0]), single.find(parts[1]));
+            batch.emplace_back(bulk.find(parts[0]), bulk.find(parts[1]));
+        }
+        QAbstractItemModelTester tester(&bulk, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        bulk.beginUpdate();
+        bulk.moveToParents(batch);
+        bulk.endUpdate();
+        QCOMPARE(single.dump(), expected);
+        QCOMPARE(bulk.dump(), expected);
+    }
+
+    void reorderChildrenTakesOnlyTheSameNodes() {
+        NamedTree t;
+        t.build(QStringLiteral("a(b c d) e"));
+        QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const controls::NodeId a = t.firstNode();
+        const controls::NodeId b = t.childAt(a, 0), c = t.childAt(a, 1), d = t.childAt(a, 2);
+        t.reorderChildren(a, {d, b, c});
+        QCOMPARE(t.dump(), QStringLiteral("a(d b c) e"));
+        t.reorderChildren(a, {b, c});               // one missing
+        t.reorderChildren(a, {b, c, t.lastNode()}); // one from elsewhere
+        QCOMPARE(t.dump(), QStringLiteral("a(d b c) e"));
+    }
+
     void sortIsStableAtEveryLevel_data() {
         QTest::addColumn<QString>("tree");
         QTest::addColumn<QString>("node"); // empty: from the top
