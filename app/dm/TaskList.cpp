@@ -131,7 +131,7 @@ struct ProjectRow {
 } // namespace
 
 QChar* TaskTreeStore::keySpace(int length) {
-    if (m_used + length > kBlock) {
+    if (m_blocks.empty() || m_used + length > kBlock) {
         m_blocks.push_back(std::make_unique<QChar[]>(size_t(std::max(length, int(kBlock)))));
         m_used = 0;
     }
@@ -149,8 +149,6 @@ void TaskTreeStore::clearKeys() {
     if (m_blocks.size() > 1)
         m_blocks.erase(m_blocks.begin() + 1, m_blocks.end());
     m_used = 0;
-    if (m_blocks.empty())
-        m_used = kBlock;
 }
 
 QString TaskQueryText(const TaskFilters& filters) {

@@ -25,7 +25,7 @@ class TaskTreeStore : public controls::TreeGridStore<TaskNodeData> {
   private:
     static constexpr int kBlock = 1 << 16;
     std::vector<std::unique_ptr<QChar[]>> m_blocks;
-    int m_used = kBlock;
+    int m_used = 0;
 };
 
 // The three filter lists; an empty list puts no restriction on its column.
