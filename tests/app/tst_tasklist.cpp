@@ -322,6 +322,8 @@ class TstTaskList : public QObject {
             << true << QStringList{"Due Date=Y", "Title=Y"} << QList<qint64>{};
         QTest::newRow("to-do, all, by status")
             << false << QStringList{"Status=N", "Assigned To=Y"} << QList<qint64>{};
+        QTest::newRow("project, no sort list") << true << QStringList{} << QList<qint64>{1, 3};
+        QTest::newRow("to-do, no sort list") << false << QStringList{} << QList<qint64>{1, 3};
     }
     void fastLoadMatchesPlainLoad() {
         QFETCH(bool, projectView);
