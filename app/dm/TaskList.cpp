@@ -288,10 +288,10 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                 loaded.push_back(&tree.record(n));
             setDependencyLetters(dm, loaded);
         }
-        if (!projectView) {
-            // The one list of every task is put in order here, on compact copies of the keys'
-            // beginnings, which touches far less memory than comparing records; the tree's own
-            // sort then only confirms the order.
+        {
+            // Every task list is put in order here, on compact copies of the keys' beginnings,
+            // which touches far less memory than comparing records; the tree's own sort then
+            // only confirms the order. (Project nodes join their parents after this.)
             struct Keyed {
                 quint64 p1, p2;
                 QStringView key;
@@ -310,11 +310,9 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                     return a.p2 < b.p2;
                 return a.key.compare(b.key, Qt::CaseSensitive) < 0;
             });
-            std::vector<NodeId> order;
-            order.reserve(keyed.size());
-            for (const Keyed& k : keyed)
-                order.push_back(k.node);
-            tree.reorderChildren(NoNode, order);
+            for (size_t i = 0; i < keyed.size(); ++i)
+                taskNodes[i] = keyed[i].node;
+            tree.reorderChildren(taskNodes);
         }
         if (projectView) {
             counts.projects = int(projectIds.size());

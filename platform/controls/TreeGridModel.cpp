@@ -167,14 +167,19 @@ void TreeGridModel::moveToParents(const std::vector<std::pair<NodeId, NodeId>>& 
             refreshParentChecks(owner);
 }
 
-void TreeGridModel::reorderChildren(NodeId parent, const std::vector<NodeId>& order) {
-    if (parent != NoNode && !alive(parent))
-        return;
-    std::vector<NodeId>& list = childList(parent);
-    if (order.size() != list.size())
-        return;
-    for (NodeId n : order)
-        if (!alive(n) || m_nodes[size_t(n)].parent != parent)
+void TreeGridModel::reorderChildren(const std::vector<NodeId>& order) {
+    // How many of each parent's children are given; index 0 stands for the roots.
+    std::vector<int> given(m_nodes.size() + 1, 0);
+    std::vector<NodeId> parents;
+    for (NodeId n : order) {
+        if (!alive(n))
+            return;
+        const NodeId p = m_nodes[size_t(n)].parent;
+        if (given[size_t(p + 1)]++ == 0)
+            parents.push_back(p);
+    }
+    for (NodeId p : parents)
+        if (size_t(given[size_t(p + 1)]) != childList(p).size())
             return;
     const bool signal = !updating();
     QModelIndexList before;
@@ -182,8 +187,12 @@ void TreeGridModel::reorderChildren(NodeId parent, const std::vector<NodeId>& or
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         before = persistentIndexList();
     }
-    list = order;
-    renumber(parent, 0);
+    for (NodeId p : parents)
+        childList(p).clear();
+    for (NodeId n : order)
+        childList(m_nodes[size_t(n)].parent).push_back(n);
+    for (NodeId p : parents)
+        renumber(p, 0);
     if (signal) {
         QModelIndexList after;
         for (const QModelIndex& i : before)

@@ -43,9 +43,9 @@ class TreeGridModel : public QAbstractItemModel {
     // The same for many nodes, in the order given, in time proportional to the lists touched
     // rather than one list edit per node. Moves that would put a node under itself are skipped.
     void moveToParents(const std::vector<std::pair<NodeId, NodeId>>& moves);
-    // Puts a node's children (NoNode: the roots) in the given order, which must hold exactly the
-    // same nodes; anything else is ignored.
-    void reorderChildren(NodeId parent, const std::vector<NodeId>& order);
+    // Puts the children of every parent of the given nodes in the order the nodes are given. The
+    // nodes must be all the children of their parents (NoNode: the roots); otherwise nothing changes.
+    void reorderChildren(const std::vector<NodeId>& order);
     void removeNode(NodeId node); // with its subtree
     void clear();
     bool isValid(NodeId node) const;

@@ -254,17 +254,22 @@ class TstTreeGridModel : public QObject {
         QCOMPARE(bulk.dump(), expected);
     }
 
-    void reorderChildrenTakesOnlyTheSameNodes() {
+    void reorderChildrenTakesWholeLists() {
         NamedTree t;
-        t.build(QStringLiteral("a(b c d) e"));
+        t.build(QStringLiteral("a(b c d) e(f g)"));
         QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const controls::NodeId a = t.firstNode();
-        const controls::NodeId b = t.childAt(a, 0), c = t.childAt(a, 1), d = t.childAt(a, 2);
-        t.reorderChildren(a, {d, b, c});
-        QCOMPARE(t.dump(), QStringLiteral("a(d b c) e"));
-        t.reorderChildren(a, {b, c});               // one missing
-        t.reorderChildren(a, {b, c, t.lastNode()}); // one from elsewhere
-        QCOMPARE(t.dump(), QStringLiteral("a(d b c) e"));
+        auto nodes = [&t](const QStringList& names) {
+            std::vector<controls::NodeId> out;
+            for (const QString& n : names)
+                out.push_back(t.find(n));
+            return out;
+        };
+        t.reorderChildren(nodes({"g", "d", "b", "f", "c"}));
+        QCOMPARE(t.dump(), QStringLiteral("a(d b c) e(g f)"));
+        t.reorderChildren(nodes({"b", "c"})); // d is missing from a's list
+        QCOMPARE(t.dump(), QStringLiteral("a(d b c) e(g f)"));
+        t.reorderChildren(nodes({"e", "a"})); // the roots, in a new order
+        QCOMPARE(t.dump(), QStringLiteral("e(g f) a(d b c)"));
     }
 
     void sortIsStableAtEveryLevel_data() {
