@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <optional>
+
 using controls::NodeId;
 using controls::NoNode;
 
@@ -123,6 +125,28 @@ void setDependencyLetters(Tdm1& dm, const std::vector<TaskNodeData*>& loaded) {
     }
 }
 
+// Values by id: a table for ids up to what the table holds, so that looking up 100,000 rows'
+// project or user costs an index, and a hash for anything else.
+template <typename T> class IdMap {
+  public:
+    explicit IdMap(qint64 maxId) : m_slots(size_t(std::clamp<qint64>(maxId + 1, 0, qint64(1) << 22))) {}
+    T* find(qint64 id) {
+        if (id >= 0 && id < qint64(m_slots.size()))
+            return m_slots[size_t(id)] ? &*m_slots[size_t(id)] : nullptr;
+        const auto it = m_others.find(id);
+        return it == m_others.end() ? nullptr : &*it;
+    }
+    T& insert(qint64 id, T value) {
+        if (id >= 0 && id < qint64(m_slots.size()))
+            return *(m_slots[size_t(id)] = std::move(value));
+        return *m_others.insert(id, std::move(value));
+    }
+
+  private:
+    std::vector<std::optional<T>> m_slots;
+    QHash<qint64, T> m_others;
+};
+
 struct ProjectRow {
     QString title;
     qint32 parent = -1;
@@ -236,28 +260,37 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
         // Tasks go straight to their place: a project's node is made when its first task arrives,
         // so project nodes stand in the order their projects first appear, as the list of ids does.
         QList<qint32> projectIds;
-        QHash<qint32, NodeId> projectNodes;
-        auto projectNode = [&](qint32 id) {
-            const auto found = projectNodes.constFind(id);
-            if (found != projectNodes.constEnd())
-                return *found;
-            const NodeId node = tree.addChild(NoNode);
-            TaskNodeData& p = tree.record(node);
-            p.ID = -1;
-            p.Project = id;
-            p.AssignedTo = -1;
-            projectNodes.insert(id, node);
-            projectIds << id;
-            return node;
+        // Per project: its node, and its title as the rows bring it, kept once for all its tasks.
+        struct ProjectSlot {
+            NodeId node = NoNode;
+            QString title;
         };
-        // Few users and projects stand behind many tasks: each name is kept once, not per task.
-        QSet<QString> names;
-        auto shared = [&names](const QString& text) { return *names.insert(text); };
+        IdMap<ProjectSlot> projectSlots(
+            dm.EDBDatabase1.scalar(QStringLiteral("SELECT max(ID) FROM Projects")).toLongLong());
+        auto projectSlot = [&](qint32 id, const QSqlQuery* q) -> ProjectSlot& {
+            if (ProjectSlot* found = projectSlots.find(id))
+                return *found;
+            NodeId node = NoNode;
+            if (projectView) {
+                node = tree.addChild(NoNode);
+                TaskNodeData& p = tree.record(node);
+                p.ID = -1;
+                p.Project = id;
+                p.AssignedTo = -1;
+                projectIds << id;
+            }
+            return projectSlots.insert(id, {node, q ? q->value(10).toString() : QString()});
+        };
+        auto projectNode = [&](qint32 id) { return projectSlot(id, nullptr).node; };
+        // The display name of each user, kept once for all their tasks.
+        IdMap<QString> userNames(
+            dm.EDBDatabase1.scalar(QStringLiteral("SELECT max(ID) FROM Users")).toLongLong());
         std::vector<NodeId> taskNodes;
         dm.ETaskList.setSql(TaskQueryText(filters));
         dm.EDBDatabase1.select(dm.ETaskList.sql(), {}, [&](const QSqlQuery& q) {
             const qint32 project = qint32(q.value(5).toInt());
-            const NodeId parent = !projectView ? NoNode : (project != -1 ? projectNode(project) : unassigned);
+            ProjectSlot* slot = project != -1 ? &projectSlot(project, &q) : nullptr;
+            const NodeId parent = !projectView ? NoNode : (slot ? slot->node : unassigned);
             const NodeId node = tree.addChild(parent);
             taskNodes.push_back(node);
             TaskNodeData& r = tree.record(node);
@@ -271,9 +304,12 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             r.DateComplete = dateNumber(q.value(7));
             r.EstComplDate = dateNumber(q.value(8));
             r.Due = dateNumber(q.value(9));
-            if (r.Project != -1)
-                r.ProjectTitle = shared(q.value(10).toString());
-            r.AssignedName = shared(q.value(11).toString());
+            if (slot)
+                r.ProjectTitle = slot->title;
+            if (QString* name = userNames.find(r.AssignedTo))
+                r.AssignedName = *name;
+            else
+                r.AssignedName = userNames.insert(r.AssignedTo, q.value(11).toString());
             QChar* space = tree.keySpace(sortKey.maxLength());
             const int length = sortKey.write(space, r.Title, r.Priority, r.Status, r.AssignedName, r.Due,
                                              r.DateComplete, r.EstComplDate, true);
@@ -303,15 +339,36 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                 const TaskNodeData& r = tree.record(n);
                 keyed.push_back({r.SortPrefix, r.SortPrefix2, QStringView(r.SortKey), n});
             }
-            std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            // Grouped by parent first (a counting sort, which keeps the rows' order), so that each
+            // list is sorted on its own: many short lists cost far less than one long one.
+            NodeId maxParent = NoNode;
+            for (const Keyed& k : keyed)
+                maxParent = std::max(maxParent, tree.parentOf(k.node));
+            std::vector<int> start(size_t(maxParent) + 3, 0);
+            for (const Keyed& k : keyed)
+                ++start[size_t(tree.parentOf(k.node) + 2)];
+            for (size_t i = 1; i < start.size(); ++i)
+                start[i] += start[i - 1];
+            std::vector<Keyed> grouped(keyed.size());
+            for (const Keyed& k : keyed)
+                grouped[size_t(start[size_t(tree.parentOf(k.node) + 1)]++)] = k;
+            const auto less = [](const Keyed& a, const Keyed& b) {
                 if (a.p1 != b.p1)
                     return a.p1 < b.p1;
                 if (a.p2 != b.p2)
                     return a.p2 < b.p2;
                 return a.key.compare(b.key, Qt::CaseSensitive) < 0;
-            });
-            for (size_t i = 0; i < keyed.size(); ++i)
-                taskNodes[i] = keyed[i].node;
+            };
+            for (size_t from = 0; from < grouped.size();) {
+                const NodeId parent = tree.parentOf(grouped[from].node);
+                size_t to = from + 1;
+                while (to < grouped.size() && tree.parentOf(grouped[to].node) == parent)
+                    ++to;
+                std::stable_sort(grouped.begin() + qsizetype(from), grouped.begin() + qsizetype(to), less);
+                from = to;
+            }
+            for (size_t i = 0; i < grouped.size(); ++i)
+                taskNodes[i] = grouped[i].node;
             tree.reorderChildren(taskNodes);
         }
         if (projectView) {
@@ -341,7 +398,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                         parent = up->parent;
                     }
                 }
-                TaskNodeData& p = tree.record(projectNodes.value(id));
+                TaskNodeData& p = tree.record(projectNode(id));
                 if (found != projects.constEnd()) {
                     p.Title = found->title;
                     p.AssignedTo = found->parent;
@@ -353,14 +410,16 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             // model skips such a move.
             std::vector<std::pair<NodeId, NodeId>> moves;
             for (qint32 id : projectIds) {
-                const NodeId node = projectNodes.value(id, NoNode);
-                const NodeId parent = projectNodes.value(tree.record(node).AssignedTo, NoNode);
+                const NodeId node = projectNode(id);
+                const ProjectSlot* parentSlot = projectSlots.find(tree.record(node).AssignedTo);
+                const NodeId parent = parentSlot ? parentSlot->node : NoNode;
                 if (parent != NoNode)
                     moves.emplace_back(node, parent);
             }
             tree.moveToParents(moves);
             for (qint32 id : expandedProjects) {
-                const NodeId node = projectNodes.value(id, NoNode);
+                const ProjectSlot* slot = projectSlots.find(id);
+                const NodeId node = slot ? slot->node : NoNode;
                 if (node != NoNode)
                     tree.setExpanded(node, true);
             }
