@@ -216,9 +216,22 @@ void CalcDependencyState(Tdm1& dm, TaskNodeData& node) {
 }
 
 NodeId FindTaskNode(const TaskTreeStore& tree, qint64 id) {
-    for (NodeId n = tree.firstNode(); n != NoNode; n = tree.nextNode(n))
+    if (id == -1) {
+        for (NodeId n = tree.firstNode(); n != NoNode; n = tree.nextNode(n))
+            if (tree.record(n).ID == id)
+                return n;
+        return NoNode;
+    }
+    // A task id is on one node at most, so the first in tree order is the only one: the records
+    // can be read in storage order, which is far kinder to the cache than walking the tree.
+    const int total = tree.nodeCount();
+    for (NodeId n = 0, seen = 0; seen < total; ++n) {
+        if (!tree.isValid(n))
+            continue;
+        ++seen;
         if (tree.record(n).ID == id)
             return n;
+    }
     return NoNode;
 }
 

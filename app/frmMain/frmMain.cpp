@@ -558,9 +558,8 @@ void TMain::LoadTaskList() {
     const bool projectView = TabControl1->currentIndex() == 1;
     QList<qint32> expanded;
     if (projectView)
-        for (NodeId n = TaskStore->firstNode(); n != NoNode; n = TaskStore->nextNode(n))
-            if (TaskStore->isExpanded(n))
-                expanded << TaskStore->record(n).Project;
+        for (NodeId n : TaskStore->expandedNodes())
+            expanded << TaskStore->record(n).Project;
 
     const TaskListCounts counts = BuildTaskTree(
         *dm1, *TaskStore, projectView, {UserFilter, StatusFilter, ProjectFilter}, SortFieldList, expanded);
