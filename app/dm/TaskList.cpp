@@ -72,18 +72,18 @@ void setDependencyLetters(Tdm1& dm, const std::vector<TaskNodeData*>& loaded) {
     QHash<qint64, qint16> other; // statuses of linked tasks that were not loaded
     std::vector<std::pair<qint64, qint64>> links;
     QSet<qint64> unknown;
-    dm.EDBDatabase1.select(QStringLiteral("SELECT TaskID, PredecessorID FROM Predecessors"), {},
-                           [&](const QSqlQuery& q) {
-                               const qint64 task = q.value(0).toLongLong(), pred = q.value(1).toLongLong();
-                               const bool hasTask = indexOf(task) >= 0, hasPred = indexOf(pred) >= 0;
-                               if (!hasTask && !hasPred)
-                                   return; // neither letter is shown
-                               links.emplace_back(task, pred);
-                               if (!hasPred)
-                                   unknown.insert(pred);
-                               if (!hasTask)
-                                   unknown.insert(task);
-                           });
+    dm.EDBDatabase1.selectIntegers(QStringLiteral("SELECT TaskID, PredecessorID FROM Predecessors"), 2,
+                                   [&](const qint64* v) {
+                                       const qint64 task = v[0], pred = v[1];
+                                       const bool hasTask = indexOf(task) >= 0, hasPred = indexOf(pred) >= 0;
+                                       if (!hasTask && !hasPred)
+                                           return; // neither letter is shown
+                                       links.emplace_back(task, pred);
+                                       if (!hasPred)
+                                           unknown.insert(pred);
+                                       if (!hasTask)
+                                           unknown.insert(task);
+                                   });
     if (!unknown.isEmpty()) {
         auto take = [&](const QSqlQuery& q) {
             const qint64 id = q.value(0).toLongLong();

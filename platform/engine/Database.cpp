@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace engine {
@@ -163,6 +165,44 @@ void Database::select(const QString& sql, const QVariantList& params,
     if (q.lastError().isValid())
         throw EngineError::fromSql(q.lastError(), sql);
     q.finish();
+}
+
+void Database::selectIntegers(const QString& sql, int columns,
+                              const std::function<void(const qint64* row)>& row) {
+    if (!isOpen())
+        throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
+    const QVariant handle = connection().driver()->handle();
+    sqlite3* db = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+    if (!db)
+        throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
+    auto fail = [db](int rc) {
+        const int primary = rc & 0xff;
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            return EngineError(ErrLocked, text);
+        if (text.startsWith(QLatin1String("no such table")))
+            return EngineError(ErrNoSuchTable, text);
+        return EngineError(1000 + primary, text);
+    };
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    std::vector<qint64> values(size_t(std::max(columns, 1)));
+    try {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                values[size_t(c)] = sqlite3_column_int64(stmt, c);
+            row(values.data());
+        }
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {

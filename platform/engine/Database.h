@@ -44,6 +44,9 @@ class Database {
     void select(const QString& sql, const QVariantList& params,
                 const std::function<void(const QSqlQuery&)>& row);
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // A SELECT of integer columns only, read straight from SQLite without building a QVariant per
+    // value: for the bulk reads of ids that a task list load makes.
+    void selectIntegers(const QString& sql, int columns, const std::function<void(const qint64* row)>& row);
     QStringList tableNames();
     bool tableExists(const QString& table);
     // DROP TABLE with the codes of a table in use (300) or missing (401).

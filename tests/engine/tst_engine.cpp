@@ -174,6 +174,27 @@ class TstEngine : public QObject {
                  int(ErrDatabaseExists));
     }
 
+    void integerReadsBypassingVariants() {
+        Database db;
+        db.open(data());
+        db.exec(QStringLiteral("INSERT INTO Predecessors VALUES (2, 1), (3, 1), (3, 2)"));
+        QStringList pairs;
+        db.selectIntegers(
+            QStringLiteral("SELECT TaskID, PredecessorID FROM Predecessors ORDER BY TaskID, PredecessorID"),
+            2, [&](const qint64* v) { pairs << QStringLiteral("%1>%2").arg(v[0]).arg(v[1]); });
+        QCOMPARE(pairs, (QStringList{"2>1", "3>1", "3>2"}));
+        QCOMPARE(errorCode([&] {
+                     db.selectIntegers(QStringLiteral("SELECT 1 FROM Nowhere"), 1, [](const qint64*) {});
+                 }),
+                 int(ErrNoSuchTable));
+        // The statement is finished: another writer is not kept waiting.
+        Database other(QStringLiteral("other"));
+        other.open(data());
+        other.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        other.beginWrite();
+        other.commit();
+    }
+
     void readsHoldNoLockAfterOpen() {
         Database a(QStringLiteral("a")), b(QStringLiteral("b"));
         a.open(data());
