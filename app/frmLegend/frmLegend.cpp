@@ -18,12 +18,7 @@ constexpr int SwatchGap = 5;
 // Space between a key and the rule that gathers it for its leader line.
 constexpr int RuleGap = 4;
 
-const QColor Red(255, 0, 0);
-const QColor Lime(0, 255, 0);
-const QColor Black(0, 0, 0);
-const QColor Grey(128, 128, 128);
-const QColor Silver(192, 192, 192);
-const QColor Yellow(255, 255, 0);
+using namespace IconColour;
 const QColor Ground(250, 250, 250);
 const QColor Ink(0, 0, 0);
 

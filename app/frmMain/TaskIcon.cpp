@@ -6,12 +6,7 @@
 
 namespace {
 
-const QColor Red(255, 0, 0);
-const QColor Lime(0, 255, 0);
-const QColor Black(0, 0, 0);
-const QColor Grey(128, 128, 128);
-const QColor Silver(192, 192, 192);
-const QColor Yellow(255, 255, 0);
+using namespace IconColour;
 const QColor White(255, 255, 255);
 
 // Lines and rectangles are filled spans rather than pen strokes: a stroke's last pixel depends on

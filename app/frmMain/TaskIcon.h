@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDate>
 #include <QImage>
 #include <QRect>
@@ -8,6 +9,16 @@
 #include "dm/TaskNodeData.h"
 
 class QPainter;
+
+// The standard colours the status icon and its legend are drawn in.
+namespace IconColour {
+inline const QColor Red(255, 0, 0);
+inline const QColor Lime(0, 255, 0);
+inline const QColor Black(0, 0, 0);
+inline const QColor Grey(128, 128, 128);
+inline const QColor Silver(192, 192, 192);
+inline const QColor Yellow(255, 255, 0);
+} // namespace IconColour
 
 // The composite status icon of a task: the frame tells whether it is overdue, the top-left corner
 // the state of its predecessors, the centre square its status, the bottom-right corner the state

@@ -16,7 +16,6 @@ class QStackedWidget;
 class QTabBar;
 class QTabWidget;
 class QTimer;
-class QTreeView;
 class QComboBox;
 class QDateEdit;
 class QSplitter;
