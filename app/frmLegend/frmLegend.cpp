@@ -3,8 +3,10 @@
 #include "frmMain/TaskIcon.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -263,7 +265,14 @@ TLegend* LegendTrigger::legend() {
 
 void LegendTrigger::mousePressEvent(QMouseEvent* event) {
     TLegend* l = legend();
-    l->move(anchorPoint());
+    QPoint at = anchorPoint();
+    // A trigger near the screen's right edge would push the legend off the screen.
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - l->width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - l->height())));
+    }
+    l->move(at);
     l->show();
     l->raise();
     event->accept();

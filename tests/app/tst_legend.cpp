@@ -1,6 +1,8 @@
 #include "frmLegend/frmLegend.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -118,6 +120,22 @@ class TestLegend : public QObject {
         QCOMPARE(trigger.legend()->pos(), window.mapToGlobal(QPoint(70, 130)));
         QTest::mouseRelease(&trigger, Qt::LeftButton, {}, QPoint(3, 3));
         QVERIFY(!trigger.legend()->isVisible());
+    }
+
+    // A trigger at the screen's right edge still shows the whole legend.
+    void legendStaysOnScreen() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        LegendTrigger trigger;
+        trigger.setAnchor([&] { return QPoint(room.right() - 10, room.top() + 20); });
+        QTest::mousePress(&trigger, Qt::LeftButton, {}, QPoint(3, 3));
+        const QRect shown(trigger.legend()->pos(), trigger.legend()->size());
+        QVERIFY2(room.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                      .arg(shown.x())
+                                                      .arg(shown.y())
+                                                      .arg(shown.width())
+                                                      .arg(shown.height())));
+        QCOMPARE(shown.top(), room.top() + 20); // moved sideways only
+        QTest::mouseRelease(&trigger, Qt::LeftButton, {}, QPoint(3, 3));
     }
 };
 
