@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// The texts written to the journals when a task or a project is changed: one line per changed
+// field, label and new value, in a fixed order. Pure functions; the database look-ups come from the caller.
+
+struct TaskValues {
+    QString title;
+    int status = 0;
+    int priority = 0;
+    QString description;
+    qint64 project = -1;
+    qint64 assignedTo = -1;
+    double due = 0;          // date-time number; 0 is no date
+    double estComplDate = 0; // date-time number; 0 is no date
+    QVariant working;        // NULL, 0 or 1
+};
+
+// Look-ups the caller supplies from the database.
+struct JournalLookups {
+    std::function<QString(int)> statusDescription;  // empty when the status has none
+    std::function<QString(qint64)> projectTitle;    // null when no project has that id
+    std::function<QString(qint64)> userDisplayName; // null when no user has that id
+};
+
+// The text of Activity.Changes for a task changed from old to now; empty when nothing changed.
+// Dates are written in the locale's short date format.
+QString TaskJournalText(const TaskValues& old, const TaskValues& now, const JournalLookups& lookups,
+                        const QLocale& locale = QLocale::system());
+
+// A typed journal comment as stored: every apostrophe removed.
+QString JournalComment(const QString& typed);
+
+struct ProjectValues {
+    QString title;
+    qint64 parent = -1;
+    QString statusText;
+    double startDate = 0, dueDate = 0, dateComplete = 0; // date-time numbers; 0 is no date
+    QString ownerText;
+};
+
+// The text of ProjectActivity.Changes for a project changed from old to now; empty when nothing
+// changed. projectTitle gives a project's title, null when no project has that id.
+QString ProjectJournalText(const ProjectValues& old, const ProjectValues& now,
+                           const std::function<QString(qint64)>& projectTitle,
+                           const QLocale& locale = QLocale::system());
