@@ -353,12 +353,11 @@ void Dataset::post() {
     m_hasRow = fetchCurrent();
     m_eof = m_bof = false;
     recordLoaded();
-    if (late) {
-        notifyDetails();
-        std::rethrow_exception(late);
-    }
+    // The row is stored either way, so what follows a post still happens before the error shows.
     fire(events.afterPost);
     notifyDetails();
+    if (late)
+        std::rethrow_exception(late);
 }
 
 void Dataset::cancel() {

@@ -331,6 +331,26 @@ class TstEngine : public QObject {
         QCOMPARE(tasks.recordCount(), 1);
     }
 
+    // A failure after the row is written (its journal row, say) keeps the row and still reports.
+    void failureAfterWritingKeepsTheRow() {
+        Database db;
+        db.open(data());
+        TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        bool afterPost = false;
+        tasks.events.onWritten = [](Dataset&) {
+            throw EngineError(ErrNoSuchTable, QStringLiteral("no such table: Journal"));
+        };
+        tasks.events.afterPost = [&](Dataset&) { afterPost = true; };
+        tasks.open();
+        tasks.insert();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("kept"));
+        tasks.fieldByName(QStringLiteral("Status")).setValue(1);
+        QCOMPARE(errorCode([&] { tasks.post(); }), int(ErrNoSuchTable));
+        QVERIFY(afterPost);
+        QCOMPARE(tasks.state(), DatasetState::Browse);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), QStringLiteral("kept"));
+    }
+
     void tooLongTextIsRefusedBeforeWriting() {
         Database db;
         db.open(data());
