@@ -34,6 +34,17 @@ Tdm1::Tdm1(DmHost* host)
                           QStringLiteral("StatusCode"), QStringLiteral("Description"));
     ETasks.setRowLocking(true);
     ETasks.events.onEditError = [this](engine::Dataset& ds, const EngineError& e) { ETasksEditError(ds, e); };
+    ETasks.events.beforeInsert = [this](engine::Dataset& ds) { DBFTasksBeforeInsert(ds); };
+    ETasks.events.afterInsert = [this](engine::Dataset& ds) { DBFTasksAfterInsert(ds); };
+    ETasks.events.beforeEdit = [this](engine::Dataset& ds) { DBFTasksBeforeEdit(ds); };
+    ETasks.events.afterEdit = [this](engine::Dataset& ds) { DBFTasksAfterEdit(ds); };
+    ETasks.events.beforePost = [this](engine::Dataset& ds) { DBFTasksBeforePost(ds); };
+    ETasks.events.onWritten = [this](engine::Dataset& ds) { writeTaskJournal(ds); };
+    ETasks.events.afterPost = [this](engine::Dataset& ds) { DBFTasksAfterPost(ds); };
+    ETasks.events.beforeCancel = [this](engine::Dataset& ds) { DBFTasksBeforeCancel(ds); };
+    ETasks.events.afterCancel = [this](engine::Dataset& ds) { DBFTasksAfterCancel(ds); };
+    ETasks.events.beforeScroll = [this](engine::Dataset& ds) { DBFTasksBeforeScroll(ds); };
+    ETasks.events.afterScroll = [this](engine::Dataset& ds) { DBFTasksAfterScroll(ds); };
 
     EProjects.addCalculatedField(QStringLiteral("StatusDesc"), engine::FieldType::Text);
     EProjects.events.onCalcFields = [this](engine::Dataset& ds) { EProjectsCalcFields(ds); };

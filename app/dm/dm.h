@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dm/Journal.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/QueryDataset.h"
@@ -15,6 +16,24 @@ class DmHost {
   public:
     virtual ~DmHost() = default;
     virtual void showMessage(const QString& text, MessageKind kind) = 0;
+
+    // The task record's companions on the main window; without one they do nothing.
+    virtual bool mainWindowExists() const { return false; }
+    // The comment typed for the change in progress.
+    virtual QString historyComment() const { return {}; }
+    virtual void setHistoryComment(bool enabled) { Q_UNUSED(enabled); } // and empty it
+    // Copies the values shown in the detail panel into the focused node of the task tree.
+    virtual void SynchNode() {}
+    virtual void focusTaskTree() {}
+    // A new task is being inserted: the first detail page shows and its title takes the focus.
+    virtual void taskInsertStarted() {}
+    // An edit began: the node an insert started from is forgotten.
+    virtual void clearInsertAnchor() {}
+    // Cancelling an insert: the node the insert command added goes.
+    virtual void deleteInsertedNode() {}
+    // Cancelling: the in-tree editors show the remembered values again.
+    virtual void restoreInTreeEditors(const TaskValues& old) { Q_UNUSED(old); }
+    virtual void focusInsertAnchor() {}
 };
 
 // The data module: the database session and every dataset the windows use, for the whole run.
@@ -65,8 +84,35 @@ class Tdm1 {
 
     static const char* const kTaskLockedMessage;
 
+    // The person at the keyboard: every journal row carries this id.
+    qint64 CurrentUserID = -1;
+    // The task as it was when the edit in progress began.
+    TaskValues OldTaskValues;
+    QChar TaskChangeType = QLatin1Char('E');
+    bool CancelInProgress = false;
+
+    // The record rules of the task record.
+    void DBFTasksBeforeInsert(engine::Dataset& ds);
+    void DBFTasksAfterInsert(engine::Dataset& ds);
+    void DBFTasksBeforeEdit(engine::Dataset& ds);
+    void DBFTasksAfterEdit(engine::Dataset& ds);
+    void DBFTasksBeforePost(engine::Dataset& ds);
+    void DBFTasksAfterPost(engine::Dataset& ds);
+    void DBFTasksBeforeCancel(engine::Dataset& ds);
+    void DBFTasksAfterCancel(engine::Dataset& ds);
+    void DBFTasksBeforeScroll(engine::Dataset& ds);
+    void DBFTasksAfterScroll(engine::Dataset& ds);
+    // The current task's values as the journal compares them.
+    TaskValues currentTaskValues() const;
+
+    static QString PredecessorQueryText(qint64 taskId);
+    static QString SuccessorQueryText(qint64 taskId);
+    static QString HistoryQueryText(qint64 taskId);
+
   private:
     void ETasksEditError(engine::Dataset& ds, const engine::EngineError& e);
+    // Inside the task's write transaction, so that a change and its journal row commit together.
+    void writeTaskJournal(engine::Dataset& ds);
     void EProjectsCalcFields(engine::Dataset& ds);
     void prepareFirstStart();
     void addFirstAdministrator();

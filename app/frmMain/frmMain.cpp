@@ -362,6 +362,7 @@ bool TMain::identifyUser() {
         Projects2->menuAction()->setVisible(users.fieldByName(QStringLiteral("ProjectAdmin")).asInteger() ==
                                             1);
         CurrentUserID = users.fieldByName(QStringLiteral("ID")).asInteger();
+        dm1->CurrentUserID = CurrentUserID;
         Administration1->menuAction()->setVisible(
             users.fieldByName(QStringLiteral("Administrator")).asInteger() == 1);
         return true;

@@ -305,6 +305,10 @@ void TableDataset::writeRecord(bool inserting) {
                       .arg(quoted(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         QSqlQuery q = m_db.exec(sql, params);
         m_rowid = q.lastInsertId().toLongLong();
+        // The new id is known now, for whatever runs before the record is read back.
+        for (const ColumnDef& c : m_def->columns)
+            if (c.type == ColumnType::Identity)
+                findField(c.name)->m_value = QVariant::fromValue(m_rowid);
         return;
     }
     if (cols.isEmpty())

@@ -270,8 +270,9 @@ class TstDm : public QObject {
         }
         QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Tasks")),
                  QStringList{QString::number(4 * perWriter)});
+        // Each peer journals its own inserts, and so does the data module.
         QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Activity")),
-                 QStringList{QString::number(3 * perWriter)});
+                 QStringList{QString::number(4 * perWriter)});
         QVERIFY(host.messages.isEmpty());
     }
 };

@@ -1,0 +1,194 @@
+// The record rules of the task record: defaults, completion dates, the journal row of every
+// change, and the lists that follow the current task.
+#include "dm/dm.h"
+
+#include <QDate>
+#include <QStringList>
+
+namespace {
+const int kCommentSize = 80;
+
+QVariant journalTaskId(engine::Dataset& ds) {
+    return ds.fieldByName(QStringLiteral("ID")).value();
+}
+} // namespace
+
+TaskValues Tdm1::currentTaskValues() const {
+    auto f = [this](const char* name) -> engine::Field& {
+        return ETasks.fieldByName(QString::fromLatin1(name));
+    };
+    TaskValues v;
+    v.title = f("Title").asString();
+    v.status = int(f("Status").asInteger());
+    v.priority = int(f("Priority").asInteger());
+    v.description = f("Description").asString();
+    v.project = f("Project").isNull() ? -1 : f("Project").asInteger();
+    v.assignedTo = f("AssignedTo").isNull() ? -1 : f("AssignedTo").asInteger();
+    v.due = f("Due").asDateTime();
+    v.estComplDate = f("EstComplDate").asDateTime();
+    v.working = f("Working").value();
+    return v;
+}
+
+void Tdm1::DBFTasksBeforeInsert(engine::Dataset&) {
+    OldTaskValues = TaskValues();
+    OldTaskValues.status = -1;
+    OldTaskValues.priority = -1;
+    OldTaskValues.working = 0;
+}
+
+void Tdm1::DBFTasksAfterInsert(engine::Dataset& ds) {
+    ds.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("(New Task)"));
+    ds.fieldByName(QStringLiteral("Priority")).setValue(5);
+    ds.fieldByName(QStringLiteral("AssignedTo")).setValue(CurrentUserID);
+    ds.fieldByName(QStringLiteral("Working")).setValue(0);
+    ds.fieldByName(QStringLiteral("Project")).setValue(-1);
+    ds.fieldByName(QStringLiteral("Status")).setValue(1);
+    if (m_host) {
+        m_host->taskInsertStarted();
+        m_host->setHistoryComment(true);
+    }
+    TaskChangeType = QLatin1Char('I');
+}
+
+void Tdm1::DBFTasksBeforeEdit(engine::Dataset&) {
+    OldTaskValues = currentTaskValues();
+}
+
+void Tdm1::DBFTasksAfterEdit(engine::Dataset&) {
+    if (m_host) {
+        m_host->clearInsertAnchor();
+        m_host->setHistoryComment(true);
+    }
+    TaskChangeType = QLatin1Char('E');
+}
+
+void Tdm1::DBFTasksBeforePost(engine::Dataset& ds) {
+    // Completion is stamped when a task becomes complete; nothing ever clears it.
+    if (ds.fieldByName(QStringLiteral("Status")).asInteger() == 2 && OldTaskValues.status != 2)
+        ds.fieldByName(QStringLiteral("DateComplete")).setValue(QDate::currentDate());
+}
+
+void Tdm1::writeTaskJournal(engine::Dataset& ds) {
+    const TaskValues now = currentTaskValues();
+    JournalLookups lookups;
+    lookups.statusDescription = [this](int code) {
+        return EStatusDescs.lookup(QStringLiteral("StatusCode"), code, QStringLiteral("Description"))
+            .toString();
+    };
+    lookups.projectTitle = [this](qint64 id) {
+        const QVariant v = EProjects.lookup(QStringLiteral("ID"), id, QStringLiteral("Title"));
+        return v.isNull() ? QString() : v.toString();
+    };
+    lookups.userDisplayName = [this](qint64 id) {
+        const QVariant v = EUsers.lookup(QStringLiteral("ID"), id, QStringLiteral("DisplayName"));
+        return v.isNull() ? QString() : v.toString();
+    };
+    const QString changes = TaskJournalText(OldTaskValues, now, lookups);
+    if (now.status == 0)
+        TaskChangeType = QLatin1Char('D');
+    // The comment field takes no more than the column holds; this only guards against other callers.
+    const QString comment = JournalComment(m_host ? m_host->historyComment() : QString()).left(kCommentSize);
+    RunQuery(QStringLiteral(
+                 "INSERT INTO Activity (ID, User, ChangeType, Changes, Comment) VALUES (?, ?, ?, ?, ?)"),
+             {journalTaskId(ds), CurrentUserID, QString(TaskChangeType), changes, comment});
+}
+
+void Tdm1::DBFTasksAfterPost(engine::Dataset& ds) {
+    if (!m_host)
+        return;
+    m_host->SynchNode();
+    DBFTasksAfterScroll(ds);
+    m_host->focusTaskTree();
+}
+
+void Tdm1::DBFTasksBeforeCancel(engine::Dataset& ds) {
+    if (ds.state() == engine::DatasetState::Insert && m_host)
+        m_host->deleteInsertedNode();
+    CancelInProgress = true;
+    if (m_host) {
+        m_host->restoreInTreeEditors(OldTaskValues);
+        m_host->focusTaskTree();
+    }
+}
+
+void Tdm1::DBFTasksAfterCancel(engine::Dataset&) {
+    if (!m_host)
+        return;
+    m_host->focusInsertAnchor();
+    m_host->SynchNode();
+    m_host->setHistoryComment(false);
+}
+
+void Tdm1::DBFTasksBeforeScroll(engine::Dataset& ds) {
+    // Moving to another task saves the edit in progress, with its journal row.
+    if (ds.editing() && !CancelInProgress)
+        ds.post();
+    CancelInProgress = false;
+}
+
+void Tdm1::DBFTasksAfterScroll(engine::Dataset& ds) {
+    if (!m_host || !m_host->mainWindowExists() || !EPredecessors.active())
+        return;
+    // A new task keeps the status it was remembered with (none), so that its first journal row
+    // names its status.
+    if (ds.state() == engine::DatasetState::Insert)
+        return;
+    if (ds.hasRecord())
+        OldTaskValues.status = int(ds.fieldByName(QStringLiteral("Status")).asInteger());
+    const qint64 id = ds.hasRecord() ? ds.fieldByName(QStringLiteral("ID")).asInteger() : 0;
+    EPredecessors.setSql(PredecessorQueryText(id));
+    ESuccessors.setSql(SuccessorQueryText(id));
+    EActivity.setSql(HistoryQueryText(id));
+    EPredecessors.open();
+    ESuccessors.open();
+    EActivity.open();
+    m_host->setHistoryComment(false);
+}
+
+namespace {
+QStringList cessorHead() {
+    return {
+        QStringLiteral(
+            "SELECT Tasks.ID as ID, Tasks.Title as Title, Tasks.Status as Status, Tasks.Priority as "
+            "Priority, TaskID, PredecessorID,"),
+        QStringLiteral(
+            " Tasks.Working as Working, Tasks.Project as Project, Tasks.AssignedTo as AssignedTo, "
+            "Tasks.DateComplete as DateComplete, Tasks.EstComplDate as EstComplDate, Tasks.Due as Due, "
+            "Projects.Title as ProjectTitle, DisplayName "),
+        QStringLiteral(
+            ", (SELECT Min(CASE b.Status WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 1 END) From "
+            "Predecessors, Tasks b where Tasks.ID = TaskID AND b.ID = PredecessorID and b.Status > 0) as PS"),
+        QStringLiteral(
+            ", (SELECT Min(CASE b.Status WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 1 END) From "
+            "Predecessors, Tasks b where Tasks.ID = PredecessorID AND b.ID = TaskID and b.Status > 0) as SS"),
+        QStringLiteral("FROM Predecessors, Tasks "),
+        QStringLiteral(" LEFT JOIN Projects ON Project = Projects.ID "),
+        QStringLiteral(" LEFT JOIN Users ON Users.ID = Tasks.AssignedTo ")};
+}
+} // namespace
+
+QString Tdm1::PredecessorQueryText(qint64 taskId) {
+    return (cessorHead() << QStringLiteral(" WHERE Predecessors.TaskID = ") + QString::number(taskId)
+                         << QStringLiteral("   AND Predecessors.PredecessorID = Tasks.ID"))
+        .join(QLatin1Char('\n'));
+}
+
+QString Tdm1::SuccessorQueryText(qint64 taskId) {
+    return (cessorHead() << QStringLiteral(" WHERE Predecessors.PredecessorID = ") + QString::number(taskId)
+                         << QStringLiteral("   AND Predecessors.TaskID = Tasks.ID"))
+        .join(QLatin1Char('\n'));
+}
+
+QString Tdm1::HistoryQueryText(qint64 taskId) {
+    return QStringList{
+        QStringLiteral("Select Activity.ID as ID, \"ChangeDate\", User, ChangeType,"),
+        QStringLiteral("CASE ChangeType WHEN 'I' THEN 'Added' WHEN 'E' THEN 'Changed' WHEN 'D' THEN "
+                       "'Deleted' ELSE ChangeType END AS ChangeDesc,"),
+        QStringLiteral("Comment, Changes, DisplayName"),
+        QStringLiteral("FROM Activity, Users"),
+        QStringLiteral("WHERE User = Users.ID"),
+        QStringLiteral("AND Activity.ID = ") + QString::number(taskId),
+        QStringLiteral("ORDER BY \"ChangeDate\" DESC")}
+        .join(QLatin1Char('\n'));
+}

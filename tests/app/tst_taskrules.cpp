@@ -1,0 +1,169 @@
+// The task record's rules without windows: defaults of a new task, completion dates, and the
+// journal row every post writes with its change.
+#include "support/TestFolder.h"
+
+#include <QtTest>
+
+namespace {
+// Answers like a main window would, and records what the record rules asked of it.
+class PanelHost : public RecordingHost {
+  public:
+    QString comment;
+    int synchs = 0;
+    bool mainWindowExists() const override { return true; }
+    QString historyComment() const override { return comment; }
+    void SynchNode() override { ++synchs; }
+};
+} // namespace
+
+class TstTaskRules : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<PanelHost> m_host;
+    std::unique_ptr<Tdm1> m_dm;
+
+    QStringList journal() {
+        QStringList out;
+        m_dm->EDBDatabase1.select(
+            QStringLiteral("SELECT ChangeType || '|' || User || '|' || ifnull(Changes, '') || '|' "
+                           "|| ifnull(Comment, '') FROM Activity ORDER BY rowid"),
+            {}, [&](const QSqlQuery& q) { out << q.value(0).toString(); });
+        return out;
+    }
+    engine::Field& field(const char* name) { return m_dm->ETasks.fieldByName(QString::fromLatin1(name)); }
+    qint64 newTask(const QString& title) {
+        m_dm->ETasks.insert();
+        field("Title").setValue(title);
+        m_dm->ETasks.post();
+        return field("ID").asInteger();
+    }
+
+  private slots:
+    void init() {
+        m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
+        createDatabaseWith(*m_folder, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
+        execOn(*m_folder,
+               QStringLiteral("UPDATE Users SET DisplayName = 'Alice A.' WHERE Username = 'alice'"));
+        m_host = std::make_unique<PanelHost>();
+        m_dm = std::make_unique<Tdm1>(m_host.get());
+        QVERIFY(m_dm->DataModuleCreate());
+        m_dm->CurrentUserID = 1;
+    }
+    void cleanup() {
+        m_dm.reset();
+        m_host.reset();
+        m_folder.reset();
+    }
+
+    void newTaskUntouched() {
+        m_dm->ETasks.insert();
+        QCOMPARE(m_dm->TaskChangeType, QChar(QLatin1Char('I')));
+        m_dm->ETasks.post();
+        QCOMPARE(journal(),
+                 QStringList{"I|1|Title: (New Task)\r\nStatus: Incomplete\r\nPriority: 5\r\nAssigned To: "
+                             "Alice A.\r\n|"});
+        QVERIFY(m_host->synchs > 0);
+        // The history now lists the new row first.
+        QCOMPARE(m_dm->EActivity.fieldByName(QStringLiteral("ChangeDesc")).asString(),
+                 QStringLiteral("Added"));
+    }
+
+    void editsAreJournalled_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("status and priority") << "status2 priority3"
+                                             << "E|1|Status: Complete\r\nPriority: 3\r\n|";
+        QTest::newRow("delete") << "status0"
+                                << "D|1|Status: Deleted\r\n|";
+        QTest::newRow("working alone") << "working1"
+                                       << "E|1|Working: 1\r\n|";
+        QTest::newRow("apostrophes and lines") << "title description"
+                                               << "E|1|Title: Bobs task\r\nDescription: first  second third|";
+    }
+    void editsAreJournalled() {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        newTask(QStringLiteral("task"));
+        const int before = int(journal().size());
+        if (change.contains(QLatin1String("status2")))
+            field("Status").setValue(2);
+        if (change.contains(QLatin1String("status0")))
+            field("Status").setValue(0);
+        if (change.contains(QLatin1String("priority3")))
+            field("Priority").setValue(3);
+        if (change.contains(QLatin1String("working1")))
+            field("Working").setValue(1);
+        if (change.contains(QLatin1String("title")))
+            field("Title").setValue(QStringLiteral("Bob's task"));
+        if (change.contains(QLatin1String("description")))
+            field("Description").setValue(QStringLiteral("first\r\nsecond\nthird"));
+        m_dm->ETasks.post();
+        QCOMPARE(journal().size(), before + 1);
+        QCOMPARE(journal().last(), expected);
+    }
+
+    void commentWithoutApostrophesAndCut() {
+        newTask(QStringLiteral("task"));
+        m_host->comment = QStringLiteral("it's ") + QString(100, QLatin1Char('x'));
+        field("Priority").setValue(2);
+        m_dm->ETasks.post();
+        QCOMPARE(journal().last().section(QLatin1Char('|'), 3),
+                 QStringLiteral("its ") + QString(76, QLatin1Char('x')));
+    }
+
+    void completionIsStampedAndKept() {
+        newTask(QStringLiteral("task"));
+        field("Status").setValue(2);
+        m_dm->ETasks.post();
+        QCOMPARE(field("DateComplete").asDate(), QDate::currentDate());
+        m_dm->EDBDatabase1.exec(QStringLiteral("UPDATE Tasks SET DateComplete = '2020-01-01'"));
+        m_dm->ETasks.refresh();
+        field("Status").setValue(1); // reopened: the date stays
+        m_dm->ETasks.post();
+        QCOMPARE(field("DateComplete").asDate(), QDate(2020, 1, 1));
+        field("Status").setValue(2); // completed again: a new date
+        m_dm->ETasks.post();
+        QCOMPARE(field("DateComplete").asDate(), QDate::currentDate());
+    }
+
+    void movingOnPostsTheEdit() {
+        const qint64 first = newTask(QStringLiteral("first"));
+        newTask(QStringLiteral("second"));
+        QVERIFY(m_dm->ETasks.locate(QStringLiteral("ID"), first));
+        const int before = int(journal().size());
+        field("Priority").setValue(9);
+        m_dm->ETasks.next();
+        QCOMPARE(journal().size(), before + 1);
+        QCOMPARE(journal().last(), QStringLiteral("E|1|Priority: 9\r\n|"));
+    }
+
+    void cancelWritesNothing() {
+        newTask(QStringLiteral("kept"));
+        const int before = int(journal().size());
+        field("Title").setValue(QStringLiteral("dropped"));
+        m_dm->ETasks.cancel();
+        QCOMPARE(field("Title").asString(), QStringLiteral("kept"));
+        QCOMPARE(journal().size(), before);
+    }
+
+    // A change and its journal row commit together; a journal that cannot be written leaves
+    // the change stored and says why.
+    void journalFailureKeepsTheChange() {
+        newTask(QStringLiteral("task"));
+        m_dm->EDBDatabase1.exec(QStringLiteral("DROP TABLE Activity"));
+        field("Title").setValue(QStringLiteral("renamed"));
+        try {
+            m_dm->ETasks.post();
+            QFAIL("the journal failure was not reported");
+        } catch (const engine::EngineError& e) {
+            QCOMPARE(e.code(), int(engine::ErrNoSuchTable));
+        }
+        QCOMPARE(m_dm->EDBDatabase1.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(),
+                 QStringLiteral("renamed"));
+        QCOMPARE(m_dm->ETasks.state(), engine::DatasetState::Browse);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTaskRules)
+#include "tst_taskrules.moc"
