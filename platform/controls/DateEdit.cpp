@@ -1,0 +1,119 @@
+#include "controls/DateEdit.h"
+
+#include "engine/DateTimeNumber.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+
+namespace controls {
+
+namespace {
+
+// The editor's lowest date stands for "no date": it is day 0 of the date-time numbers, which
+// means no date there too, so the two notions never disagree.
+const QDate emptyMark(1899, 12, 30);
+
+class InnerEdit : public QDateEdit {
+  public:
+    using QDateEdit::QDateEdit;
+    void stepBy(int steps) override {
+        // Stepping from no date starts at today rather than at the placeholder's day.
+        if (date() == minimumDate())
+            setDate(QDate::currentDate());
+        else
+            QDateEdit::stepBy(steps);
+    }
+};
+
+} // namespace
+
+DateEdit::DateEdit(QWidget* parent) : QWidget(parent), m_edit(new InnerEdit(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
+    m_edit->setCalendarPopup(true);
+    m_edit->setMinimumDate(emptyMark);
+    m_edit->setSpecialValueText(tr("(empty)"));
+    m_edit->setDate(emptyMark);
+    setFocusProxy(m_edit);
+    setFocusPolicy(m_edit->focusPolicy());
+    m_edit->installEventFilter(this);
+    m_calendar = m_edit->calendarWidget();
+    m_calendar->installEventFilter(this);
+    connect(m_edit, &QDateEdit::dateChanged, this, &DateEdit::editorChanged);
+}
+
+double DateEdit::dateTime() const {
+    return m_date.isValid() ? engine::toDateTimeNumber(m_date) : 0;
+}
+
+void DateEdit::setDateTime(double number) {
+    setDate(engine::dateFromNumber(number));
+}
+
+void DateEdit::setDate(const QDate& date) {
+    const QDate value = date.isValid() && date > emptyMark ? date : QDate();
+    display(value);
+    if (value == m_date)
+        return;
+    m_date = value;
+    emit dateChanged(dateTime());
+}
+
+void DateEdit::display(const QDate& date) {
+    m_showing = true;
+    m_edit->setDate(date.isValid() ? date : emptyMark);
+    m_showing = false;
+}
+
+void DateEdit::editorChanged(const QDate& shown) {
+    if (m_showing)
+        return;
+    const QDate value = shown > emptyMark ? shown : QDate();
+    if (value == m_date)
+        return;
+    m_date = value;
+    emit dateChanged(dateTime());
+}
+
+bool DateEdit::isReadOnly() const {
+    return m_edit->isReadOnly();
+}
+
+void DateEdit::setReadOnly(bool on) {
+    m_edit->setReadOnly(on);
+}
+
+QString DateEdit::text() const {
+    return m_edit->text();
+}
+
+void DateEdit::setAccessibleName(const QString& name) {
+    QWidget::setAccessibleName(name);
+    m_edit->setAccessibleName(name);
+}
+
+bool DateEdit::clearKey(QKeyEvent* event) {
+    if ((event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace) || isReadOnly())
+        return false;
+    setDate(QDate());
+    return true;
+}
+
+void DateEdit::keyPressEvent(QKeyEvent* event) {
+    if (!clearKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && event->type() == QEvent::KeyPress && clearKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    // An empty editor would open its calendar on the placeholder's day in 1899.
+    if (watched == m_calendar && event->type() == QEvent::Show && isEmpty())
+        static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(QDate::currentDate());
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace controls
