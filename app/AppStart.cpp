@@ -5,11 +5,17 @@
 
 #include <QApplication>
 
-void DialogHost::showMessage(const QString& text, MessageKind kind) {
+void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* parent) {
     using controls::MsgKind;
-    controls::Dialogs::message(text, kind == MessageKind::Error     ? MsgKind::Error
-                                     : kind == MessageKind::Warning ? MsgKind::Warning
-                                                                    : MsgKind::Information);
+    controls::Dialogs::message(text,
+                               kind == MessageKind::Error     ? MsgKind::Error
+                               : kind == MessageKind::Warning ? MsgKind::Warning
+                                                              : MsgKind::Information,
+                               parent);
+}
+
+void DialogHost::showMessage(const QString& text, MessageKind kind) {
+    ShowDataModuleMessage(text, kind);
 }
 
 VorrelRun::~VorrelRun() {

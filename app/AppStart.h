@@ -4,7 +4,12 @@
 
 #include <memory>
 
+class QWidget;
+
 class TMain;
+
+// Shows a data module message in the dialog service's box of the same kind.
+void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* parent = nullptr);
 
 // Shows the data module's messages before the main window exists.
 class DialogHost : public DmHost {

@@ -1,5 +1,6 @@
 #include "frmMain/frmMain.h"
 
+#include "AppStart.h"
 #include "BuildSettings.h"
 #include "controls/Dialogs.h"
 #include "dm/SortKey.h"
@@ -774,9 +775,5 @@ void TMain::SavedViewClick(const QString& title) {
 }
 
 void TMain::showMessage(const QString& text, MessageKind kind) {
-    Dialogs::message(text,
-                     kind == MessageKind::Error     ? MsgKind::Error
-                     : kind == MessageKind::Warning ? MsgKind::Warning
-                                                    : MsgKind::Information,
-                     this);
+    ShowDataModuleMessage(text, kind, this);
 }

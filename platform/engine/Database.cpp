@@ -175,15 +175,7 @@ void Database::selectIntegers(const QString& sql, int columns,
     sqlite3* db = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
     if (!db)
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
-    auto fail = [db](int rc) {
-        const int primary = rc & 0xff;
-        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            return EngineError(ErrLocked, text);
-        if (text.startsWith(QLatin1String("no such table")))
-            return EngineError(ErrNoSuchTable, text);
-        return EngineError(1000 + primary, text);
-    };
+    auto fail = [db](int rc) { return EngineError::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db))); };
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);

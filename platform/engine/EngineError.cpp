@@ -13,10 +13,14 @@ EngineError EngineError::fromSql(const QSqlError& error, const QString& statemen
     Q_UNUSED(statement);
     bool ok = false;
     const int native = error.nativeErrorCode().toInt(&ok);
-    QString text = error.driverText().isEmpty() ? error.databaseText() : error.databaseText();
+    QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    const int primary = ok ? (native & 0xff) : SQLITE_ERROR;
+    return fromSqlite(ok ? native : SQLITE_ERROR, text);
+}
+
+EngineError EngineError::fromSqlite(int resultCode, const QString& text) {
+    const int primary = resultCode & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return EngineError(ErrLocked, text);
     if (text.startsWith(QLatin1String("no such table"), Qt::CaseInsensitive))

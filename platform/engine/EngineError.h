@@ -29,6 +29,8 @@ class EngineError : public std::runtime_error {
 
     // Maps a failed statement's error to our codes, keeping the engine's own text.
     static EngineError fromSql(const QSqlError& error, const QString& statement = {});
+    // The same for a result code and message straight from SQLite.
+    static EngineError fromSqlite(int resultCode, const QString& text);
 
   private:
     int m_code;
