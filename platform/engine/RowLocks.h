@@ -26,7 +26,6 @@ class RowLocks {
     // A row's exclusive lock; false when another holder has it. Never waits.
     bool tryLockRow(int region, qint64 id);
     void unlockRow(int region, qint64 id);
-    bool holdsRow(int region, qint64 id) const { return m_rows.contains(offsetOf(region, id)); }
 
     bool lockShared(qint64 slot);
     bool lockExclusive(qint64 slot, bool wait);

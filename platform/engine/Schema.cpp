@@ -9,13 +9,6 @@ const ColumnDef* TableDef::column(const QString& columnName) const {
     return nullptr;
 }
 
-bool TableDef::hasIdentity() const {
-    for (const ColumnDef& c : columns)
-        if (c.type == ColumnType::Identity)
-            return true;
-    return false;
-}
-
 namespace {
 using T = ColumnType;
 

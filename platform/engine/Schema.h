@@ -35,7 +35,6 @@ struct TableDef {
     int lockRegion = 0; // where this table's rows lie in the row-lock file
 
     const ColumnDef* column(const QString& columnName) const;
-    bool hasIdentity() const;
 };
 
 // The nine tables, in the order the database is created: Tasks first, then the others.
