@@ -47,8 +47,17 @@ Tdm1::Tdm1(DmHost* host)
     ETasks.events.afterScroll = [this](engine::Dataset& ds) { DBFTasksAfterScroll(ds); };
 
     EProjects.addCalculatedField(QStringLiteral("StatusDesc"), engine::FieldType::Text);
-    EProjects.events.onCalcFields = [this](engine::Dataset& ds) { EProjectsCalcFields(ds); };
     EProjects.setRowLocking(true);
+    EProjects.events.afterInsert = [this](engine::Dataset& ds) { DBFProjectsAfterInsert(ds); };
+    EProjects.events.beforeEdit = [this](engine::Dataset& ds) { DBFProjectsBeforeEdit(ds); };
+    EProjects.events.beforePost = [this](engine::Dataset& ds) { DBFProjectsBeforePost(ds); };
+    EProjects.events.onWritten = [this](engine::Dataset& ds) { writeProjectJournal(ds); };
+    EProjects.events.afterPost = [this](engine::Dataset& ds) { DBFProjectsAfterPost(ds); };
+    EProjects.events.beforeCancel = [this](engine::Dataset& ds) { ZProjectsBeforeCancel(ds); };
+    EProjects.events.afterCancel = [this](engine::Dataset& ds) { ZProjectsAfterCancel(ds); };
+    // The journal row and the detaching updates commit or fail together with the delete.
+    EProjects.events.onDeleting = [this](engine::Dataset& ds) { DBFProjectsBeforeDelete(ds); };
+    EProjects.events.onCalcFields = [this](engine::Dataset& ds) { ZProjectsCalcFields(ds); };
     EUsers.setRowLocking(true);
 
     // Tables without an identity come in the order of their unique key.
@@ -58,6 +67,11 @@ Tdm1::Tdm1(DmHost* host)
     EPredLookup.setOrder({QStringLiteral("TaskID"), QStringLiteral("PredecessorID")});
     EProjectActivity.setOrder({QStringLiteral("ID"), QStringLiteral("ChangeDate"), QStringLiteral("User")});
     EProjectActivity.setMaster(EProjects, QStringLiteral("ID"), QStringLiteral("ID"));
+    EProjectActivity.addCalculatedField(QStringLiteral("ChangeDesc"), engine::FieldType::Text);
+    EProjectActivity.addLookupField(QStringLiteral("DisplayName"), QStringLiteral("User"), EUsers,
+                                    QStringLiteral("ID"), QStringLiteral("DisplayName"));
+    EProjectActivity.events.onCalcFields = [this](engine::Dataset& ds) { ZProjectActivityCalcFields(ds); };
+    EProjectActivity.events.afterScroll = [this](engine::Dataset& ds) { ZProjectActivityAfterScroll(ds); };
 
     dsTasks.dataSet = &ETasks;
     dsUsers.dataSet = &EUsers;
@@ -101,15 +115,6 @@ void Tdm1::closeAll() {
 
 void Tdm1::ETasksEditError(engine::Dataset&, const EngineError&) {
     message(QString::fromLatin1(kTaskLockedMessage), MessageKind::Warning);
-}
-
-void Tdm1::EProjectsCalcFields(engine::Dataset& ds) {
-    const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
-    QVariant desc;
-    if (!status.isNull() && EStatusDescs.active())
-        desc = EStatusDescs.lookup(QStringLiteral("StatusCode"), status.asInteger(),
-                                   QStringLiteral("Description"));
-    ds.fieldByName(QStringLiteral("StatusDesc")).setValue(desc);
 }
 
 bool Tdm1::DataModuleCreate() {

@@ -34,6 +34,24 @@ class DmHost {
     // Cancelling: the in-tree editors show the remembered values again.
     virtual void restoreInTreeEditors(const TaskValues& old) { Q_UNUSED(old); }
     virtual void focusInsertAnchor() {}
+    // The current task row changed (moved, stored, restored or begun): the panel shows it again.
+    virtual void taskRecordChanged() {}
+
+    // The project record's companions. The comment comes from the project window when it is
+    // visible, otherwise from the main window.
+    virtual QString projectHistoryComment() const { return {}; }
+    virtual void setProjectHistoryComment(bool enabled) { Q_UNUSED(enabled); } // and empty it
+    // A project was stored: the focused project node shows its title.
+    virtual void projectPosted(qint64 id, const QString& title) {
+        Q_UNUSED(id);
+        Q_UNUSED(title);
+    }
+    // Cancelling a project insert: the node the insert command added goes.
+    virtual void deleteInsertedProjectNode() {}
+    // After a cancel: the node focused before the insert is focused again.
+    virtual void projectCancelled() {}
+    // A project history row became current: its change text.
+    virtual void showProjectChanges(const QString& changes) { Q_UNUSED(changes); }
 };
 
 // The data module: the database session and every dataset the windows use, for the whole run.
@@ -105,6 +123,24 @@ class Tdm1 {
     // The current task's values as the journal compares them.
     TaskValues currentTaskValues() const;
 
+    // The project as it was when the edit in progress began.
+    ProjectValues OldProjectValues;
+    QChar ProjectChangeType = QLatin1Char('E');
+
+    // The record rules of the project record.
+    void DBFProjectsAfterInsert(engine::Dataset& ds);
+    void DBFProjectsBeforeEdit(engine::Dataset& ds);
+    void DBFProjectsBeforePost(engine::Dataset& ds);
+    void DBFProjectsAfterPost(engine::Dataset& ds);
+    void ZProjectsBeforeCancel(engine::Dataset& ds);
+    void ZProjectsAfterCancel(engine::Dataset& ds);
+    void DBFProjectsBeforeDelete(engine::Dataset& ds);
+    void ZProjectsCalcFields(engine::Dataset& ds);
+    void ZProjectActivityCalcFields(engine::Dataset& ds);
+    void ZProjectActivityAfterScroll(engine::Dataset& ds);
+    // The current project's values as the journal compares them.
+    ProjectValues currentProjectValues() const;
+
     static QString PredecessorQueryText(qint64 taskId);
     static QString SuccessorQueryText(qint64 taskId);
     static QString HistoryQueryText(qint64 taskId);
@@ -113,7 +149,8 @@ class Tdm1 {
     void ETasksEditError(engine::Dataset& ds, const engine::EngineError& e);
     // Inside the task's write transaction, so that a change and its journal row commit together.
     void writeTaskJournal(engine::Dataset& ds);
-    void EProjectsCalcFields(engine::Dataset& ds);
+    // Inside the project's write transaction, so that a change and its journal row commit together.
+    void writeProjectJournal(engine::Dataset& ds);
     void prepareFirstStart();
     void addFirstAdministrator();
     void closeAll();

@@ -45,6 +45,7 @@ void Tdm1::DBFTasksAfterInsert(engine::Dataset& ds) {
     ds.fieldByName(QStringLiteral("Project")).setValue(-1);
     ds.fieldByName(QStringLiteral("Status")).setValue(1);
     if (m_host) {
+        m_host->taskRecordChanged();
         m_host->taskInsertStarted();
         m_host->setHistoryComment(true);
     }
@@ -97,6 +98,7 @@ void Tdm1::writeTaskJournal(engine::Dataset& ds) {
 void Tdm1::DBFTasksAfterPost(engine::Dataset& ds) {
     if (!m_host)
         return;
+    m_host->taskRecordChanged();
     m_host->SynchNode();
     DBFTasksAfterScroll(ds);
     m_host->focusTaskTree();
@@ -115,6 +117,7 @@ void Tdm1::DBFTasksBeforeCancel(engine::Dataset& ds) {
 void Tdm1::DBFTasksAfterCancel(engine::Dataset&) {
     if (!m_host)
         return;
+    m_host->taskRecordChanged();
     m_host->focusInsertAnchor();
     m_host->SynchNode();
     m_host->setHistoryComment(false);
@@ -128,7 +131,14 @@ void Tdm1::DBFTasksBeforeScroll(engine::Dataset& ds) {
 }
 
 void Tdm1::DBFTasksAfterScroll(engine::Dataset& ds) {
-    if (!m_host || !m_host->mainWindowExists() || !EPredecessors.active())
+    if (!m_host)
+        return;
+    // Whatever the lists do, the panel shows the row that is now current.
+    struct Shown {
+        DmHost* host;
+        ~Shown() { host->taskRecordChanged(); }
+    } shown{m_host};
+    if (!m_host->mainWindowExists() || !EPredecessors.active())
         return;
     // A new task keeps the status it was remembered with (none), so that its first journal row
     // names its status.

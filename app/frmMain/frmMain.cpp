@@ -2,7 +2,9 @@
 
 #include "AppStart.h"
 #include "BuildSettings.h"
+#include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
+#include "controls/FieldLink.h"
 #include "dm/SortKey.h"
 #include "engine/DateTimeNumber.h"
 #include "frmLegend/frmLegend.h"
@@ -99,13 +101,6 @@ QStringList textList(const QList<qint64>& ids) {
     return out;
 }
 
-QDateEdit* dateBox(const QString& name, const QString& accessibleName) {
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setAccessibleName(accessibleName);
-    d->setCalendarPopup(true);
-    return d;
-}
 } // namespace
 
 TMain::TMain(QWidget* parent) : QMainWindow(parent) {
@@ -122,7 +117,10 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     applyViewSettings();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    if (dm1 && dm1->host() == this)
+        dm1->setHost(nullptr);
+}
 
 void TMain::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -247,33 +245,15 @@ void TMain::buildLayout() {
 
     TaskDetails = new QTabWidget;
     TaskDetails->setObjectName(QStringLiteral("TaskDetails"));
-    TaskDetails->addTab(new QWidget, QStringLiteral("Task Info"));
-    TaskDetails->addTab(new QWidget, QStringLiteral("Predecessors/Successors"));
-    TaskDetails->addTab(new QWidget, QStringLiteral("History"));
+    TaskDetails->addTab(buildTaskInfoPage(), QStringLiteral("Task Info"));
+    TaskDetails->addTab(buildCessorPage(), QStringLiteral("Predecessors/Successors"));
+    TaskDetails->addTab(buildTaskHistoryPage(), QStringLiteral("History"));
     NoTask->addWidget(TaskDetails);
 
     ProjectPages = new QTabWidget;
     ProjectPages->setObjectName(QStringLiteral("ProjectPages"));
-    auto* projectInfo = new QWidget;
-    auto* form = new QFormLayout(projectInfo);
-    ProjectTitle = new QLineEdit;
-    ProjectTitle->setObjectName(QStringLiteral("ProjectTitle"));
-    ProjectTitle->setMaxLength(50);
-    ProjectOwner = new QComboBox;
-    ProjectOwner->setObjectName(QStringLiteral("ProjectOwner"));
-    ProjectStatus = new QComboBox;
-    ProjectStatus->setObjectName(QStringLiteral("ProjectStatus"));
-    ProjectStart = dateBox(QStringLiteral("ProjectStart"), QStringLiteral("Start Date"));
-    ProjectDue = dateBox(QStringLiteral("ProjectDue"), QStringLiteral("Due Date"));
-    ProjectComplete = dateBox(QStringLiteral("ProjectComplete"), QStringLiteral("Date Complete"));
-    form->addRow(QStringLiteral("Title"), ProjectTitle);
-    form->addRow(QStringLiteral("Owner"), ProjectOwner);
-    form->addRow(QStringLiteral("Status"), ProjectStatus);
-    form->addRow(QStringLiteral("Start Date"), ProjectStart);
-    form->addRow(QStringLiteral("Due Date"), ProjectDue);
-    form->addRow(QStringLiteral("Date Complete"), ProjectComplete);
-    ProjectPages->addTab(projectInfo, QStringLiteral("Project Info"));
-    ProjectPages->addTab(new QWidget, QStringLiteral("History"));
+    ProjectPages->addTab(buildProjectInfoPage(), QStringLiteral("Project Info"));
+    ProjectPages->addTab(buildProjectHistoryPage(), QStringLiteral("History"));
     NoTask->addWidget(ProjectPages);
     MainSplitter->addWidget(NoTask);
     MainSplitter->setStretchFactor(0, 1);
@@ -333,6 +313,7 @@ bool TMain::FormCreate() {
         ProjectFilter = idList(settingsList.commaList(QStringLiteral("ProjectSelection")), &rejected);
     }
 
+    bindDetailControls();
     const bool projectAdmin = Projects2->menuAction()->isVisible();
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
                                                       ProjectDue, ProjectComplete})
@@ -422,6 +403,9 @@ void TMain::closeEvent(QCloseEvent* event) {
 }
 
 void TMain::FormClose() {
+    // Closing the window must not throw away what is being typed.
+    postOrReport(dm1->ETasks);
+    postOrReport(dm1->EProjects);
     if (m_settingsUnreadable)
         return;
     SaveView(settingsList);
@@ -537,8 +521,7 @@ void TMain::applyViewSettings() {
 
 void TMain::TabControl1Change() {
     // A pending edit is saved before the view changes.
-    if (dm1->ETasks.editing())
-        dm1->ETasks.post();
+    postOrReport(dm1->ETasks);
     applyViewSettings();
     LoadTaskList();
     TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn());
@@ -602,14 +585,35 @@ void TMain::showDetailPages(NodeId node) {
         NoTask->setCurrentIndex(2);
 }
 
-void TMain::TaskTreeFocusChanging(NodeId, int, NodeId, int, bool* allow) {
-    // Leaving a task with unsaved changes saves them, journal and all.
-    if (dm1->ETasks.editing())
-        dm1->ETasks.post();
+void TMain::TaskTreeFocusChanging(NodeId oldNode, int, NodeId newNode, int, bool* allow) {
     *allow = true;
+    if (oldNode == newNode || m_discardingNode)
+        return;
+    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& projects = dm1->EProjects;
+    const bool oldExists = oldNode != NoNode && TaskStore->isValid(oldNode);
+    // While a new row is being inserted, only leaving its own node saves it.
+    if (tasks.state() == engine::DatasetState::Insert && oldExists) {
+        const engine::Field& id = tasks.fieldByName(QStringLiteral("ID"));
+        if ((id.isNull() ? 0 : id.asInteger()) != TaskStore->record(oldNode).ID)
+            return;
+    }
+    if (projects.state() == engine::DatasetState::Insert && oldExists) {
+        const engine::Field& id = projects.fieldByName(QStringLiteral("ID"));
+        if ((id.isNull() ? 0 : id.asInteger()) != TaskStore->record(oldNode).Project)
+            return;
+    }
+    // Leaving a task with unsaved changes saves them, journal and all.
+    if (tasks.state() == engine::DatasetState::Edit ||
+        (tasks.state() == engine::DatasetState::Insert && InsertAnchor != NoNode))
+        postOrReport(tasks);
+    if (projects.editing())
+        postOrReport(projects);
 }
 
 void TMain::TaskTreeFocusChanged(NodeId node, int) {
+    for (QWidget* editor : inTreeEditors)
+        editor->hide();
     if (dm1->ETasks.state() == engine::DatasetState::Insert)
         return;
     showDetailPages(node);
@@ -621,7 +625,13 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
             (!dm1->ETasks.hasRecord() || dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() != r.ID))
             dm1->ETasks.locate(QStringLiteral("ID"), r.ID);
     } else if (r.isProject() && dm1->EProjects.active()) {
-        dm1->EProjects.locate(QStringLiteral("ID"), r.Project);
+        if (!dm1->EProjects.hasRecord() ||
+            dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() != r.Project ||
+            dm1->EProjects.state() != engine::DatasetState::Browse)
+            dm1->EProjects.locate(QStringLiteral("ID"), r.Project);
+        m_projectLinks->refreshAll();
+        reloadProjectHistory();
+        updateNavigators();
     }
 }
 
@@ -723,7 +733,7 @@ void TMain::AutoRefresh1Click() {
 }
 
 void TMain::Timer1Timer() {
-    if (dm1->ETasks.editing() || QApplication::activeWindow() != this)
+    if (dm1->ETasks.editing() || dm1->EProjects.editing() || QApplication::activeWindow() != this)
         return;
     LoadTaskList();
 }

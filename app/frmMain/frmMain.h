@@ -8,8 +8,14 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
+class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
+class QTableView;
+class QToolButton;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
@@ -23,6 +29,13 @@ class TSplash;
 class TSortForm;
 class TLegend;
 class LegendTrigger;
+class RowsModel;
+namespace controls {
+class DateEdit;
+class ReverseSpinBox;
+class TreeComboBox;
+class FieldLinks;
+} // namespace controls
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public DmHost {
@@ -68,6 +81,75 @@ class TMain : public QMainWindow, public DmHost {
 
     void showMessage(const QString& text, MessageKind kind) override;
 
+    // What the data module asks of the window around a task or project change.
+    bool mainWindowExists() const override { return true; }
+    QString historyComment() const override;
+    void setHistoryComment(bool enabled) override;
+    void SynchNode() override;
+    void focusTaskTree() override;
+    void taskInsertStarted() override;
+    void clearInsertAnchor() override { InsertAnchor = controls::NoNode; }
+    void deleteInsertedNode() override;
+    void restoreInTreeEditors(const TaskValues& old) override;
+    void focusInsertAnchor() override;
+    void taskRecordChanged() override;
+    QString projectHistoryComment() const override;
+    void setProjectHistoryComment(bool enabled) override;
+    void projectPosted(qint64 id, const QString& title) override;
+    void deleteInsertedProjectNode() override;
+    void projectCancelled() override;
+    void showProjectChanges(const QString& changes) override;
+
+    // Enter saves and Esc discards the task or project being edited.
+    bool DialogKey(int key);
+    // A task history row became current.
+    void ZActivityAfterScroll(int row);
+    // The project lists of the detail panel follow the projects table.
+    void reloadProjectChoices();
+    void reloadUserChoices();
+
+    // The node that was focused when an insert began; none while no insert runs from the tree.
+    controls::NodeId InsertAnchor = controls::NoNode;
+
+    // Task Info page.
+    QLineEdit* Title = nullptr;
+    QComboBox* AssignedTo = nullptr;
+    QComboBox* Status = nullptr;
+    controls::ReverseSpinBox* Priority = nullptr;
+    controls::DateEdit* EstComplDate = nullptr;
+    QCheckBox* DBCheckBox1 = nullptr;
+    controls::DateEdit* Due = nullptr;
+    controls::TreeComboBox* Project = nullptr;
+    QPlainTextEdit* Description = nullptr;
+    QLineEdit* DBEdit1 = nullptr;
+    QLabel* DBText7 = nullptr;
+    QToolButton* TaskPost = nullptr;
+    QToolButton* TaskCancel = nullptr;
+    QLineEdit* HistoryComment = nullptr;
+    // Predecessors/Successors page.
+    QWidget* TabSheet4 = nullptr;
+    QWidget* PredPanel = nullptr;
+    QWidget* SuccPanel = nullptr;
+    QTableView* PredGrid = nullptr;
+    QTableView* SuccGrid = nullptr;
+    // Task History page.
+    QTableView* HistoryGrid = nullptr;
+    QLineEdit* HistoryAction = nullptr;
+    QLineEdit* HistoryDate = nullptr;
+    QLineEdit* HistoryUser = nullptr;
+    QLineEdit* HistoryCommentShown = nullptr;
+    QLabel* TaskChanges = nullptr;
+    // Project pages.
+    QToolButton* ProjectPost = nullptr;
+    QToolButton* ProjectCancel = nullptr;
+    QLineEdit* ProjectHistoryComment = nullptr;
+    QTableView* ProjectHistoryGrid = nullptr;
+    QLineEdit* ProjectHistoryAction = nullptr;
+    QLineEdit* ProjectHistoryDate = nullptr;
+    QLineEdit* ProjectHistoryUser = nullptr;
+    QLineEdit* ProjectHistoryCommentShown = nullptr;
+    QLabel* ProjectChanges = nullptr;
+
     QString LoginName;
     qint64 CurrentUserID = -1;
     SettingsList settingsList;
@@ -111,9 +193,9 @@ class TMain : public QMainWindow, public DmHost {
     QLineEdit* ProjectTitle = nullptr;
     QComboBox* ProjectOwner = nullptr;
     QComboBox* ProjectStatus = nullptr;
-    QDateEdit* ProjectStart = nullptr;
-    QDateEdit* ProjectDue = nullptr;
-    QDateEdit* ProjectComplete = nullptr;
+    controls::DateEdit* ProjectStart = nullptr;
+    controls::DateEdit* ProjectDue = nullptr;
+    controls::DateEdit* ProjectComplete = nullptr;
     QSplitter* MainSplitter = nullptr;
 
   signals:
@@ -122,6 +204,8 @@ class TMain : public QMainWindow, public DmHost {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildMenus();
@@ -134,6 +218,26 @@ class TMain : public QMainWindow, public DmHost {
     void applyViewSettings();
     void rebuildFilterCaptions();
     void showDetailPages(controls::NodeId node);
+    QWidget* buildTaskInfoPage();
+    QWidget* buildCessorPage();
+    QWidget* buildTaskHistoryPage();
+    QWidget* buildProjectInfoPage();
+    QWidget* buildProjectHistoryPage();
+    void bindDetailControls();
+    void updateNavigators();
+    void reloadProjectHistory();
+    void ZProjectActivityRowChosen(int row);
+    void postOrReport(engine::Dataset& ds);
+    void cancelOrReport(engine::Dataset& ds);
+
+    std::unique_ptr<controls::FieldLinks> m_taskLinks;
+    std::unique_ptr<controls::FieldLinks> m_projectLinks;
+    RowsModel* m_predRows = nullptr;
+    RowsModel* m_succRows = nullptr;
+    RowsModel* m_historyRows = nullptr;
+    RowsModel* m_projectHistoryRows = nullptr;
+    bool m_reloadingProjectHistory = false;
+    bool m_discardingNode = false;
 
     bool m_shown = false;
     bool m_inFormShow = false;

@@ -1,6 +1,7 @@
 #include "controls/FieldLink.h"
 
 #include "controls/DateEdit.h"
+#include "controls/TreeComboBox.h"
 #include "engine/Dataset.h"
 #include "engine/EngineError.h"
 
@@ -38,6 +39,9 @@ FieldLink::FieldLink(engine::Dataset& ds, const QString& field, QWidget* widget,
     } else if (auto* w = qobject_cast<DateEdit*>(widget)) {
         m_kind = Kind::DateEdit;
         connect(w, &DateEdit::dateChanged, this, &FieldLink::writeDate);
+    } else if (auto* w = qobject_cast<TreeComboBox*>(widget)) { // before QComboBox, which it is too
+        m_kind = Kind::TreeComboBox;
+        connect(w, &TreeComboBox::keyChosen, this, [this](qint64 key) { write(QVariant::fromValue(key)); });
     } else if (auto* w = qobject_cast<QComboBox*>(widget)) {
         m_kind = Kind::ComboBox;
         connect(w, &QComboBox::activated, this, [this, w](int index) {
@@ -59,7 +63,7 @@ FieldLink::FieldLink(engine::Dataset& ds, const QString& field, QWidget* widget,
 
 void FieldLink::setLookup(const QList<qint64>& keys, const QStringList& texts) {
     auto* combo = qobject_cast<QComboBox*>(m_widget.data());
-    if (!combo)
+    if (!combo || m_kind != Kind::ComboBox)
         return;
     m_lookup = true;
     m_keys = keys;
@@ -148,6 +152,9 @@ void FieldLink::show(engine::Field* f) {
         }
         break;
     }
+    case Kind::TreeComboBox:
+        static_cast<TreeComboBox*>(w)->setKey(f && !f->isNull() ? f->asInteger() : TreeComboBox::NoKey);
+        break;
     }
 }
 

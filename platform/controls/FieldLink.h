@@ -20,8 +20,9 @@ namespace controls {
 // dataset into edit. If the dataset refuses the edit, the widget goes back to the field's value.
 //
 // Supported widgets: QLineEdit, QPlainTextEdit, QTextEdit (plain text), QCheckBox (1/0),
-// QSpinBox and ReverseSpinBox (integer), DateEdit (date-time number; no date is NULL) and
-// QComboBox (its text, or a key through setLookup).
+// QSpinBox and ReverseSpinBox (integer), DateEdit (date-time number; no date is NULL),
+// QComboBox (its text, or a key through setLookup) and TreeComboBox (its key; NULL shows as
+// TreeComboBox::NoKey, and every key picked is written as it is, NoKey too).
 //
 // The link sets no dataset events, since the owner of the dataset already uses them: the owner
 // calls refresh() (or FieldLinks::refreshAll()) from its own after-scroll, -edit, -post, -cancel
@@ -53,7 +54,16 @@ class FieldLink : public QObject {
     void writeFailed(const QString& message);
 
   private:
-    enum class Kind { LineEdit, PlainTextEdit, TextEdit, CheckBox, SpinBox, DateEdit, ComboBox };
+    enum class Kind {
+        LineEdit,
+        PlainTextEdit,
+        TextEdit,
+        CheckBox,
+        SpinBox,
+        DateEdit,
+        ComboBox,
+        TreeComboBox
+    };
 
     engine::Field* field() const;
     void write(const QVariant& value);

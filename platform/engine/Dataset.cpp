@@ -395,17 +395,25 @@ void Dataset::remove() {
     if (!m_hasRow)
         throw EngineError(
             1000 + 1, QStringLiteral("Cannot perform this operation on an empty dataset (%1)").arg(m_name));
-    if (m_state == DatasetState::Browse)
+    const bool lockedHere = m_state == DatasetState::Browse;
+    if (lockedHere)
         lockCurrent();
     if (!fire(events.beforeDelete) || !fire(events.beforeScroll)) {
-        if (m_state == DatasetState::Browse)
+        if (lockedHere)
             unlockCurrent();
         return;
     }
-    {
+    try {
         Database::Transaction tx(m_db);
+        if (events.onDeleting)
+            events.onDeleting(*this);
         deleteRecord();
         tx.commit();
+    } catch (...) {
+        // The row stays, so another session may edit it again.
+        if (lockedHere)
+            unlockCurrent();
+        throw;
     }
     unlockCurrent();
     m_state = DatasetState::Browse;

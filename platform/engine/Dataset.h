@@ -30,6 +30,9 @@ struct DatasetEvents {
     // Inside the write transaction, after the row is stored and before it commits. If it throws,
     // the row still commits and the error reaches the caller.
     DatasetEvent onWritten;
+    // Inside the delete's transaction, while the row is still there. If it throws, nothing of the
+    // delete is kept, its own writes included, and the error reaches the caller.
+    DatasetEvent onDeleting;
 };
 
 // A current record over a table or a query, with the states, events, lookup and calculated

@@ -1,4 +1,5 @@
 #include "BuildSettings.h"
+#include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
 #include "frmMain/frmMain.h"
 #include "os/Os.h"

@@ -3,6 +3,8 @@
 #include "controls/DateEdit.h"
 #include "controls/FieldLink.h"
 #include "controls/ReverseSpinBox.h"
+#include "controls/TreeComboBox.h"
+#include "controls/TreeGrid.h"
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/SqliteDialect.h"
@@ -223,6 +225,36 @@ class TstDataControls : public QObject {
         QCOMPARE(combo.currentText(), QStringLiteral("Cy"));
         QCOMPARE(t.ds.state(), DatasetState::Edit);
         QCOMPARE(t.ds.fieldByName(QStringLiteral("AssignedTo")).asInteger(), 9);
+    }
+
+    void treeComboPickWritesKey_data() {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("edit allowed") << false;
+        QTest::newRow("edit refused") << true;
+    }
+    void treeComboPickWritesKey() {
+        QFETCH(bool, refuse);
+        Tasks t(data(), QStringLiteral("Project = 3"));
+        if (refuse)
+            t.ds.events.beforeEdit = [](Dataset& d) { d.abort(); };
+        TreeComboBox combo;
+        combo.setItems({{3, TreeComboBox::NoKey, QStringLiteral("Home")},
+                        {5, 3, QStringLiteral("Garden")},
+                        {7, TreeComboBox::NoKey, QStringLiteral("Work")}});
+        FieldLink link(t.ds, QStringLiteral("Project"), &combo);
+        link.refresh();
+        QCOMPARE(combo.text(), QStringLiteral("Home"));
+        QCOMPARE(t.ds.state(), DatasetState::Browse);
+
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowActive(&combo));
+        QTest::keyClick(&combo, Qt::Key_F4);
+        QTest::keyClick(combo.popupGrid(), Qt::Key_Down);
+        QTest::keyClick(combo.popupGrid(), Qt::Key_Return);
+        QCOMPARE(t.ds.state(), refuse ? DatasetState::Browse : DatasetState::Edit);
+        QCOMPARE(t.ds.fieldByName(QStringLiteral("Project")).asInteger(), refuse ? 3 : 5);
+        QCOMPARE(combo.key(), refuse ? 3 : 5);
+        QCOMPARE(combo.text(), refuse ? QStringLiteral("Home") : QStringLiteral("Garden"));
     }
 
     void clearedDateWritesNull() {

@@ -351,6 +351,47 @@ class TstEngine : public QObject {
         QCOMPARE(db.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), QStringLiteral("kept"));
     }
 
+    // What goes with a deleted row (its journal row, say) commits with the delete or not at all.
+    void workWithADeleteCommitsTogether_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("succeeds") << false;
+        QTest::newRow("fails") << true;
+    }
+    void workWithADeleteCommitsTogether() {
+        QFETCH(bool, fails);
+        Database db, other(QStringLiteral("other"));
+        db.open(data());
+        other.open(data());
+        db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES ('gone'), ('next')"));
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status, Project) VALUES ('t', 1, 1)"));
+        TableDataset projects(db, QStringLiteral("EProjects"), QStringLiteral("Projects"));
+        projects.setRowLocking(true);
+        int rowsSeen = -1;
+        projects.events.onDeleting = [&](Dataset& ds) {
+            rowsSeen = db.scalar(QStringLiteral("SELECT count(*) FROM Projects WHERE ID = ?"),
+                                 {ds.fieldByName(QStringLiteral("ID")).value()})
+                           .toInt();
+            db.exec(QStringLiteral("UPDATE Tasks SET Project = -1"));
+            if (fails)
+                throw EngineError(1000 + 19, QStringLiteral("refused"));
+        };
+        projects.open();
+        QCOMPARE(errorCode([&] { projects.remove(); }), fails ? 1000 + 19 : 0);
+        QCOMPARE(rowsSeen, 1);
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(Title) FROM Projects")).toString(),
+                 fails ? QStringLiteral("gone,next") : QStringLiteral("next"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Project FROM Tasks")).toInt(), fails ? 1 : -1);
+        QCOMPARE(projects.fieldByName(QStringLiteral("Title")).asString(),
+                 fails ? QStringLiteral("gone") : QStringLiteral("next"));
+        // The row's lock is free again either way.
+        TableDataset theirs(other, QStringLiteral("EProjects"), QStringLiteral("Projects"));
+        theirs.setRowLocking(true);
+        theirs.open();
+        theirs.edit();
+        QCOMPARE(theirs.state(), DatasetState::Edit);
+    }
+
     void tooLongTextIsRefusedBeforeWriting() {
         Database db;
         db.open(data());

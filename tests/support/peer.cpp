@@ -1,6 +1,7 @@
 // A second copy on the same database, for tests that need another process:
 //   vorrel_peer lock  <dataFolder> <taskId>   takes the task's edit lock, prints "locked", waits
 //   vorrel_peer write <dataFolder> <tag> <n>   posts n task edits, each with a journal row, prints "done"
+//   vorrel_peer edit  <dataFolder> <taskId> <title>   retitles the task with a journal row, prints "done"
 #include "engine/Database.h"
 #include "engine/TableDataset.h"
 
@@ -27,6 +28,20 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             for (;;)
                 QThread::sleep(1);
+        }
+        if (args.at(1) == QLatin1String("edit") && args.size() >= 5) {
+            if (!tasks.locate(QStringLiteral("ID"), args.at(3).toLongLong()))
+                return 3;
+            engine::Database::Transaction tx(db);
+            tasks.fieldByName(QStringLiteral("Title")).setValue(args.at(4));
+            tasks.post();
+            db.exec(
+                QStringLiteral("INSERT INTO Activity (ID, User, ChangeType, Changes) VALUES (?, ?, 'E', ?)"),
+                {args.at(3).toLongLong(), 2,
+                 QStringLiteral("Title: ") + args.at(4) + QStringLiteral("\r\n")});
+            tx.commit();
+            std::printf("done\n");
+            return 0;
         }
         if (args.at(1) == QLatin1String("write") && args.size() >= 5) {
             const int n = args.at(4).toInt();

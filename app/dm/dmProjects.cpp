@@ -1,0 +1,140 @@
+// The record rules of the project record: defaults, the refusal of a project that is its own
+// parent, the journal row of every change, what a deleted project leaves behind, and the
+// computed columns of the project history.
+#include "dm/dm.h"
+
+namespace {
+// How the engine reports a refused constraint, so callers treat both alike.
+const int kConstraintRefused = 1000 + 19;
+
+// A lookup only reads: the table neither moves nor changes.
+QString lookupText(const engine::TableDataset& table, const char* keyField, qint64 key,
+                   const char* resultField) {
+    const QVariant v = const_cast<engine::TableDataset&>(table).lookup(QString::fromLatin1(keyField), key,
+                                                                       QString::fromLatin1(resultField));
+    return v.isNull() ? QString() : v.toString();
+}
+
+// Empty rather than NULL: NULL marks the rows of deletes, which have neither.
+QVariant journalText(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+} // namespace
+
+ProjectValues Tdm1::currentProjectValues() const {
+    auto f = [this](const char* name) -> engine::Field& {
+        return EProjects.fieldByName(QString::fromLatin1(name));
+    };
+    ProjectValues v;
+    v.title = f("Title").asString();
+    v.parent = f("Parent").isNull() ? -1 : f("Parent").asInteger();
+    if (!f("Status").isNull())
+        v.statusText = lookupText(EStatusDescs, "StatusCode", f("Status").asInteger(), "Description");
+    v.startDate = f("StartDate").asDateTime();
+    v.dueDate = f("DueDate").asDateTime();
+    v.dateComplete = f("DateComplete").asDateTime();
+    const engine::Field& owner = f("AssignedTo");
+    if (!owner.isNull() && owner.asInteger() != -1)
+        v.ownerText = lookupText(EUsers, "ID", owner.asInteger(), "DisplayName");
+    return v;
+}
+
+void Tdm1::DBFProjectsAfterInsert(engine::Dataset& ds) {
+    if (m_host)
+        m_host->setProjectHistoryComment(true);
+    ProjectChangeType = QLatin1Char('I');
+    // Everything the new project starts with counts as changed.
+    OldProjectValues = ProjectValues();
+    ds.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("(new project)"));
+    ds.fieldByName(QStringLiteral("Parent")).setValue(-1);
+    ds.fieldByName(QStringLiteral("AssignedTo")).setValue(-1);
+    ds.fieldByName(QStringLiteral("Status")).setValue(1);
+}
+
+void Tdm1::DBFProjectsBeforeEdit(engine::Dataset&) {
+    OldProjectValues = currentProjectValues();
+    ProjectChangeType = QLatin1Char('E');
+    if (m_host)
+        m_host->setProjectHistoryComment(true);
+}
+
+void Tdm1::DBFProjectsBeforePost(engine::Dataset& ds) {
+    const engine::Field& id = ds.fieldByName(QStringLiteral("ID"));
+    const engine::Field& parent = ds.fieldByName(QStringLiteral("Parent"));
+    // A new project has no id yet, so it cannot be its own parent.
+    if (!id.isNull() && !parent.isNull() && id.asInteger() == parent.asInteger())
+        throw engine::EngineError(kConstraintRefused, QStringLiteral("ID = Parent"));
+}
+
+void Tdm1::writeProjectJournal(engine::Dataset& ds) {
+    const QString changes = ProjectJournalText(OldProjectValues, currentProjectValues(), [this](qint64 id) {
+        return lookupText(EProjects, "ID", id, "Title");
+    });
+    const int commentSize = EProjectActivity.fieldByName(QStringLiteral("Comment")).size();
+    const QString comment = (m_host ? m_host->projectHistoryComment() : QString()).left(commentSize);
+    RunQuery(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType, Changes, Comment) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {ds.fieldByName(QStringLiteral("ID")).value(), CurrentUserID, QString(ProjectChangeType),
+              journalText(changes), journalText(comment)});
+}
+
+void Tdm1::DBFProjectsAfterPost(engine::Dataset& ds) {
+    if (m_host) {
+        m_host->setProjectHistoryComment(false);
+        m_host->projectPosted(ds.fieldByName(QStringLiteral("ID")).asInteger(),
+                              ds.fieldByName(QStringLiteral("Title")).asString());
+    }
+    // Read again so that the row just written is there, and the change text shown follows.
+    if (EProjectActivity.active())
+        EProjectActivity.first();
+}
+
+void Tdm1::ZProjectsBeforeCancel(engine::Dataset& ds) {
+    if (ds.state() == engine::DatasetState::Insert && m_host)
+        m_host->deleteInsertedProjectNode();
+}
+
+void Tdm1::ZProjectsAfterCancel(engine::Dataset&) {
+    if (!m_host)
+        return;
+    m_host->projectCancelled();
+    m_host->setProjectHistoryComment(false);
+}
+
+void Tdm1::DBFProjectsBeforeDelete(engine::Dataset& ds) {
+    const QVariant id = ds.fieldByName(QStringLiteral("ID")).value();
+    RunQuery(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType) VALUES (?, ?, 'D')"),
+             {id, CurrentUserID});
+    RunQuery(QStringLiteral("UPDATE Tasks SET Project = -1 WHERE Project = ?"), {id});
+    // Only the direct sub-projects move up; theirs stay where they are.
+    RunQuery(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE Parent = ?"), {id});
+}
+
+void Tdm1::ZProjectsCalcFields(engine::Dataset& ds) {
+    static const char* const kStatusTexts[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
+    if (!m_host || !m_host->mainWindowExists())
+        return;
+    const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
+    if (status.isNull() || status.asInteger() < 0 || status.asInteger() > 3)
+        return;
+    ds.fieldByName(QStringLiteral("StatusDesc"))
+        .setValue(QString::fromLatin1(kStatusTexts[status.asInteger()]));
+}
+
+void Tdm1::ZProjectActivityCalcFields(engine::Dataset& ds) {
+    const QString type = ds.fieldByName(QStringLiteral("ChangeType")).asString();
+    QString desc;
+    if (type == QLatin1String("I"))
+        desc = QStringLiteral("Added");
+    else if (type == QLatin1String("E"))
+        desc = QStringLiteral("Changed");
+    else if (type == QLatin1String("D"))
+        desc = QStringLiteral("Deleted");
+    ds.fieldByName(QStringLiteral("ChangeDesc")).setValue(desc);
+}
+
+void Tdm1::ZProjectActivityAfterScroll(engine::Dataset& ds) {
+    if (m_host)
+        m_host->showProjectChanges(ds.hasRecord() ? ds.fieldByName(QStringLiteral("Changes")).asString()
+                                                  : QString());
+}

@@ -1,0 +1,661 @@
+// The detail panel of the main window: the task's and the project's fields bound to the current
+// rows, the dependency lists, the two histories, and how edits are saved or discarded.
+#include "frmMain/frmMain.h"
+
+#include "controls/DateEdit.h"
+#include "controls/Dialogs.h"
+#include "controls/FieldLink.h"
+#include "controls/ReverseSpinBox.h"
+#include "controls/TreeComboBox.h"
+#include "engine/DateTimeNumber.h"
+#include "engine/EngineError.h"
+#include "frmMain/RowsModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using controls::NodeId;
+using controls::NoNode;
+
+namespace {
+const int kCommentSize = 80;
+
+QLabel* caption(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+template <class W> W* named(W* w, const QString& name, const QString& accessibleName = {}) {
+    w->setObjectName(name);
+    if (!accessibleName.isEmpty())
+        w->setAccessibleName(accessibleName);
+    return w;
+}
+
+QLineEdit* shownField(const QString& name, const QString& accessibleName) {
+    auto* e = named(new QLineEdit, name, accessibleName);
+    e->setReadOnly(true);
+    return e;
+}
+
+QToolButton* navigatorButton(const QString& name, const QString& text, const QString& hint,
+                             QStyle::StandardPixmap icon) {
+    auto* b = named(new QToolButton, name, text);
+    b->setIcon(QApplication::style()->standardIcon(icon));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QString shortDate(double number) {
+    if (number == 0)
+        return {};
+    return QLocale::system().toString(engine::dateFromNumber(number), QLocale::ShortFormat);
+}
+
+// Journal time stamps are stored as local time with milliseconds.
+QString stampText(const QVariant& stamp) {
+    QDateTime t = stamp.toDateTime();
+    if (!t.isValid())
+        t = QDateTime::fromString(stamp.toString().replace(QLatin1Char(' '), QLatin1Char('T')),
+                                  Qt::ISODateWithMs);
+    if (!t.isValid())
+        return stamp.toString();
+    return QLocale::system().toString(t, QLocale::ShortFormat);
+}
+
+QTableView* grid(const QString& name, const QString& accessibleName, RowsModel* model) {
+    auto* g = named(new QTableView, name, accessibleName);
+    g->setModel(model);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(17);
+    g->horizontalHeader()->setHighlightSections(false);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setWordWrap(false);
+    return g;
+}
+
+RowsModel* historyModel(QObject* parent) {
+    return new RowsModel(
+        {QStringLiteral("ChangeDate"), QStringLiteral("ChangeDesc"), QStringLiteral("DisplayName"),
+         QStringLiteral("Comment"), QStringLiteral("Changes")},
+        {{QStringLiteral("Date"), [](const QVariantList& r) { return stampText(r.at(0)); }},
+         {QStringLiteral("Action"), [](const QVariantList& r) { return r.at(1).toString(); }},
+         {QStringLiteral("User"), [](const QVariantList& r) { return r.at(2).toString(); }},
+         {QStringLiteral("Comment"), [](const QVariantList& r) { return r.at(3).toString(); }}},
+        parent);
+}
+
+RowsModel* cessorModel(QObject* parent) {
+    return new RowsModel(
+        {QStringLiteral("Status"), QStringLiteral("Title"), QStringLiteral("DisplayName"),
+         QStringLiteral("Working"), QStringLiteral("EstComplDate"), QStringLiteral("ID")},
+        {{QStringLiteral("Stat"),
+          [](const QVariantList& r) {
+              switch (r.at(0).toInt()) {
+              case 0:
+                  return QStringLiteral("D");
+              case 2:
+                  return QStringLiteral("C");
+              case 3:
+                  return QStringLiteral("H");
+              default:
+                  return QString();
+              }
+          }},
+         {QStringLiteral("Title"), [](const QVariantList& r) { return r.at(1).toString(); }},
+         {QStringLiteral("DisplayName"), [](const QVariantList& r) { return r.at(2).toString(); }},
+         {QStringLiteral("Working"),
+          [](const QVariantList& r) { return r.at(3).toInt() == 1 ? QStringLiteral("\u2713") : QString(); }},
+         {QStringLiteral("EstComplDate"),
+          [](const QVariantList& r) {
+              const QVariant v = r.at(4);
+              if (v.isNull())
+                  return QString();
+              const QDate d =
+                  v.toDate().isValid() ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+              return QLocale::system().toString(d, QLocale::ShortFormat);
+          }}},
+        parent);
+}
+
+void setWidths(QTableView* g, std::initializer_list<int> widths) {
+    int col = 0;
+    for (int w : widths)
+        g->horizontalHeader()->resizeSection(col++, w);
+}
+} // namespace
+
+QWidget* TMain::buildTaskInfoPage() {
+    auto* page = named(new QWidget, QStringLiteral("TabSheet2"));
+    auto* grid = new QGridLayout(page);
+    grid->setVerticalSpacing(2);
+
+    Title = named(new QLineEdit, QStringLiteral("Title"), QStringLiteral("Task"));
+    AssignedTo = named(new QComboBox, QStringLiteral("AssignedTo"), QStringLiteral("Assigned To"));
+    Status = named(new QComboBox, QStringLiteral("Status"), QStringLiteral("Status"));
+    Priority = named(new controls::ReverseSpinBox, QStringLiteral("Priority"), QStringLiteral("Priority"));
+    Priority->setRange(1, 10);
+    EstComplDate = named(new controls::DateEdit, QStringLiteral("EstComplDate"));
+    EstComplDate->setAccessibleName(QStringLiteral("Est. Compl. Date"));
+    DBCheckBox1 = named(new QCheckBox(QStringLiteral("Working")), QStringLiteral("DBCheckBox1"));
+    Due = named(new controls::DateEdit, QStringLiteral("Due"));
+    Due->setAccessibleName(QStringLiteral("Due"));
+    Project = named(new controls::TreeComboBox, QStringLiteral("Project"), QStringLiteral("Project"));
+    Description = named(new QPlainTextEdit, QStringLiteral("Description"), QStringLiteral("Description"));
+    Description->setTabChangesFocus(false);
+    DBEdit1 = shownField(QStringLiteral("DBEdit1"), QStringLiteral("Date Completed"));
+    DBEdit1->setFrame(false);
+    DBText7 = named(new QLabel, QStringLiteral("DBText7"), QStringLiteral("Task ID"));
+    DBText7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    int row = 0;
+    grid->addWidget(caption(QStringLiteral("Task"), Title), row++, 0, 1, 2);
+    grid->addWidget(Title, row++, 0, 1, 2);
+    grid->addWidget(caption(QStringLiteral("Assigned To"), AssignedTo), row, 0);
+    grid->addWidget(caption(QStringLiteral("Status"), Status), row++, 1);
+    grid->addWidget(AssignedTo, row, 0);
+    grid->addWidget(Status, row++, 1);
+    grid->addWidget(caption(QStringLiteral("Priority"), Priority), row++, 0);
+    grid->addWidget(Priority, row, 0);
+    grid->addWidget(DBCheckBox1, row++, 1);
+    grid->addWidget(caption(QStringLiteral("Est. Compl. Date"), EstComplDate->editor()), row, 0);
+    grid->addWidget(caption(QStringLiteral("Due"), Due->editor()), row++, 1);
+    grid->addWidget(EstComplDate, row, 0);
+    grid->addWidget(Due, row++, 1);
+    grid->addWidget(caption(QStringLiteral("Project"), Project), row++, 0, 1, 2);
+    grid->addWidget(Project, row++, 0, 1, 2);
+    grid->addWidget(caption(QStringLiteral("Description"), Description), row++, 0, 1, 2);
+    grid->addWidget(Description, row, 0, 1, 2);
+    grid->setRowStretch(row++, 1);
+    auto* completed = new QHBoxLayout;
+    completed->addWidget(caption(QStringLiteral("Date Completed:"), DBEdit1));
+    completed->addWidget(DBEdit1, 1);
+    completed->addWidget(DBText7);
+    grid->addLayout(completed, row++, 0, 1, 2);
+
+    // DBNavigator2 and the comment for the journal.
+    auto* bar = new QHBoxLayout;
+    TaskPost = navigatorButton(QStringLiteral("TaskPost"), QStringLiteral("Post"),
+                               QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
+    TaskCancel = navigatorButton(QStringLiteral("TaskCancel"), QStringLiteral("Cancel"),
+                                 QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
+    HistoryComment =
+        named(new QLineEdit, QStringLiteral("HistoryComment"), QStringLiteral("History Comment"));
+    HistoryComment->setPlaceholderText(QStringLiteral("History Comment"));
+    HistoryComment->setToolTip(QStringLiteral("History Comment"));
+    // The journal's comment column holds 80 characters; the field takes no more.
+    HistoryComment->setMaxLength(kCommentSize);
+    HistoryComment->setEnabled(false);
+    bar->addWidget(TaskPost);
+    bar->addWidget(TaskCancel);
+    bar->addWidget(HistoryComment, 1);
+    grid->addLayout(bar, row++, 0, 1, 2);
+    connect(TaskPost, &QToolButton::clicked, this, [this] { postOrReport(dm1->ETasks); });
+    connect(TaskCancel, &QToolButton::clicked, this, [this] { cancelOrReport(dm1->ETasks); });
+
+    // Leaving these shows their value in the tree at once, before the row is saved.
+    for (QWidget* w : std::initializer_list<QWidget*>{Title, AssignedTo, Status, Priority, DBCheckBox1})
+        w->installEventFilter(this);
+    return page;
+}
+
+QWidget* TMain::buildCessorPage() {
+    TabSheet4 = named(new QWidget, QStringLiteral("TabSheet4"));
+    auto* page = new QVBoxLayout(TabSheet4);
+    page->setContentsMargins(2, 2, 2, 2);
+    m_predRows = cessorModel(this);
+    m_succRows = cessorModel(this);
+    auto panel = [](const QString& name, const QString& title, QTableView* g) {
+        auto* p = named(new QWidget, name);
+        auto* l = new QVBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(caption(title, g));
+        l->addWidget(g, 1);
+        return p;
+    };
+    PredGrid = grid(QStringLiteral("PredGrid"), QStringLiteral("Predecessors"), m_predRows);
+    SuccGrid = grid(QStringLiteral("SuccGrid"), QStringLiteral("Successors"), m_succRows);
+    for (QTableView* g : {PredGrid, SuccGrid}) {
+        g->horizontalHeader()->setStretchLastSection(false);
+        setWidths(g, {30, 100, 75, 20, 70});
+    }
+    SuccGrid->setShowGrid(true);
+    PredPanel = panel(QStringLiteral("PredPanel"), QStringLiteral("Predecessors"), PredGrid);
+    SuccPanel = panel(QStringLiteral("SuccPanel"), QStringLiteral("Successors"), SuccGrid);
+    // Each list takes half the page.
+    page->addWidget(PredPanel, 1);
+    page->addWidget(SuccPanel, 1);
+    return TabSheet4;
+}
+
+QWidget* TMain::buildTaskHistoryPage() {
+    auto* page = named(new QWidget, QStringLiteral("TabSheet3"));
+    auto* l = new QVBoxLayout(page);
+    m_historyRows = historyModel(this);
+    HistoryGrid = grid(QStringLiteral("HistoryGrid"), QStringLiteral("History"), m_historyRows);
+    setWidths(HistoryGrid, {110, 53, 100, 300});
+    l->addWidget(HistoryGrid, 1);
+    auto* fields = new QGridLayout;
+    HistoryAction = shownField(QStringLiteral("HistoryAction"), QStringLiteral("Action"));
+    HistoryDate = shownField(QStringLiteral("HistoryDate"), QStringLiteral("Date"));
+    HistoryUser = shownField(QStringLiteral("HistoryUser"), QStringLiteral("User"));
+    HistoryCommentShown = shownField(QStringLiteral("HistoryCommentShown"), QStringLiteral("Comment"));
+    fields->addWidget(HistoryAction, 0, 0);
+    fields->addWidget(HistoryDate, 0, 1);
+    fields->addWidget(HistoryUser, 0, 2);
+    fields->addWidget(HistoryCommentShown, 1, 0, 1, 3);
+    l->addLayout(fields);
+    TaskChanges = named(new QLabel, QStringLiteral("TaskChanges"), QStringLiteral("Changes"));
+    TaskChanges->setTextFormat(Qt::PlainText);
+    TaskChanges->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TaskChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(TaskChanges);
+    l->addWidget(scroll, 1);
+    connect(HistoryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ZActivityAfterScroll(current.row()); });
+    return page;
+}
+
+QWidget* TMain::buildProjectInfoPage() {
+    auto* page = named(new QWidget, QStringLiteral("ProjectInfo"));
+    auto* grid = new QGridLayout(page);
+    ProjectTitle = named(new QLineEdit, QStringLiteral("ProjectTitle"), QStringLiteral("Title"));
+    ProjectOwner = named(new QComboBox, QStringLiteral("ProjectOwner"), QStringLiteral("Owner"));
+    ProjectStatus = named(new QComboBox, QStringLiteral("ProjectStatus"), QStringLiteral("Status"));
+    ProjectStart = named(new controls::DateEdit, QStringLiteral("ProjectStart"));
+    ProjectStart->setAccessibleName(QStringLiteral("Start Date"));
+    ProjectDue = named(new controls::DateEdit, QStringLiteral("ProjectDue"));
+    ProjectDue->setAccessibleName(QStringLiteral("Due Date"));
+    ProjectComplete = named(new controls::DateEdit, QStringLiteral("ProjectComplete"));
+    ProjectComplete->setAccessibleName(QStringLiteral("Date Complete"));
+    int row = 0;
+    grid->addWidget(caption(QStringLiteral("Title"), ProjectTitle), row++, 0, 1, 2);
+    grid->addWidget(ProjectTitle, row++, 0, 1, 2);
+    grid->addWidget(caption(QStringLiteral("Owner"), ProjectOwner), row, 0);
+    grid->addWidget(caption(QStringLiteral("Status"), ProjectStatus), row++, 1);
+    grid->addWidget(ProjectOwner, row, 0);
+    grid->addWidget(ProjectStatus, row++, 1);
+    for (auto [text, edit] :
+         {std::pair{QStringLiteral("Start:"), ProjectStart}, std::pair{QStringLiteral("Due:"), ProjectDue},
+          std::pair{QStringLiteral("Complete:"), ProjectComplete}}) {
+        grid->addWidget(caption(text, edit->editor()), row, 0);
+        grid->addWidget(edit, row++, 1);
+    }
+    grid->setRowStretch(row++, 1);
+    auto* bar = new QHBoxLayout;
+    ProjectPost = navigatorButton(QStringLiteral("ProjectPost"), QStringLiteral("Post"),
+                                  QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
+    ProjectCancel = navigatorButton(QStringLiteral("ProjectCancel"), QStringLiteral("Cancel"),
+                                    QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
+    ProjectHistoryComment = named(new QLineEdit, QStringLiteral("ProjectHistoryComment"),
+                                  QStringLiteral("Project History Comment"));
+    ProjectHistoryComment->setPlaceholderText(QStringLiteral("Project History Comment"));
+    ProjectHistoryComment->setToolTip(QStringLiteral("Project History Comment"));
+    ProjectHistoryComment->setMaxLength(kCommentSize);
+    ProjectHistoryComment->setEnabled(false);
+    bar->addWidget(ProjectPost);
+    bar->addWidget(ProjectCancel);
+    bar->addWidget(ProjectHistoryComment, 1);
+    grid->addLayout(bar, row++, 0, 1, 2);
+    connect(ProjectPost, &QToolButton::clicked, this, [this] { postOrReport(dm1->EProjects); });
+    connect(ProjectCancel, &QToolButton::clicked, this, [this] { cancelOrReport(dm1->EProjects); });
+    for (QWidget* w : std::initializer_list<QWidget*>{ProjectStatus, ProjectOwner})
+        w->installEventFilter(this);
+    return page;
+}
+
+QWidget* TMain::buildProjectHistoryPage() {
+    auto* page = named(new QWidget, QStringLiteral("HistorySheet"));
+    auto* l = new QVBoxLayout(page);
+    m_projectHistoryRows = historyModel(this);
+    ProjectHistoryGrid =
+        grid(QStringLiteral("ProjectHistoryGrid"), QStringLiteral("Project History"), m_projectHistoryRows);
+    setWidths(ProjectHistoryGrid, {110, 53, 100, 300});
+    l->addWidget(ProjectHistoryGrid, 1);
+    auto* fields = new QGridLayout;
+    ProjectHistoryAction = shownField(QStringLiteral("ProjectHistoryAction"), QStringLiteral("Action"));
+    ProjectHistoryDate = shownField(QStringLiteral("ProjectHistoryDate"), QStringLiteral("Date"));
+    ProjectHistoryUser = shownField(QStringLiteral("ProjectHistoryUser"), QStringLiteral("User"));
+    ProjectHistoryCommentShown =
+        shownField(QStringLiteral("ProjectHistoryCommentShown"), QStringLiteral("Comment"));
+    fields->addWidget(ProjectHistoryAction, 0, 0);
+    fields->addWidget(ProjectHistoryDate, 0, 1);
+    fields->addWidget(ProjectHistoryUser, 0, 2);
+    fields->addWidget(ProjectHistoryCommentShown, 1, 0, 1, 3);
+    l->addLayout(fields);
+    ProjectChanges = named(new QLabel, QStringLiteral("ProjectChanges"), QStringLiteral("Changes"));
+    ProjectChanges->setTextFormat(Qt::PlainText);
+    ProjectChanges->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProjectChanges->setWordWrap(true);
+    ProjectChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(ProjectChanges, 1);
+    connect(ProjectHistoryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ZProjectActivityRowChosen(current.row()); });
+    return page;
+}
+
+void TMain::bindDetailControls() {
+    m_taskLinks = std::make_unique<controls::FieldLinks>();
+    m_projectLinks = std::make_unique<controls::FieldLinks>();
+    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& projects = dm1->EProjects;
+    auto bind = [this](controls::FieldLinks& links, engine::Dataset& ds, const char* field, QWidget* w) {
+        connect(&links.add(ds, QString::fromLatin1(field), w), &controls::FieldLink::writeFailed, this,
+                [this](const QString& text) { showMessage(text, MessageKind::Warning); });
+    };
+    bind(*m_taskLinks, tasks, "Title", Title);
+    bind(*m_taskLinks, tasks, "AssignedTo", AssignedTo);
+    bind(*m_taskLinks, tasks, "Status", Status);
+    bind(*m_taskLinks, tasks, "Priority", Priority);
+    bind(*m_taskLinks, tasks, "EstComplDate", EstComplDate);
+    bind(*m_taskLinks, tasks, "Working", DBCheckBox1);
+    bind(*m_taskLinks, tasks, "Due", Due);
+    bind(*m_taskLinks, tasks, "Project", Project);
+    bind(*m_taskLinks, tasks, "Description", Description);
+    bind(*m_projectLinks, projects, "Title", ProjectTitle);
+    bind(*m_projectLinks, projects, "AssignedTo", ProjectOwner);
+    bind(*m_projectLinks, projects, "Status", ProjectStatus);
+    bind(*m_projectLinks, projects, "StartDate", ProjectStart);
+    bind(*m_projectLinks, projects, "DueDate", ProjectDue);
+    bind(*m_projectLinks, projects, "DateComplete", ProjectComplete);
+
+    QList<qint64> codes;
+    QStringList descriptions;
+    engine::TableDataset& statuses = dm1->EStatusDescs;
+    statuses.open();
+    for (statuses.first(); !statuses.eof(); statuses.next()) {
+        codes << statuses.fieldByName(QStringLiteral("StatusCode")).asInteger();
+        descriptions << statuses.fieldByName(QStringLiteral("Description")).asString();
+    }
+    m_taskLinks->find(Status)->setLookup(codes, descriptions);
+    m_projectLinks->find(ProjectStatus)->setLookup(codes, descriptions);
+    reloadUserChoices();
+    reloadProjectChoices();
+    taskRecordChanged();
+    m_projectLinks->refreshAll();
+}
+
+void TMain::reloadUserChoices() {
+    // Users by display name, as they are chosen.
+    dm1->RunQuery(QStringLiteral("SELECT ID, DisplayName FROM Users ORDER BY DisplayName COLLATE UNI, ID"));
+    QList<qint64> ids;
+    QStringList names;
+    for (dm1->EQuery.first(); !dm1->EQuery.eof(); dm1->EQuery.next()) {
+        ids << dm1->EQuery.fieldByName(QStringLiteral("ID")).asInteger();
+        names << dm1->EQuery.fieldByName(QStringLiteral("DisplayName")).asString();
+    }
+    dm1->EQuery.close();
+    m_taskLinks->find(AssignedTo)->setLookup(ids, names);
+    m_projectLinks->find(ProjectOwner)->setLookup(ids, names);
+}
+
+void TMain::reloadProjectChoices() {
+    dm1->RunQuery(QStringLiteral("SELECT ID, Parent, Title FROM Projects"));
+    QList<controls::TreeComboBox::Item> items;
+    for (dm1->EQuery.first(); !dm1->EQuery.eof(); dm1->EQuery.next()) {
+        const engine::Field& parent = dm1->EQuery.fieldByName(QStringLiteral("Parent"));
+        items.append({dm1->EQuery.fieldByName(QStringLiteral("ID")).asInteger(),
+                      parent.isNull() ? -1 : parent.asInteger(),
+                      dm1->EQuery.fieldByName(QStringLiteral("Title")).asString()});
+    }
+    dm1->EQuery.close();
+    Project->setItems(items);
+    m_taskLinks->find(Project)->refresh();
+}
+
+void TMain::taskRecordChanged() {
+    if (!m_taskLinks)
+        return;
+    m_taskLinks->refreshAll();
+    engine::TableDataset& tasks = dm1->ETasks;
+    const bool row = tasks.active() && tasks.hasRecord();
+    DBEdit1->setText(row ? shortDate(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
+                         : QString());
+    const qint64 id = row ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : 0;
+    DBText7->setText(row && id > 0 ? QString::number(id) : QString());
+    m_predRows->reload(dm1->EPredecessors);
+    m_succRows->reload(dm1->ESuccessors);
+    m_historyRows->reload(dm1->EActivity);
+    if (m_historyRows->rowCount() > 0)
+        HistoryGrid->setCurrentIndex(m_historyRows->index(0, 0));
+    else
+        ZActivityAfterScroll(-1);
+    updateNavigators();
+}
+
+void TMain::ZActivityAfterScroll(int row) {
+    HistoryAction->setText(m_historyRows->value(row, QStringLiteral("ChangeDesc")).toString());
+    HistoryDate->setText(stampText(m_historyRows->value(row, QStringLiteral("ChangeDate"))));
+    HistoryUser->setText(m_historyRows->value(row, QStringLiteral("DisplayName")).toString());
+    HistoryCommentShown->setText(m_historyRows->value(row, QStringLiteral("Comment")).toString());
+    TaskChanges->setText(m_historyRows->value(row, QStringLiteral("Changes")).toString());
+}
+
+void TMain::reloadProjectHistory() {
+    m_reloadingProjectHistory = true;
+    m_projectHistoryRows->reload(dm1->EProjectActivity);
+    m_reloadingProjectHistory = false;
+    if (m_projectHistoryRows->rowCount() > 0)
+        ProjectHistoryGrid->setCurrentIndex(m_projectHistoryRows->index(0, 0));
+    else
+        ZProjectActivityRowChosen(-1);
+}
+
+void TMain::ZProjectActivityRowChosen(int row) {
+    ProjectHistoryAction->setText(m_projectHistoryRows->value(row, QStringLiteral("ChangeDesc")).toString());
+    ProjectHistoryDate->setText(stampText(m_projectHistoryRows->value(row, QStringLiteral("ChangeDate"))));
+    ProjectHistoryUser->setText(m_projectHistoryRows->value(row, QStringLiteral("DisplayName")).toString());
+    ProjectHistoryCommentShown->setText(
+        m_projectHistoryRows->value(row, QStringLiteral("Comment")).toString());
+    showProjectChanges(m_projectHistoryRows->value(row, QStringLiteral("Changes")).toString());
+}
+
+void TMain::showProjectChanges(const QString& changes) {
+    if (!m_reloadingProjectHistory)
+        ProjectChanges->setText(changes);
+}
+
+void TMain::updateNavigators() {
+    const bool task = dm1 && dm1->ETasks.editing();
+    TaskPost->setEnabled(task);
+    TaskCancel->setEnabled(task);
+    const bool project = dm1 && dm1->EProjects.editing();
+    ProjectPost->setEnabled(project);
+    ProjectCancel->setEnabled(project);
+}
+
+QString TMain::historyComment() const {
+    return HistoryComment->text();
+}
+
+void TMain::setHistoryComment(bool enabled) {
+    HistoryComment->clear();
+    HistoryComment->setEnabled(enabled);
+    updateNavigators();
+}
+
+QString TMain::projectHistoryComment() const {
+    return ProjectHistoryComment->text();
+}
+
+void TMain::setProjectHistoryComment(bool enabled) {
+    ProjectHistoryComment->clear();
+    ProjectHistoryComment->setEnabled(enabled && isVisible());
+    updateNavigators();
+}
+
+void TMain::SynchNode() {
+    const NodeId node = TaskTree->focusedNode();
+    if (node == NoNode || !TaskStore->record(node).isTask())
+        return;
+    engine::TableDataset& tasks = dm1->ETasks;
+    if (!tasks.active() || !tasks.hasRecord())
+        return;
+    TaskNodeData& r = TaskStore->record(node);
+    r.ID = tasks.state() == engine::DatasetState::Insert && tasks.fieldByName(QStringLiteral("ID")).isNull()
+               ? 0
+               : tasks.fieldByName(QStringLiteral("ID")).asInteger();
+    r.Title = Title->text();
+    r.AssignedName = AssignedTo->currentText();
+    r.Status = qint16(tasks.fieldByName(QStringLiteral("Status")).asInteger());
+    r.Working = DBCheckBox1->isChecked();
+    r.Due = Due->dateTime();
+    r.EstComplDate = EstComplDate->dateTime();
+    r.Priority = qint16(Priority->value());
+    r.Project = qint32(Project->key());
+    r.ProjectTitle = Project->text();
+    TaskStore->nodeChanged(node);
+}
+
+void TMain::focusTaskTree() {
+    TaskTree->setFocus();
+}
+
+void TMain::taskInsertStarted() {
+    NoTask->setCurrentIndex(1);
+    if (TaskDetails->currentIndex() != 0)
+        TaskDetails->setCurrentIndex(0);
+    if (QApplication::activeWindow() == this)
+        Title->setFocus();
+}
+
+void TMain::deleteInsertedNode() {
+    const NodeId node = TaskTree->focusedNode();
+    // Only the node the insert added: it holds no stored task yet.
+    if (node != NoNode && TaskStore->record(node).isTask() && TaskStore->record(node).ID == 0) {
+        // The focus leaves a row that is being discarded: nothing may be saved on the way.
+        m_discardingNode = true;
+        const auto done = qScopeGuard([this] { m_discardingNode = false; });
+        TaskStore->removeNode(node);
+    }
+}
+
+void TMain::restoreInTreeEditors(const TaskValues&) {
+    // The in-tree editors arrive with in-place editing; the panel is refreshed from the row.
+}
+
+void TMain::focusInsertAnchor() {
+    if (InsertAnchor != NoNode && TaskStore->isValid(InsertAnchor))
+        TaskTree->setFocusedNode(InsertAnchor, 0);
+}
+
+void TMain::projectPosted(qint64 id, const QString& title) {
+    m_projectLinks->refreshAll();
+    const NodeId node = TaskTree->focusedNode();
+    if (node != NoNode && !TaskStore->record(node).isTask()) {
+        TaskStore->record(node).Title = title;
+        TaskStore->record(node).Project = qint32(id);
+        TaskStore->nodeChanged(node);
+    }
+    reloadProjectChoices();
+    reloadProjectHistory();
+    updateNavigators();
+}
+
+void TMain::deleteInsertedProjectNode() {
+    const NodeId node = TaskTree->focusedNode();
+    if (node != NoNode && TaskStore->record(node).isProject()) {
+        m_discardingNode = true;
+        const auto done = qScopeGuard([this] { m_discardingNode = false; });
+        TaskStore->removeNode(node);
+    }
+}
+
+void TMain::projectCancelled() {
+    m_projectLinks->refreshAll();
+    updateNavigators();
+}
+
+void TMain::postOrReport(engine::Dataset& ds) {
+    if (!ds.editing())
+        return;
+    try {
+        ds.post();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+    updateNavigators();
+}
+
+void TMain::cancelOrReport(engine::Dataset& ds) {
+    if (!ds.editing())
+        return;
+    try {
+        ds.cancel();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+    if (&ds == &dm1->EProjects)
+        m_projectLinks->refreshAll();
+    updateNavigators();
+}
+
+bool TMain::DialogKey(int key) {
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter && dm1->ETasks.editing()) {
+        postOrReport(dm1->ETasks);
+        return true;
+    }
+    if (enter && dm1->EProjects.editing()) {
+        postOrReport(dm1->EProjects);
+        return true;
+    }
+    if (key == Qt::Key_Escape && dm1->ETasks.editing()) {
+        cancelOrReport(dm1->ETasks);
+        return true;
+    }
+    if (key == Qt::Key_Escape && dm1->EProjects.editing()) {
+        cancelOrReport(dm1->EProjects);
+        return true;
+    }
+    return false;
+}
+
+void TMain::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control left alone reach the window.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (DialogKey(event->key())) {
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        // A pick from a drop-down list takes the focus to its popup for a moment: that is not leaving.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason) {
+            if (watched == Title || watched == AssignedTo || watched == Status || watched == Priority ||
+                watched == DBCheckBox1 || watched == ProjectStatus || watched == ProjectOwner)
+                SynchNode();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
