@@ -141,10 +141,23 @@ RowsModel* cessorModel(QObject* parent) {
         parent);
 }
 
-void setWidths(QTableView* g, std::initializer_list<int> widths) {
+// At least wide enough for the column's title.
+void setWidths(QTableView* g, const QList<int>& widths) {
+    const QFontMetrics fm(g->horizontalHeader()->font());
     int col = 0;
-    for (int w : widths)
-        g->horizontalHeader()->resizeSection(col++, w);
+    for (int w : widths) {
+        const QString title = g->model()->headerData(col, Qt::Horizontal).toString();
+        g->horizontalHeader()->resizeSection(col++, std::max(w, fm.horizontalAdvance(title) + 14));
+    }
+}
+
+// Date, action, user and comment; the action and date columns fit their texts in this font.
+QList<int> historyWidths(const QWidget& w) {
+    const QFontMetrics fm(w.font());
+    const QString stamp =
+        QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    return {fm.horizontalAdvance(stamp) + 12,
+            std::max(53, fm.horizontalAdvance(QStringLiteral("Changed")) + 12), 100, 300};
 }
 } // namespace
 
@@ -256,7 +269,7 @@ QWidget* TMain::buildTaskHistoryPage() {
     auto* l = new QVBoxLayout(page);
     m_historyRows = historyModel(this);
     HistoryGrid = grid(QStringLiteral("HistoryGrid"), QStringLiteral("History"), m_historyRows);
-    setWidths(HistoryGrid, {110, 53, 100, 300});
+    setWidths(HistoryGrid, historyWidths(*HistoryGrid));
     l->addWidget(HistoryGrid, 1);
     auto* fields = new QGridLayout;
     HistoryAction = shownField(QStringLiteral("HistoryAction"), QStringLiteral("Action"));
@@ -264,9 +277,11 @@ QWidget* TMain::buildTaskHistoryPage() {
     HistoryUser = shownField(QStringLiteral("HistoryUser"), QStringLiteral("User"));
     HistoryCommentShown = shownField(QStringLiteral("HistoryCommentShown"), QStringLiteral("Comment"));
     fields->addWidget(HistoryAction, 0, 0);
-    fields->addWidget(HistoryDate, 0, 1);
-    fields->addWidget(HistoryUser, 0, 2);
-    fields->addWidget(HistoryCommentShown, 1, 0, 1, 3);
+    fields->addWidget(HistoryUser, 0, 1);
+    fields->addWidget(HistoryDate, 1, 0, 1, 2);
+    fields->addWidget(HistoryCommentShown, 2, 0, 1, 2);
+    fields->setColumnStretch(1, 1);
+    HistoryAction->setMaximumWidth(historyWidths(*HistoryAction).at(1) + 16);
     l->addLayout(fields);
     TaskChanges = named(new QLabel, QStringLiteral("TaskChanges"), QStringLiteral("Changes"));
     TaskChanges->setTextFormat(Qt::PlainText);
@@ -335,7 +350,7 @@ QWidget* TMain::buildProjectHistoryPage() {
     m_projectHistoryRows = historyModel(this);
     ProjectHistoryGrid =
         grid(QStringLiteral("ProjectHistoryGrid"), QStringLiteral("Project History"), m_projectHistoryRows);
-    setWidths(ProjectHistoryGrid, {110, 53, 100, 300});
+    setWidths(ProjectHistoryGrid, historyWidths(*ProjectHistoryGrid));
     l->addWidget(ProjectHistoryGrid, 1);
     auto* fields = new QGridLayout;
     ProjectHistoryAction = shownField(QStringLiteral("ProjectHistoryAction"), QStringLiteral("Action"));
@@ -344,9 +359,11 @@ QWidget* TMain::buildProjectHistoryPage() {
     ProjectHistoryCommentShown =
         shownField(QStringLiteral("ProjectHistoryCommentShown"), QStringLiteral("Comment"));
     fields->addWidget(ProjectHistoryAction, 0, 0);
-    fields->addWidget(ProjectHistoryDate, 0, 1);
-    fields->addWidget(ProjectHistoryUser, 0, 2);
-    fields->addWidget(ProjectHistoryCommentShown, 1, 0, 1, 3);
+    fields->addWidget(ProjectHistoryUser, 0, 1);
+    fields->addWidget(ProjectHistoryDate, 1, 0, 1, 2);
+    fields->addWidget(ProjectHistoryCommentShown, 2, 0, 1, 2);
+    fields->setColumnStretch(1, 1);
+    ProjectHistoryAction->setMaximumWidth(historyWidths(*ProjectHistoryAction).at(1) + 16);
     l->addLayout(fields);
     ProjectChanges = named(new QLabel, QStringLiteral("ProjectChanges"), QStringLiteral("Changes"));
     ProjectChanges->setTextFormat(Qt::PlainText);
@@ -416,7 +433,9 @@ void TMain::reloadUserChoices() {
 
 void TMain::reloadProjectChoices() {
     dm1->RunQuery(QStringLiteral("SELECT ID, Parent, Title FROM Projects"));
-    QList<controls::TreeComboBox::Item> items;
+    // A task can leave every project again, as it can be created without one.
+    QList<controls::TreeComboBox::Item> items{
+        {controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(no project)")}};
     for (dm1->EQuery.first(); !dm1->EQuery.eof(); dm1->EQuery.next()) {
         const engine::Field& parent = dm1->EQuery.fieldByName(QStringLiteral("Parent"));
         items.append({dm1->EQuery.fieldByName(QStringLiteral("ID")).asInteger(),
@@ -528,7 +547,8 @@ void TMain::SynchNode() {
     r.EstComplDate = EstComplDate->dateTime();
     r.Priority = qint16(Priority->value());
     r.Project = qint32(Project->key());
-    r.ProjectTitle = Project->text();
+    // The tree shows no project title for a task without one, as a load does.
+    r.ProjectTitle = Project->key() == controls::TreeComboBox::NoKey ? QString() : Project->text();
     TaskStore->nodeChanged(node);
 }
 

@@ -142,7 +142,7 @@ class TestDetailPanel : public QObject {
         w.focus(w.task(3));
         QCOMPARE(m.HistoryGrid->model()->rowCount(), 0);
         QCOMPARE(m.TaskChanges->text(), QString());
-        QVERIFY(m.Project->text().isEmpty());
+        QCOMPARE(m.Project->text(), QStringLiteral("(no project)"));
 
         w.focus(m.FindProjectNode(1));
         QCOMPARE(m.NoTask->currentIndex(), 2);
