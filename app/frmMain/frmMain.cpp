@@ -622,8 +622,13 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
     const TaskNodeData& r = TaskStore->record(node);
     if (r.isTask()) {
         if (dm1->ETasks.active() &&
-            (!dm1->ETasks.hasRecord() || dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() != r.ID))
-            dm1->ETasks.locate(QStringLiteral("ID"), r.ID);
+            (!dm1->ETasks.hasRecord() || dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() != r.ID) &&
+            !dm1->ETasks.locate(QStringLiteral("ID"), r.ID)) {
+            // Removed by someone else since the list was loaded: the panel must not show, and
+            // let the user change, whatever row the table stayed on.
+            NoTask->setCurrentIndex(0);
+            StatusPanel0->setText(QStringLiteral("This task no longer exists.  Refresh the view (Ctrl+R)."));
+        }
     } else if (r.isProject() && dm1->EProjects.active()) {
         if (!dm1->EProjects.hasRecord() ||
             dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() != r.Project ||

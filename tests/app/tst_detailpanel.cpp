@@ -376,6 +376,21 @@ class TestDetailPanel : public QObject {
         QVERIFY(!m.ProjectHistoryComment->isEnabled());
     }
 
+    // A task deleted elsewhere after the load: its node must not show another task's fields.
+    void taskGoneSinceTheLoad() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w;
+        QVERIFY(w.m);
+        w.focus(w.task(1));
+        execOn(f, QStringLiteral("DELETE FROM Tasks WHERE ID = 2"));
+        w.focus(w.task(2));
+        QCOMPARE(w.m->NoTask->currentIndex(), 0);
+        w.focus(w.task(3));
+        QCOMPARE(w.m->NoTask->currentIndex(), 1);
+        QCOMPARE(w.m->Title->text(), QStringLiteral("Third"));
+    }
+
     void closingSavesThePendingEdit() {
         GuiFixture f(kLogin);
         createDatabase(f);
