@@ -247,13 +247,22 @@ void TMain::buildLayout() {
     TaskDetails->setObjectName(QStringLiteral("TaskDetails"));
     TaskDetails->addTab(buildTaskInfoPage(), QStringLiteral("Task Info"));
     TaskDetails->addTab(buildCessorPage(), QStringLiteral("Predecessors/Successors"));
-    TaskDetails->addTab(buildTaskHistoryPage(), QStringLiteral("History"));
+    TaskDetails->addTab(
+        buildHistoryPage(TaskHistory, QStringLiteral("TabSheet3"), QStringLiteral("HistoryGrid")),
+        QStringLiteral("History"));
+    HistoryGrid = TaskHistory.grid;
+    TaskChanges = TaskHistory.changes;
     NoTask->addWidget(TaskDetails);
 
     ProjectPages = new QTabWidget;
     ProjectPages->setObjectName(QStringLiteral("ProjectPages"));
     ProjectPages->addTab(buildProjectInfoPage(), QStringLiteral("Project Info"));
-    ProjectPages->addTab(buildProjectHistoryPage(), QStringLiteral("History"));
+    ProjectPages->addTab(buildHistoryPage(ProjectHistory, QStringLiteral("HistorySheet"),
+                                          QStringLiteral("ProjectHistoryGrid")),
+                         QStringLiteral("History"));
+    ProjectChanges = ProjectHistory.changes;
+    // Long change texts of projects wrap.
+    ProjectChanges->setWordWrap(true);
     NoTask->addWidget(ProjectPages);
     MainSplitter->addWidget(NoTask);
     MainSplitter->setStretchFactor(0, 1);

@@ -12,6 +12,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QTableView;
@@ -132,22 +133,24 @@ class TMain : public QMainWindow, public DmHost {
     QWidget* SuccPanel = nullptr;
     QTableView* PredGrid = nullptr;
     QTableView* SuccGrid = nullptr;
-    // Task History page.
+    // A history page: the journal rows, the chosen row's fields and its change text.
+    struct HistoryPane {
+        QTableView* grid = nullptr;
+        QLineEdit* action = nullptr;
+        QLineEdit* date = nullptr;
+        QLineEdit* user = nullptr;
+        QLineEdit* comment = nullptr;
+        QLabel* changes = nullptr;
+        RowsModel* rows = nullptr;
+    };
+    HistoryPane TaskHistory;
+    HistoryPane ProjectHistory;
     QTableView* HistoryGrid = nullptr;
-    QLineEdit* HistoryAction = nullptr;
-    QLineEdit* HistoryDate = nullptr;
-    QLineEdit* HistoryUser = nullptr;
-    QLineEdit* HistoryCommentShown = nullptr;
     QLabel* TaskChanges = nullptr;
     // Project pages.
     QToolButton* ProjectPost = nullptr;
     QToolButton* ProjectCancel = nullptr;
     QLineEdit* ProjectHistoryComment = nullptr;
-    QTableView* ProjectHistoryGrid = nullptr;
-    QLineEdit* ProjectHistoryAction = nullptr;
-    QLineEdit* ProjectHistoryDate = nullptr;
-    QLineEdit* ProjectHistoryUser = nullptr;
-    QLineEdit* ProjectHistoryCommentShown = nullptr;
     QLabel* ProjectChanges = nullptr;
 
     QString LoginName;
@@ -220,13 +223,14 @@ class TMain : public QMainWindow, public DmHost {
     void showDetailPages(controls::NodeId node);
     QWidget* buildTaskInfoPage();
     QWidget* buildCessorPage();
-    QWidget* buildTaskHistoryPage();
+    QWidget* buildHistoryPage(HistoryPane& pane, const QString& pageName, const QString& gridName);
+    QHBoxLayout* navigatorBar(engine::Dataset& ds, const QString& prefix, const QString& commentName,
+                              QToolButton*& post, QToolButton*& cancel, QLineEdit*& comment);
+    void showHistoryRow(HistoryPane& pane, int row);
     QWidget* buildProjectInfoPage();
-    QWidget* buildProjectHistoryPage();
     void bindDetailControls();
     void updateNavigators();
     void reloadProjectHistory();
-    void ZProjectActivityRowChosen(int row);
     void postOrReport(engine::Dataset& ds);
     void cancelOrReport(engine::Dataset& ds);
 
@@ -234,8 +238,6 @@ class TMain : public QMainWindow, public DmHost {
     std::unique_ptr<controls::FieldLinks> m_projectLinks;
     RowsModel* m_predRows = nullptr;
     RowsModel* m_succRows = nullptr;
-    RowsModel* m_historyRows = nullptr;
-    RowsModel* m_projectHistoryRows = nullptr;
     bool m_reloadingProjectHistory = false;
     bool m_discardingNode = false;
 

@@ -210,24 +210,9 @@ QWidget* TMain::buildTaskInfoPage() {
     grid->addLayout(completed, row++, 0, 1, 2);
 
     // DBNavigator2 and the comment for the journal.
-    auto* bar = new QHBoxLayout;
-    TaskPost = navigatorButton(QStringLiteral("TaskPost"), QStringLiteral("Post"),
-                               QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
-    TaskCancel = navigatorButton(QStringLiteral("TaskCancel"), QStringLiteral("Cancel"),
-                                 QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
-    HistoryComment =
-        named(new QLineEdit, QStringLiteral("HistoryComment"), QStringLiteral("History Comment"));
-    HistoryComment->setPlaceholderText(QStringLiteral("History Comment"));
-    HistoryComment->setToolTip(QStringLiteral("History Comment"));
-    // The journal's comment column holds 80 characters; the field takes no more.
-    HistoryComment->setMaxLength(kCommentSize);
-    HistoryComment->setEnabled(false);
-    bar->addWidget(TaskPost);
-    bar->addWidget(TaskCancel);
-    bar->addWidget(HistoryComment, 1);
-    grid->addLayout(bar, row++, 0, 1, 2);
-    connect(TaskPost, &QToolButton::clicked, this, [this] { postOrReport(dm1->ETasks); });
-    connect(TaskCancel, &QToolButton::clicked, this, [this] { cancelOrReport(dm1->ETasks); });
+    grid->addLayout(navigatorBar(dm1->ETasks, QStringLiteral("Task"), QStringLiteral("History Comment"),
+                                 TaskPost, TaskCancel, HistoryComment),
+                    row++, 0, 1, 2);
 
     // Leaving these shows their value in the tree at once, before the row is saved.
     for (QWidget* w : std::initializer_list<QWidget*>{Title, AssignedTo, Status, Priority, DBCheckBox1})
@@ -264,35 +249,59 @@ QWidget* TMain::buildCessorPage() {
     return TabSheet4;
 }
 
-QWidget* TMain::buildTaskHistoryPage() {
-    auto* page = named(new QWidget, QStringLiteral("TabSheet3"));
+QHBoxLayout* TMain::navigatorBar(engine::Dataset& ds, const QString& prefix, const QString& commentName,
+                                 QToolButton*& post, QToolButton*& cancel, QLineEdit*& comment) {
+    post = navigatorButton(prefix + QStringLiteral("Post"), QStringLiteral("Post"),
+                           QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
+    cancel = navigatorButton(prefix + QStringLiteral("Cancel"), QStringLiteral("Cancel"),
+                             QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
+    comment = named(new QLineEdit, QString(commentName).remove(QLatin1Char(' ')), commentName);
+    comment->setPlaceholderText(commentName);
+    comment->setToolTip(commentName);
+    // The journal's comment column holds 80 characters; the field takes no more.
+    comment->setMaxLength(kCommentSize);
+    comment->setEnabled(false);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(post);
+    bar->addWidget(cancel);
+    bar->addWidget(comment, 1);
+    connect(post, &QToolButton::clicked, this, [this, &ds] { postOrReport(ds); });
+    connect(cancel, &QToolButton::clicked, this, [this, &ds] { cancelOrReport(ds); });
+    return bar;
+}
+
+QWidget* TMain::buildHistoryPage(HistoryPane& pane, const QString& pageName, const QString& gridName) {
+    auto* page = named(new QWidget, pageName);
     auto* l = new QVBoxLayout(page);
-    m_historyRows = historyModel(this);
-    HistoryGrid = grid(QStringLiteral("HistoryGrid"), QStringLiteral("History"), m_historyRows);
-    setWidths(HistoryGrid, historyWidths(*HistoryGrid));
-    l->addWidget(HistoryGrid, 1);
+    pane.rows = historyModel(this);
+    pane.grid = grid(gridName, QStringLiteral("History"), pane.rows);
+    setWidths(pane.grid, historyWidths(*pane.grid));
+    l->addWidget(pane.grid, 1);
     auto* fields = new QGridLayout;
-    HistoryAction = shownField(QStringLiteral("HistoryAction"), QStringLiteral("Action"));
-    HistoryDate = shownField(QStringLiteral("HistoryDate"), QStringLiteral("Date"));
-    HistoryUser = shownField(QStringLiteral("HistoryUser"), QStringLiteral("User"));
-    HistoryCommentShown = shownField(QStringLiteral("HistoryCommentShown"), QStringLiteral("Comment"));
-    fields->addWidget(HistoryAction, 0, 0);
-    fields->addWidget(HistoryUser, 0, 1);
-    fields->addWidget(HistoryDate, 1, 0, 1, 2);
-    fields->addWidget(HistoryCommentShown, 2, 0, 1, 2);
+    pane.action = shownField(gridName + QStringLiteral("Action"), QStringLiteral("Action"));
+    pane.date = shownField(gridName + QStringLiteral("Date"), QStringLiteral("Date"));
+    pane.user = shownField(gridName + QStringLiteral("User"), QStringLiteral("User"));
+    pane.comment = shownField(gridName + QStringLiteral("Comment"), QStringLiteral("Comment"));
+    fields->addWidget(pane.action, 0, 0);
+    fields->addWidget(pane.user, 0, 1);
+    fields->addWidget(pane.date, 1, 0, 1, 2);
+    fields->addWidget(pane.comment, 2, 0, 1, 2);
     fields->setColumnStretch(1, 1);
-    HistoryAction->setMaximumWidth(historyWidths(*HistoryAction).at(1) + 16);
+    pane.action->setMaximumWidth(historyWidths(*pane.action).at(1) + 16);
     l->addLayout(fields);
-    TaskChanges = named(new QLabel, QStringLiteral("TaskChanges"), QStringLiteral("Changes"));
-    TaskChanges->setTextFormat(Qt::PlainText);
-    TaskChanges->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    TaskChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pane.changes = named(new QLabel,
+                         pageName == QLatin1String("TabSheet3") ? QStringLiteral("TaskChanges")
+                                                                : QStringLiteral("ProjectChanges"),
+                         QStringLiteral("Changes"));
+    pane.changes->setTextFormat(Qt::PlainText);
+    pane.changes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pane.changes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setWidget(TaskChanges);
+    scroll->setWidget(pane.changes);
     l->addWidget(scroll, 1);
-    connect(HistoryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { ZActivityAfterScroll(current.row()); });
+    connect(pane.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, &pane](const QModelIndex& current) { showHistoryRow(pane, current.row()); });
     return page;
 }
 
@@ -322,57 +331,12 @@ QWidget* TMain::buildProjectInfoPage() {
         grid->addWidget(edit, row++, 1);
     }
     grid->setRowStretch(row++, 1);
-    auto* bar = new QHBoxLayout;
-    ProjectPost = navigatorButton(QStringLiteral("ProjectPost"), QStringLiteral("Post"),
-                                  QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
-    ProjectCancel = navigatorButton(QStringLiteral("ProjectCancel"), QStringLiteral("Cancel"),
-                                    QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
-    ProjectHistoryComment = named(new QLineEdit, QStringLiteral("ProjectHistoryComment"),
-                                  QStringLiteral("Project History Comment"));
-    ProjectHistoryComment->setPlaceholderText(QStringLiteral("Project History Comment"));
-    ProjectHistoryComment->setToolTip(QStringLiteral("Project History Comment"));
-    ProjectHistoryComment->setMaxLength(kCommentSize);
-    ProjectHistoryComment->setEnabled(false);
-    bar->addWidget(ProjectPost);
-    bar->addWidget(ProjectCancel);
-    bar->addWidget(ProjectHistoryComment, 1);
-    grid->addLayout(bar, row++, 0, 1, 2);
-    connect(ProjectPost, &QToolButton::clicked, this, [this] { postOrReport(dm1->EProjects); });
-    connect(ProjectCancel, &QToolButton::clicked, this, [this] { cancelOrReport(dm1->EProjects); });
+    grid->addLayout(navigatorBar(dm1->EProjects, QStringLiteral("Project"),
+                                 QStringLiteral("Project History Comment"), ProjectPost, ProjectCancel,
+                                 ProjectHistoryComment),
+                    row++, 0, 1, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectStatus, ProjectOwner})
         w->installEventFilter(this);
-    return page;
-}
-
-QWidget* TMain::buildProjectHistoryPage() {
-    auto* page = named(new QWidget, QStringLiteral("HistorySheet"));
-    auto* l = new QVBoxLayout(page);
-    m_projectHistoryRows = historyModel(this);
-    ProjectHistoryGrid =
-        grid(QStringLiteral("ProjectHistoryGrid"), QStringLiteral("Project History"), m_projectHistoryRows);
-    setWidths(ProjectHistoryGrid, historyWidths(*ProjectHistoryGrid));
-    l->addWidget(ProjectHistoryGrid, 1);
-    auto* fields = new QGridLayout;
-    ProjectHistoryAction = shownField(QStringLiteral("ProjectHistoryAction"), QStringLiteral("Action"));
-    ProjectHistoryDate = shownField(QStringLiteral("ProjectHistoryDate"), QStringLiteral("Date"));
-    ProjectHistoryUser = shownField(QStringLiteral("ProjectHistoryUser"), QStringLiteral("User"));
-    ProjectHistoryCommentShown =
-        shownField(QStringLiteral("ProjectHistoryCommentShown"), QStringLiteral("Comment"));
-    fields->addWidget(ProjectHistoryAction, 0, 0);
-    fields->addWidget(ProjectHistoryUser, 0, 1);
-    fields->addWidget(ProjectHistoryDate, 1, 0, 1, 2);
-    fields->addWidget(ProjectHistoryCommentShown, 2, 0, 1, 2);
-    fields->setColumnStretch(1, 1);
-    ProjectHistoryAction->setMaximumWidth(historyWidths(*ProjectHistoryAction).at(1) + 16);
-    l->addLayout(fields);
-    ProjectChanges = named(new QLabel, QStringLiteral("ProjectChanges"), QStringLiteral("Changes"));
-    ProjectChanges->setTextFormat(Qt::PlainText);
-    ProjectChanges->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ProjectChanges->setWordWrap(true);
-    ProjectChanges->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(ProjectChanges, 1);
-    connect(ProjectHistoryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { ZProjectActivityRowChosen(current.row()); });
     return page;
 }
 
@@ -459,39 +423,38 @@ void TMain::taskRecordChanged() {
     DBText7->setText(row && id > 0 ? QString::number(id) : QString());
     m_predRows->reload(dm1->EPredecessors);
     m_succRows->reload(dm1->ESuccessors);
-    m_historyRows->reload(dm1->EActivity);
-    if (m_historyRows->rowCount() > 0)
-        HistoryGrid->setCurrentIndex(m_historyRows->index(0, 0));
+    TaskHistory.rows->reload(dm1->EActivity);
+    if (TaskHistory.rows->rowCount() > 0)
+        HistoryGrid->setCurrentIndex(TaskHistory.rows->index(0, 0));
     else
         ZActivityAfterScroll(-1);
     updateNavigators();
 }
 
+void TMain::showHistoryRow(HistoryPane& pane, int row) {
+    pane.action->setText(pane.rows->value(row, QStringLiteral("ChangeDesc")).toString());
+    pane.date->setText(stampText(pane.rows->value(row, QStringLiteral("ChangeDate"))));
+    pane.user->setText(pane.rows->value(row, QStringLiteral("DisplayName")).toString());
+    pane.comment->setText(pane.rows->value(row, QStringLiteral("Comment")).toString());
+    const QString changes = pane.rows->value(row, QStringLiteral("Changes")).toString();
+    if (&pane == &ProjectHistory)
+        showProjectChanges(changes);
+    else
+        pane.changes->setText(changes);
+}
+
 void TMain::ZActivityAfterScroll(int row) {
-    HistoryAction->setText(m_historyRows->value(row, QStringLiteral("ChangeDesc")).toString());
-    HistoryDate->setText(stampText(m_historyRows->value(row, QStringLiteral("ChangeDate"))));
-    HistoryUser->setText(m_historyRows->value(row, QStringLiteral("DisplayName")).toString());
-    HistoryCommentShown->setText(m_historyRows->value(row, QStringLiteral("Comment")).toString());
-    TaskChanges->setText(m_historyRows->value(row, QStringLiteral("Changes")).toString());
+    showHistoryRow(TaskHistory, row);
 }
 
 void TMain::reloadProjectHistory() {
     m_reloadingProjectHistory = true;
-    m_projectHistoryRows->reload(dm1->EProjectActivity);
+    ProjectHistory.rows->reload(dm1->EProjectActivity);
     m_reloadingProjectHistory = false;
-    if (m_projectHistoryRows->rowCount() > 0)
-        ProjectHistoryGrid->setCurrentIndex(m_projectHistoryRows->index(0, 0));
+    if (ProjectHistory.rows->rowCount() > 0)
+        ProjectHistory.grid->setCurrentIndex(ProjectHistory.rows->index(0, 0));
     else
-        ZProjectActivityRowChosen(-1);
-}
-
-void TMain::ZProjectActivityRowChosen(int row) {
-    ProjectHistoryAction->setText(m_projectHistoryRows->value(row, QStringLiteral("ChangeDesc")).toString());
-    ProjectHistoryDate->setText(stampText(m_projectHistoryRows->value(row, QStringLiteral("ChangeDate"))));
-    ProjectHistoryUser->setText(m_projectHistoryRows->value(row, QStringLiteral("DisplayName")).toString());
-    ProjectHistoryCommentShown->setText(
-        m_projectHistoryRows->value(row, QStringLiteral("Comment")).toString());
-    showProjectChanges(m_projectHistoryRows->value(row, QStringLiteral("Changes")).toString());
+        showHistoryRow(ProjectHistory, -1);
 }
 
 void TMain::showProjectChanges(const QString& changes) {

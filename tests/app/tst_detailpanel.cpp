@@ -137,7 +137,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(m.TaskChanges->text(), QStringLiteral("Priority: 3\r\n"));
         m.HistoryGrid->setCurrentIndex(h->index(1, 0));
         QCOMPARE(m.TaskChanges->text(), QStringLiteral("Title: Second\r\n"));
-        QCOMPARE(m.HistoryCommentShown->text(), QStringLiteral("older"));
+        QCOMPARE(m.TaskHistory.comment->text(), QStringLiteral("older"));
 
         w.focus(w.task(3));
         QCOMPARE(m.HistoryGrid->model()->rowCount(), 0);
@@ -346,12 +346,12 @@ class TestDetailPanel : public QObject {
         QCOMPARE(journal(f, "ProjectActivity"),
                  (QStringList{"I|1|Title: Alpha\r\n|", "E|1|Title: Alpha's\r\n|renamed"}));
         // Oldest first; the user who is gone stays, with no name.
-        QAbstractItemModel* h = m.ProjectHistoryGrid->model();
+        QAbstractItemModel* h = m.ProjectHistory.grid->model();
         QCOMPARE(h->rowCount(), 2);
         QCOMPARE(h->index(0, 1).data().toString(), QStringLiteral("Added"));
         QCOMPARE(h->index(0, 2).data().toString(), QString());
         QCOMPARE(h->index(1, 2).data().toString(), QStringLiteral("Alice A."));
-        m.ProjectHistoryGrid->setCurrentIndex(h->index(1, 0));
+        m.ProjectHistory.grid->setCurrentIndex(h->index(1, 0));
         QCOMPARE(m.ProjectChanges->text(), QStringLiteral("Title: Alpha's\r\n"));
 
         // Esc discards a project edit.
