@@ -398,7 +398,15 @@ void Dataset::remove() {
     const bool lockedHere = m_state == DatasetState::Browse;
     if (lockedHere)
         lockCurrent();
-    if (!fire(events.beforeDelete) || !fire(events.beforeScroll)) {
+    bool go = false;
+    try {
+        go = fire(events.beforeDelete) && fire(events.beforeScroll);
+    } catch (...) {
+        if (lockedHere)
+            unlockCurrent();
+        throw;
+    }
+    if (!go) {
         if (lockedHere)
             unlockCurrent();
         return;

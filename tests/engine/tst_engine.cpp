@@ -354,11 +354,14 @@ class TstEngine : public QObject {
     // What goes with a deleted row (its journal row, say) commits with the delete or not at all.
     void workWithADeleteCommitsTogether_data() {
         QTest::addColumn<bool>("fails");
-        QTest::newRow("succeeds") << false;
-        QTest::newRow("fails") << true;
+        QTest::addColumn<bool>("refusedBefore");
+        QTest::newRow("succeeds") << false << false;
+        QTest::newRow("fails") << true << false;
+        QTest::newRow("refused before") << true << true;
     }
     void workWithADeleteCommitsTogether() {
         QFETCH(bool, fails);
+        QFETCH(bool, refusedBefore);
         Database db, other(QStringLiteral("other"));
         db.open(data());
         other.open(data());
@@ -375,6 +378,11 @@ class TstEngine : public QObject {
             if (fails)
                 throw EngineError(1000 + 19, QStringLiteral("refused"));
         };
+        if (refusedBefore)
+            projects.events.beforeDelete = [&](Dataset&) {
+                rowsSeen = 1;
+                throw EngineError(1000 + 19, QStringLiteral("refused"));
+            };
         projects.open();
         QCOMPARE(errorCode([&] { projects.remove(); }), fails ? 1000 + 19 : 0);
         QCOMPARE(rowsSeen, 1);
