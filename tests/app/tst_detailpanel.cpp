@@ -105,6 +105,7 @@ class TestDetailPanel : public QObject {
                               "VALUES (2, 2, 'E', 'Title: Second\r\n', 'older', '2026-01-01 10:00:00.000'), "
                               "(2, 1, 'X', 'Priority: 3\r\n', 'newer', '2026-01-02 10:00:00.000'), "
                               "(2, 9, 'E', 'gone user', '', '2026-01-03 10:00:00.000')"));
+        execOn(f, QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (2, 1)"));
         Window w(1);
         QVERIFY(w.m);
         TMain& m = *w.m;
@@ -138,6 +139,14 @@ class TestDetailPanel : public QObject {
         m.HistoryGrid->setCurrentIndex(h->index(1, 0));
         QCOMPARE(m.TaskChanges->text(), QStringLiteral("Title: Second\r\n"));
         QCOMPARE(m.TaskHistory.comment->text(), QStringLiteral("older"));
+
+        // The dependency lists follow the task, in both directions.
+        QCOMPARE(m.PredGrid->model()->rowCount(), 1);
+        QCOMPARE(m.PredGrid->model()->index(0, 1).data().toString(), QStringLiteral("First"));
+        QCOMPARE(m.SuccGrid->model()->rowCount(), 0);
+        w.focus(w.task(1));
+        QCOMPARE(m.PredGrid->model()->rowCount(), 0);
+        QCOMPARE(m.SuccGrid->model()->index(0, 1).data().toString(), QStringLiteral("Second"));
 
         w.focus(w.task(3));
         QCOMPARE(m.HistoryGrid->model()->rowCount(), 0);
