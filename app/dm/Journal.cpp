@@ -6,12 +6,6 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString shortDate(double number, const QLocale& locale) {
-    if (number == 0)
-        return QString();
-    return locale.toString(engine::dateFromNumber(number), QLocale::ShortFormat);
-}
-
 // A project named by its title, or by its id when there is no such project.
 QString projectName(qint64 id, const std::function<QString(qint64)>& projectTitle) {
     QString title;
@@ -29,6 +23,17 @@ void addLine(QString& text, const char* label, const QString& value) {
 }
 
 } // namespace
+
+QString ShortDateText(double number, const QLocale& locale) {
+    if (number == 0)
+        return QString();
+    return locale.toString(engine::dateFromNumber(number), QLocale::ShortFormat);
+}
+
+QString StatusWord(int code) {
+    static const char* const kWords[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
+    return code >= 0 && code <= 3 ? QString::fromLatin1(kWords[code]) : QString();
+}
 
 QString TaskJournalText(const TaskValues& old, const TaskValues& now, const JournalLookups& lookups,
                         const QLocale& locale) {
@@ -49,9 +54,9 @@ QString TaskJournalText(const TaskValues& old, const TaskValues& now, const Jour
         addLine(text, "Assigned To: ", name);
     }
     if (now.due != old.due)
-        addLine(text, "Due: ", shortDate(now.due, locale));
+        addLine(text, "Due: ", ShortDateText(now.due, locale));
     if (now.estComplDate != old.estComplDate)
-        addLine(text, "Est. Compl. Date: ", shortDate(now.estComplDate, locale));
+        addLine(text, "Est. Compl. Date: ", ShortDateText(now.estComplDate, locale));
     if (workingFlag(now.working) != workingFlag(old.working)) {
         QString value;
         if (!now.working.isNull())
@@ -85,11 +90,11 @@ QString ProjectJournalText(const ProjectValues& old, const ProjectValues& now,
     if (now.statusText != old.statusText)
         addLine(text, "Status: ", now.statusText);
     if (now.startDate != old.startDate)
-        addLine(text, "Start Date: ", shortDate(now.startDate, locale));
+        addLine(text, "Start Date: ", ShortDateText(now.startDate, locale));
     if (now.dueDate != old.dueDate)
-        addLine(text, "Due Date: ", shortDate(now.dueDate, locale));
+        addLine(text, "Due Date: ", ShortDateText(now.dueDate, locale));
     if (now.dateComplete != old.dateComplete)
-        addLine(text, "Date Complete: ", shortDate(now.dateComplete, locale));
+        addLine(text, "Date Complete: ", ShortDateText(now.dateComplete, locale));
     if (now.ownerText != old.ownerText)
         addLine(text, "Owner: ", now.ownerText);
     if (now.parent != old.parent)

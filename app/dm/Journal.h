@@ -28,6 +28,14 @@ struct JournalLookups {
     std::function<QString(qint64)> userDisplayName; // null when no user has that id
 };
 
+// A date-time number as the journals and the windows show it: the locale's short date, empty for
+// no date (0).
+QString ShortDateText(double number, const QLocale& locale = QLocale::system());
+
+// The standard description of a status code (0 to 3), as the status table is first filled; empty
+// for any other code.
+QString StatusWord(int code);
+
 // The text of Activity.Changes for a task changed from old to now; empty when nothing changed.
 // Dates are written in the locale's short date format.
 QString TaskJournalText(const TaskValues& old, const TaskValues& now, const JournalLookups& lookups,

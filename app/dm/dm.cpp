@@ -194,13 +194,11 @@ void Tdm1::addFirstAdministrator() {
     EUsers.fieldByName(QStringLiteral("Administrator")).setValue(1);
     EUsers.fieldByName(QStringLiteral("ProjectAdmin")).setValue(1);
     EUsers.post();
-    static const char* const texts[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
     for (int code = 0; code <= 3; ++code) {
         if (EStatusDescs.lookup(QStringLiteral("StatusCode"), code, QStringLiteral("StatusCode")).isNull()) {
             EStatusDescs.insert();
             EStatusDescs.fieldByName(QStringLiteral("StatusCode")).setValue(code);
-            EStatusDescs.fieldByName(QStringLiteral("Description"))
-                .setValue(QString::fromLatin1(texts[code]));
+            EStatusDescs.fieldByName(QStringLiteral("Description")).setValue(StatusWord(code));
             EStatusDescs.post();
         }
     }

@@ -111,14 +111,12 @@ void Tdm1::DBFProjectsBeforeDelete(engine::Dataset& ds) {
 }
 
 void Tdm1::ZProjectsCalcFields(engine::Dataset& ds) {
-    static const char* const kStatusTexts[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
     if (!m_host || !m_host->mainWindowExists())
         return;
     const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
-    if (status.isNull() || status.asInteger() < 0 || status.asInteger() > 3)
+    if (status.isNull() || StatusWord(int(status.asInteger())).isEmpty())
         return;
-    ds.fieldByName(QStringLiteral("StatusDesc"))
-        .setValue(QString::fromLatin1(kStatusTexts[status.asInteger()]));
+    ds.fieldByName(QStringLiteral("StatusDesc")).setValue(StatusWord(int(status.asInteger())));
 }
 
 void Tdm1::ZProjectActivityCalcFields(engine::Dataset& ds) {

@@ -45,7 +45,6 @@ void Tdm1::DBFTasksAfterInsert(engine::Dataset& ds) {
     ds.fieldByName(QStringLiteral("Project")).setValue(-1);
     ds.fieldByName(QStringLiteral("Status")).setValue(1);
     if (m_host) {
-        m_host->taskRecordChanged();
         m_host->taskInsertStarted();
         m_host->setHistoryComment(true);
     }
@@ -98,7 +97,6 @@ void Tdm1::writeTaskJournal(engine::Dataset& ds) {
 void Tdm1::DBFTasksAfterPost(engine::Dataset& ds) {
     if (!m_host)
         return;
-    m_host->taskRecordChanged();
     m_host->SynchNode();
     DBFTasksAfterScroll(ds);
     m_host->focusTaskTree();

@@ -1,5 +1,6 @@
 #include "frmMain/TaskIcon.h"
 
+#include "dm/Journal.h"
 #include "engine/DateTimeNumber.h"
 
 #include <QPainter>
@@ -61,18 +62,8 @@ QColor statusColour(qint16 status) {
 }
 
 QString statusWord(qint16 status) {
-    switch (status) {
-    case 0:
-        return QStringLiteral("Deleted");
-    case 1:
-        return QStringLiteral("Incomplete");
-    case 2:
-        return QStringLiteral("Complete");
-    case 3:
-        return QStringLiteral("On Hold");
-    default:
-        return QStringLiteral("Unknown status");
-    }
+    const QString word = StatusWord(status);
+    return word.isEmpty() ? QStringLiteral("Unknown status") : word;
 }
 
 QString linkWords(char state, const QString& noun) {

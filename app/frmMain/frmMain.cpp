@@ -74,12 +74,6 @@ QString statusText(int status) {
     }
 }
 
-QString dateText(double number) {
-    if (number == 0)
-        return {};
-    return QLocale::system().toString(engine::dateFromNumber(number), QLocale::ShortFormat);
-}
-
 // Only whole numbers survive into a filter list; what else a hand-edited file holds is reported.
 QList<qint64> idList(const QStringList& items, QStringList* rejected) {
     QList<qint64> out;
@@ -513,11 +507,10 @@ void TMain::rebuildFilterCaptions() {
     };
     ProjectList->setText(names(dm1->EProjects, QStringLiteral("Title"), ProjectFilter));
     UsernameList->setText(names(dm1->EUsers, QStringLiteral("DisplayName"), UserFilter));
-    static const char* const statusNames[] = {"Deleted", "Incomplete", "Complete", "On Hold"};
     QString statuses;
     for (qint64 code : StatusFilter)
         if (code >= 0 && code <= 3)
-            statuses += QString::fromLatin1(statusNames[code]) + QLatin1Char(';');
+            statuses += StatusWord(int(code)) + QLatin1Char(';');
     StatusList->setText(statuses);
 }
 
@@ -640,8 +633,7 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
         }
     } else if (r.isProject() && dm1->EProjects.active()) {
         if (!dm1->EProjects.hasRecord() ||
-            dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() != r.Project ||
-            dm1->EProjects.state() != engine::DatasetState::Browse)
+            dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() != r.Project)
             dm1->EProjects.locate(QStringLiteral("ID"), r.Project);
         m_projectLinks->refreshAll();
         reloadProjectHistory();
@@ -666,9 +658,9 @@ QVariant TMain::TaskTreeCellData(NodeId node, int column, int role) const {
         case ColAssignedTo:
             return r.AssignedName;
         case ColEstComplDate:
-            return dateText(r.EstComplDate);
+            return ShortDateText(r.EstComplDate);
         case ColDue:
-            return dateText(r.Due);
+            return ShortDateText(r.Due);
         case ColProject:
             return r.ProjectTitle;
         default:

@@ -91,7 +91,6 @@ class TMain : public QMainWindow, public DmHost {
     void taskInsertStarted() override;
     void clearInsertAnchor() override { InsertAnchor = controls::NoNode; }
     void deleteInsertedNode() override;
-    void restoreInTreeEditors(const TaskValues& old) override;
     void focusInsertAnchor() override;
     void taskRecordChanged() override;
     QString projectHistoryComment() const override;

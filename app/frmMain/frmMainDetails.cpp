@@ -66,12 +66,6 @@ QToolButton* navigatorButton(const QString& name, const QString& text, const QSt
     return b;
 }
 
-QString shortDate(double number) {
-    if (number == 0)
-        return {};
-    return QLocale::system().toString(engine::dateFromNumber(number), QLocale::ShortFormat);
-}
-
 // Journal time stamps are stored as local time with milliseconds.
 QString stampText(const QVariant& stamp) {
     QDateTime t = stamp.toDateTime();
@@ -417,7 +411,7 @@ void TMain::taskRecordChanged() {
     m_taskLinks->refreshAll();
     engine::TableDataset& tasks = dm1->ETasks;
     const bool row = tasks.active() && tasks.hasRecord();
-    DBEdit1->setText(row ? shortDate(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
+    DBEdit1->setText(row ? ShortDateText(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
                          : QString());
     const qint64 id = row ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : 0;
     DBText7->setText(row && id > 0 ? QString::number(id) : QString());
@@ -538,10 +532,6 @@ void TMain::deleteInsertedNode() {
     }
 }
 
-void TMain::restoreInTreeEditors(const TaskValues&) {
-    // The in-tree editors arrive with in-place editing; the panel is refreshed from the row.
-}
-
 void TMain::focusInsertAnchor() {
     if (InsertAnchor != NoNode && TaskStore->isValid(InsertAnchor))
         TaskTree->setFocusedNode(InsertAnchor, 0);
@@ -631,14 +621,10 @@ void TMain::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        // A pick from a drop-down list takes the focus to its popup for a moment: that is not leaving.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason) {
-            if (watched == Title || watched == AssignedTo || watched == Status || watched == Priority ||
-                watched == DBCheckBox1 || watched == ProjectStatus || watched == ProjectOwner)
-                SynchNode();
-        }
-    }
+    // Only the controls whose leaving updates the tree are watched. A pick from a drop-down list
+    // takes the focus to its popup for a moment: that is not leaving.
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        SynchNode();
     return QMainWindow::eventFilter(watched, event);
 }
