@@ -1,6 +1,7 @@
 // The record rules of the task record: defaults, completion dates, the journal row of every
 // change, and the lists that follow the current task.
 #include "dm/dm.h"
+#include "os/Os.h"
 
 #include <QDate>
 #include <QStringList>
@@ -66,7 +67,7 @@ void Tdm1::DBFTasksAfterEdit(engine::Dataset&) {
 void Tdm1::DBFTasksBeforePost(engine::Dataset& ds) {
     // Completion is stamped when a task becomes complete; nothing ever clears it.
     if (ds.fieldByName(QStringLiteral("Status")).asInteger() == 2 && OldTaskValues.status != 2)
-        ds.fieldByName(QStringLiteral("DateComplete")).setValue(QDate::currentDate());
+        ds.fieldByName(QStringLiteral("DateComplete")).setValue(os::today());
 }
 
 void Tdm1::writeTaskJournal(engine::Dataset& ds) {

@@ -670,7 +670,7 @@ QVariant TMain::TaskTreeCellData(NodeId node, int column, int role) const {
     if (role == Qt::AccessibleTextRole && column == ColWorking && r.isTask())
         return r.Working ? QStringLiteral("Working") : QStringLiteral("Not working");
     if (role == Qt::AccessibleDescriptionRole && column == ColTitle && r.isTask())
-        return StatusIconDescription(r, QDate::currentDate());
+        return StatusIconDescription(r, os::today());
     return {};
 }
 
@@ -693,7 +693,7 @@ void TMain::TaskTreeDrawCell(QPainter& p, const controls::CellPaint& cell) const
         return;
     }
     if (cell.column == ColTitle && r.isTask()) {
-        DrawStatusIcon(p, QRect(c.left(), top, c.width(), 17), r, QDate::currentDate());
+        DrawStatusIcon(p, QRect(c.left(), top, c.width(), 17), r, os::today());
         left += 15;
     }
     p.setPen(ink);

@@ -1,4 +1,5 @@
 #include "controls/DateEdit.h"
+#include "os/Os.h"
 
 #include "engine/DateTimeNumber.h"
 
@@ -21,7 +22,7 @@ class InnerEdit : public QDateEdit {
     void stepBy(int steps) override {
         // Stepping from no date starts at today rather than at the placeholder's day.
         if (date() == minimumDate())
-            setDate(QDate::currentDate());
+            setDate(os::today());
         else
             QDateEdit::stepBy(steps);
     }
@@ -112,7 +113,7 @@ bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
         return true;
     // An empty editor would open its calendar on the placeholder's day in 1899.
     if (watched == m_calendar && event->type() == QEvent::Show && isEmpty())
-        static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(QDate::currentDate());
+        static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(os::today());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -23,7 +23,23 @@ std::function<bool(const QString&)>& shellHandler() {
     static std::function<bool(const QString&)> h;
     return h;
 }
+QDateTime& pinnedClock() {
+    static QDateTime t;
+    return t;
+}
 } // namespace
+
+QDateTime now() {
+    return pinnedClock().isValid() ? pinnedClock() : QDateTime::currentDateTime();
+}
+
+QDate today() {
+    return now().date();
+}
+
+void setClockForTesting(const QDateTime& pinned) {
+    pinnedClock() = pinned;
+}
 
 QString loginName() {
     QString name = loginOverride();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,8 +23,14 @@ QString dataFolder();
 // Returns false when no handler could be started.
 bool shellOpen(const QString& target);
 
+// The program's one clock: completion dates, overdue marks and date editors all read it.
+QDateTime now();
+QDate today();
+
 // Seams for tests: what the real services would report, and where shell requests go.
 void setLoginNameForTesting(const QString& name);
+// Pins the clock; an invalid value lets it run again.
+void setClockForTesting(const QDateTime& pinned);
 void setProgramFolderForTesting(const QString& folder);
 void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler);
 
