@@ -104,7 +104,7 @@ class RawRead {
         QSqlQuery q(m_db.connection());
         q.setForwardOnly(true);
         if (!q.exec(m_sql))
-            throw engine::EngineError::fromSql(q.lastError(), m_sql);
+            throw m_db.dialect().error(q.lastError());
         const int n = q.record().count();
         qint64 count = 0;
         while (q.next()) {

@@ -199,14 +199,13 @@ QString TaskQueryText(const TaskFilters& filters) {
 void CalcDependencyState(Tdm1& dm, TaskNodeData& node) {
     auto letter = [&](const QString& sql) {
         char state = 'N';
-        dm.RunQuery(sql, {node.ID});
-        for (dm.EQuery.first(); !dm.EQuery.eof(); dm.EQuery.next()) {
-            if (dm.EQuery.fields().first()->asInteger() != 2)
+        // A statement of its own: callers may be walking EQuery.
+        dm.EDBDatabase1.select(sql, {node.ID}, [&](const QSqlQuery& q) {
+            if (q.value(0).toLongLong() != 2)
                 state = 'I';
             else if (state == 'N')
                 state = 'C';
-        }
-        dm.EQuery.close();
+        });
         return state;
     };
     node.PredState = letter(QStringLiteral(

@@ -1,6 +1,5 @@
 #include "dm/dm.h"
 
-#include "engine/SqliteDialect.h"
 #include "os/Os.h"
 
 #include <QDir>
@@ -162,17 +161,15 @@ void Tdm1::prepareFirstStart() {
         EDBDatabase1.close();
         return empty;
     };
-    if (!isNew())
-        return;
     if (!engine::Database::makeDataFolder(m_dataFolder))
         throw EngineError(engine::ErrCannotOpen,
                           QStringLiteral("Cannot create the folder %1 for the database").arg(m_dataFolder));
     // Two copies started at once on a new folder: one creates, the other waits and finds it done.
+    // The check runs under the lock as well, so that nobody takes a half-created file for a
+    // finished one. A folder that cannot hold the lock file is reported when the database opens.
     engine::RowLocks boot;
-    QString error;
-    if (!boot.open(QDir(m_dataFolder).filePath(engine::Database::lockFileName()), &error))
-        throw EngineError(engine::ErrCannotOpen, error);
-    boot.lockExclusive(engine::RowLocks::kBootstrapSlot, true);
+    if (boot.open(QDir(m_dataFolder).filePath(engine::Database::lockFileName())))
+        boot.lockExclusive(engine::RowLocks::kBootstrapSlot, true);
     if (isNew())
         CreateLocalDatabase();
 }
@@ -272,9 +269,7 @@ void Tdm1::CreateLocalDatabase() {
                 } catch (const EngineError&) {
                 }
             }
-            RunQuery(engine::sqlite::createTableStatement(table));
-            for (const QString& index : engine::sqlite::createIndexStatements(table))
-                RunQuery(index);
+            EDBDatabase1.createTable(table);
         }
     } catch (const EngineError& e) {
         message(e.message(), MessageKind::Error);

@@ -4,9 +4,6 @@
 #include "dm/dm.h"
 
 namespace {
-// How the engine reports a refused constraint, so callers treat both alike.
-const int kConstraintRefused = 1000 + 19;
-
 // A lookup only reads: the table neither moves nor changes.
 QString lookupText(const engine::TableDataset& table, const char* keyField, qint64 key,
                    const char* resultField) {
@@ -63,7 +60,7 @@ void Tdm1::DBFProjectsBeforePost(engine::Dataset& ds) {
     const engine::Field& parent = ds.fieldByName(QStringLiteral("Parent"));
     // A new project has no id yet, so it cannot be its own parent.
     if (!id.isNull() && !parent.isNull() && id.asInteger() == parent.asInteger())
-        throw engine::EngineError(kConstraintRefused, QStringLiteral("ID = Parent"));
+        throw engine::EngineError(engine::ErrConstraint, QStringLiteral("ID = Parent"));
 }
 
 void Tdm1::writeProjectJournal(engine::Dataset& ds) {
@@ -72,10 +69,10 @@ void Tdm1::writeProjectJournal(engine::Dataset& ds) {
     });
     const int commentSize = EProjectActivity.fieldByName(QStringLiteral("Comment")).size();
     const QString comment = (m_host ? m_host->projectHistoryComment() : QString()).left(commentSize);
-    RunQuery(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType, Changes, Comment) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             {ds.fieldByName(QStringLiteral("ID")).value(), CurrentUserID, QString(ProjectChangeType),
-              journalText(changes), journalText(comment)});
+    EDBDatabase1.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType, Changes, Comment) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {ds.fieldByName(QStringLiteral("ID")).value(), CurrentUserID,
+                       QString(ProjectChangeType), journalText(changes), journalText(comment)});
 }
 
 void Tdm1::DBFProjectsAfterPost(engine::Dataset& ds) {
@@ -103,11 +100,12 @@ void Tdm1::ZProjectsAfterCancel(engine::Dataset&) {
 
 void Tdm1::DBFProjectsBeforeDelete(engine::Dataset& ds) {
     const QVariant id = ds.fieldByName(QStringLiteral("ID")).value();
-    RunQuery(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType) VALUES (?, ?, 'D')"),
-             {id, CurrentUserID});
-    RunQuery(QStringLiteral("UPDATE Tasks SET Project = -1 WHERE Project = ?"), {id});
+    // Statements of their own, so that a caller walking EQuery keeps its rows.
+    EDBDatabase1.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType) VALUES (?, ?, 'D')"),
+                      {id, CurrentUserID});
+    EDBDatabase1.exec(QStringLiteral("UPDATE Tasks SET Project = -1 WHERE Project = ?"), {id});
     // Only the direct sub-projects move up; theirs stay where they are.
-    RunQuery(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE Parent = ?"), {id});
+    EDBDatabase1.exec(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE Parent = ?"), {id});
 }
 
 void Tdm1::ZProjectsCalcFields(engine::Dataset& ds) {

@@ -86,13 +86,15 @@ void Tdm1::writeTaskJournal(engine::Dataset& ds) {
         return v.isNull() ? QString() : v.toString();
     };
     const QString changes = TaskJournalText(OldTaskValues, now, lookups);
-    if (now.status == 0)
-        TaskChangeType = QLatin1Char('D');
+    // A failed post may be tried again after the status changed back, so the 'D' is not kept.
+    const QChar type = now.status == 0 ? QLatin1Char('D') : TaskChangeType;
     // The comment field takes no more than the column holds; this only guards against other callers.
     const QString comment = JournalComment(m_host ? m_host->historyComment() : QString()).left(kCommentSize);
-    RunQuery(QStringLiteral(
-                 "INSERT INTO Activity (ID, User, ChangeType, Changes, Comment) VALUES (?, ?, ?, ?, ?)"),
-             {journalTaskId(ds), CurrentUserID, QString(TaskChangeType), changes, comment});
+    // A statement of its own, so that a caller walking EQuery keeps its rows.
+    EDBDatabase1.exec(
+        QStringLiteral(
+            "INSERT INTO Activity (ID, User, ChangeType, Changes, Comment) VALUES (?, ?, ?, ?, ?)"),
+        {journalTaskId(ds), CurrentUserID, QString(type), changes, comment});
 }
 
 void Tdm1::DBFTasksAfterPost(engine::Dataset& ds) {

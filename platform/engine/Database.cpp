@@ -1,6 +1,7 @@
 #include "engine/Database.h"
 
 #include "engine/SqliteDialect.h"
+#include "engine/TextOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace engine {
@@ -24,7 +24,11 @@ void inheritPermissions(const QString& path, bool folder) {
 }
 } // namespace
 
-Database::Database(const QString& connectionName) : m_connectionName(connectionName) {}
+Database::Database(const QString& connectionName)
+    : Database(connectionName, std::make_unique<SqliteDialect>()) {}
+
+Database::Database(const QString& connectionName, std::unique_ptr<Dialect> dialect)
+    : m_connectionName(connectionName), m_dialect(std::move(dialect)) {}
 
 Database::~Database() {
     close();
@@ -89,11 +93,11 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     if (!m_locks.open(QDir(dataFolder).filePath(lockFileName()), &lockError))
         throw EngineError(ErrCannotOpen, lockError);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(sqlite::connectOptions());
+    db.setConnectOptions(m_dialect->connectOptions());
     if (!db.open()) {
-        const EngineError e = EngineError::fromSql(db.lastError());
+        const EngineError e = m_dialect->error(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
         m_locks.close();
@@ -102,13 +106,10 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     }
     m_dataFolder = dataFolder;
     try {
-        if (!sqlite::registerCollations(db))
-            throw EngineError(ErrCannotOpen,
-                              QStringLiteral("The SQLite driver gives no access to its connection"));
-        for (const QString& pragma : sqlite::sessionPragmas())
-            exec(pragma);
+        m_dialect->setUpConnection(db, [this](const QString& sql) { exec(sql); });
         // Reading the schema proves the file is a database before anything relies on it.
-        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        scalar(m_dialect->probeStatement());
+        upgradeSchema();
     } catch (const EngineError& e) {
         db = QSqlDatabase(); // our handle would keep the connection alive past its removal
         close();
@@ -145,15 +146,15 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     if (params.isEmpty()) {
         // Without values to bind, preparing would only make the driver rewrite the text first.
         if (!q.exec(sql))
-            throw EngineError::fromSql(q.lastError(), sql);
+            throw m_dialect->error(q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw EngineError::fromSql(q.lastError(), sql);
+        throw m_dialect->error(q.lastError());
     for (const QVariant& p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw EngineError::fromSql(q.lastError(), sql);
+        throw m_dialect->error(q.lastError());
     return q;
 }
 
@@ -163,7 +164,7 @@ void Database::select(const QString& sql, const QVariantList& params,
     while (q.next())
         row(q);
     if (q.lastError().isValid())
-        throw EngineError::fromSql(q.lastError(), sql);
+        throw m_dialect->error(q.lastError());
     q.finish();
 }
 
@@ -171,30 +172,14 @@ void Database::selectIntegers(const QString& sql, int columns,
                               const std::function<void(const qint64* row)>& row) {
     if (!isOpen())
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
-    const QVariant handle = connection().driver()->handle();
-    sqlite3* db = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
-    if (!db)
-        throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
-    auto fail = [db](int rc) { return EngineError::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db))); };
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throw fail(rc);
+    if (m_dialect->selectIntegers(connection(), sql, columns, row))
+        return;
     std::vector<qint64> values(size_t(std::max(columns, 1)));
-    try {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                values[size_t(c)] = sqlite3_column_int64(stmt, c);
-            row(values.data());
-        }
-    } catch (...) {
-        sqlite3_finalize(stmt);
-        throw;
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw fail(rc);
+    select(sql, {}, [&](const QSqlQuery& q) {
+        for (int c = 0; c < columns; ++c)
+            values[size_t(c)] = q.value(c).toLongLong();
+        row(values.data());
+    });
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
@@ -210,8 +195,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
 
 QStringList Database::tableNames() {
     QStringList names;
-    select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
-           {}, [&](const QSqlQuery& q) { names << q.value(0).toString(); });
+    select(m_dialect->tableNamesStatement(), {}, [&](const QSqlQuery& q) { names << q.value(0).toString(); });
     return names;
 }
 
@@ -232,28 +216,59 @@ void Database::dropTable(const QString& table) {
     // SQLite would drop a table under another copy's feet; the session lock says whether one runs.
     if (otherSessionsActive())
         throw EngineError(ErrLocked, QStringLiteral("Table %1 is in use by another session").arg(table));
-    exec(sqlite::dropTableStatement(table));
+    exec(m_dialect->dropTableStatement(table));
+}
+
+void Database::createTable(const TableDef& table) {
+    exec(m_dialect->createTableStatement(table));
+    for (const QString& index : m_dialect->createIndexStatements(table))
+        exec(index);
+}
+
+void Database::upgradeSchema() {
+    const QStringList steps = m_dialect->upgradeStatements(
+        [this](const QString& sql, const QVariantList& params) { return scalar(sql, params); });
+    if (steps.isEmpty())
+        return;
+    Transaction tx(*this);
+    for (const QString& step : steps)
+        exec(step);
+    tx.commit();
 }
 
 void Database::beginWrite() {
-    if (m_depth == 0)
-        // IMMEDIATE takes the write lock now, while waiting is still possible; a reader that
-        // upgrades later would fail at once with "database is locked".
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_depth == 0) {
+        exec(m_dialect->beginWriteStatement());
+        m_failed = false;
+    }
     ++m_depth;
 }
 
 void Database::commit() {
     if (m_depth == 0)
         return;
-    if (m_depth == 1) {
-        if (m_failed) {
-            rollback();
-            throw EngineError(1000 + 4, QStringLiteral("The transaction was rolled back"));
-        }
-        exec(QStringLiteral("COMMIT"));
+    if (m_depth > 1) {
+        --m_depth;
+        return;
     }
-    --m_depth;
+    if (m_failed) {
+        rollback();
+        throw EngineError(ErrAborted, QStringLiteral("The transaction was rolled back"));
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const EngineError&) {
+        // A COMMIT that found the file busy leaves the transaction open; everything after it
+        // would nest inside and be lost at the end, so it is undone now.
+        m_depth = 1;
+        try {
+            rollback();
+        } catch (const EngineError&) {
+        }
+        m_depth = 0;
+        throw;
+    }
+    m_depth = 0;
 }
 
 void Database::rollback() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Dialect.h"
 #include "engine/EngineError.h"
 #include "engine/RowLocks.h"
 
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 namespace engine {
 
 // One session on the shared database "Vorrel" in a Data folder: the SQL connection, the lock file
@@ -15,6 +18,7 @@ namespace engine {
 class Database {
   public:
     explicit Database(const QString& connectionName = QStringLiteral("Vorrel"));
+    Database(const QString& connectionName, std::unique_ptr<Dialect> dialect);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -36,6 +40,9 @@ class Database {
     QString filePath() const { return filePathIn(m_dataFolder); }
     QSqlDatabase connection() const;
     QString connectionName() const { return m_connectionName; }
+    const Dialect& dialect() const { return *m_dialect; }
+    // An ORDER BY term for titles and names in the program's order.
+    QString textOrder(const QString& expression) const { return m_dialect->textOrder(expression); }
 
     // Runs one statement with bound values; the query is finished before it returns unless
     // keepOpen, so that no read lock outlives the call.
@@ -51,8 +58,11 @@ class Database {
     bool tableExists(const QString& table);
     // DROP TABLE with the codes of a table in use (300) or missing (401).
     void dropTable(const QString& table);
+    // CREATE TABLE and its indexes.
+    void createTable(const TableDef& table);
 
-    // Write transactions nest; only the outermost begins and commits.
+    // Write transactions nest; only the outermost begins and commits. A commit that fails rolls
+    // everything back before it throws, so the session is never left inside a transaction.
     void beginWrite();
     void commit();
     void rollback();
@@ -69,7 +79,7 @@ class Database {
                 }
         }
         void commit() {
-            m_done = true;
+            m_done = true; // a failed commit has rolled back already
             m_db.commit();
         }
 
@@ -84,7 +94,9 @@ class Database {
 
   private:
     void connect(const QString& dataFolder, bool mustExist);
+    void upgradeSchema();
     QString m_connectionName;
+    std::unique_ptr<Dialect> m_dialect;
     QString m_dataFolder;
     RowLocks m_locks;
     int m_depth = 0;

@@ -39,7 +39,7 @@ Field* Dataset::findField(const QString& fieldName) const {
 Field& Dataset::fieldByName(const QString& fieldName) const {
     if (Field* f = findField(fieldName))
         return *f;
-    throw EngineError(1000 + 1, QStringLiteral("%1: Field '%2' not found").arg(m_name, fieldName));
+    throw EngineError(ErrGeneral, QStringLiteral("%1: Field '%2' not found").arg(m_name, fieldName));
 }
 
 Field& Dataset::addField(const QString& fieldName, FieldType type, int size) {
@@ -261,7 +261,7 @@ void Dataset::edit() {
     if (editing())
         return;
     if (m_readOnly)
-        throw EngineError(1000 + 8, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
+        throw EngineError(ErrReadOnly, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
     if (!m_hasRow) {
         insert();
         return;
@@ -275,7 +275,14 @@ void Dataset::edit() {
         }
         throw;
     }
-    if (!fire(events.beforeEdit)) {
+    bool go = false;
+    try {
+        go = fire(events.beforeEdit);
+    } catch (...) {
+        unlockCurrent();
+        throw;
+    }
+    if (!go) {
         unlockCurrent();
         return;
     }
@@ -289,7 +296,7 @@ void Dataset::edit() {
 void Dataset::insert() {
     checkActive();
     if (m_readOnly)
-        throw EngineError(1000 + 8, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
+        throw EngineError(ErrReadOnly, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
     checkBrowseMode();
     if (!fire(events.beforeInsert))
         return;
@@ -334,18 +341,23 @@ void Dataset::post() {
         return;
     validateRecord();
     const bool inserting = m_state == DatasetState::Insert;
-    std::exception_ptr late;
-    {
+    std::vector<QVariant> typed;
+    typed.reserve(m_fields.size());
+    for (const auto& f : m_fields)
+        typed.push_back(f->m_value);
+    try {
         Database::Transaction tx(m_db);
         writeRecord(inserting);
-        if (events.onWritten) {
-            try {
-                events.onWritten(*this);
-            } catch (...) {
-                late = std::current_exception();
-            }
-        }
+        if (events.onWritten)
+            events.onWritten(*this);
         tx.commit();
+    } catch (...) {
+        // Nothing was stored: the record stays in edit or insert with what the user typed, its
+        // row lock kept, so that a second attempt or a cancel can follow.
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            m_fields[i]->m_value = typed[i];
+        writeUndone();
+        throw;
     }
     unlockCurrent();
     m_state = DatasetState::Browse;
@@ -353,11 +365,8 @@ void Dataset::post() {
     m_hasRow = fetchCurrent();
     m_eof = m_bof = false;
     recordLoaded();
-    // The row is stored either way, so what follows a post still happens before the error shows.
     fire(events.afterPost);
     notifyDetails();
-    if (late)
-        std::rethrow_exception(late);
 }
 
 void Dataset::cancel() {
@@ -391,10 +400,10 @@ void Dataset::remove() {
         return;
     }
     if (m_readOnly)
-        throw EngineError(1000 + 8, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
+        throw EngineError(ErrReadOnly, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(m_name));
     if (!m_hasRow)
         throw EngineError(
-            1000 + 1, QStringLiteral("Cannot perform this operation on an empty dataset (%1)").arg(m_name));
+            ErrGeneral, QStringLiteral("Cannot perform this operation on an empty dataset (%1)").arg(m_name));
     const bool lockedHere = m_state == DatasetState::Browse;
     if (lockedHere)
         lockCurrent();

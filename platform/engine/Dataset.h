@@ -28,7 +28,7 @@ struct DatasetEvents {
     // The row could not be locked for editing; without a handler the error reaches the caller.
     std::function<void(Dataset&, const EngineError&)> onEditError;
     // Inside the write transaction, after the row is stored and before it commits. If it throws,
-    // the row still commits and the error reaches the caller.
+    // nothing is stored, the record stays in edit or insert, and the error reaches the caller.
     DatasetEvent onWritten;
     // Inside the delete's transaction, while the row is still there. If it throws, nothing of the
     // delete is kept, its own writes included, and the error reaches the caller.
@@ -113,6 +113,8 @@ class Dataset {
     virtual void unlockCurrent() {}
     virtual void initNewRecord();
     virtual void writeRecord(bool inserting) = 0;
+    // The transaction of a write was rolled back: forget what writeRecord learnt.
+    virtual void writeUndone() {}
     virtual void deleteRecord() = 0;
     virtual void rememberPosition() {}
     virtual void restorePosition() {}

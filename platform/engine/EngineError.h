@@ -3,12 +3,10 @@
 #include <QString>
 #include <stdexcept>
 
-class QSqlError;
-
 namespace engine {
 
-// Error codes the program reacts to; every other engine failure carries
-// 1000 + SQLite's primary result code.
+// Error codes the program reacts to; every other engine failure carries ErrEngineBase plus the
+// engine's primary result code.
 enum ErrorCode {
     ErrLocked = 300, // the database or a table is locked by another user
     ErrDatabaseExists = 400,
@@ -19,6 +17,12 @@ enum ErrorCode {
     ErrFieldRequired = 1303,
     ErrNotOpen = 1304,
     ErrCannotOpen = 1305, // the database file cannot be created, opened or read
+
+    ErrEngineBase = 1000,
+    ErrGeneral = ErrEngineBase + 1,     // a statement, field or operation that cannot be carried out
+    ErrAborted = ErrEngineBase + 4,     // the transaction was rolled back
+    ErrReadOnly = ErrEngineBase + 8,    // the dataset or the file may not be written
+    ErrConstraint = ErrEngineBase + 19, // a rule of the schema or the record refused the change
 };
 
 class EngineError : public std::runtime_error {
@@ -26,11 +30,6 @@ class EngineError : public std::runtime_error {
     EngineError(int code, const QString& message);
     int code() const { return m_code; }
     QString message() const { return m_message; }
-
-    // Maps a failed statement's error to our codes, keeping the engine's own text.
-    static EngineError fromSql(const QSqlError& error, const QString& statement = {});
-    // The same for a result code and message straight from SQLite.
-    static EngineError fromSqlite(int resultCode, const QString& text);
 
   private:
     int m_code;

@@ -26,7 +26,7 @@ void QueryDataset::doOpen() {
     m_pos = -1;
     QSqlQuery q = m_db.exec(m_sql, m_params);
     if (!q.isSelect())
-        throw EngineError(1000 + 1, QStringLiteral("The statement returns no result set"));
+        throw EngineError(ErrGeneral, QStringLiteral("The statement returns no result set"));
     const QSqlRecord rec = q.record();
     removeDataFields();
     for (int i = 0; i < rec.count(); ++i) {
@@ -43,7 +43,7 @@ void QueryDataset::doOpen() {
         m_rows.append(std::move(row));
     }
     if (q.lastError().isValid())
-        throw EngineError::fromSql(q.lastError(), m_sql);
+        throw m_db.dialect().error(q.lastError());
     q.finish();
 }
 
@@ -113,11 +113,11 @@ QVariant QueryDataset::lookup(const QString& keyField, const QVariant& key, cons
 }
 
 void QueryDataset::writeRecord(bool) {
-    throw EngineError(1000 + 8, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(name()));
+    throw EngineError(ErrReadOnly, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(name()));
 }
 
 void QueryDataset::deleteRecord() {
-    throw EngineError(1000 + 8, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(name()));
+    throw EngineError(ErrReadOnly, QStringLiteral("Cannot modify a read-only dataset (%1)").arg(name()));
 }
 
 } // namespace engine

@@ -62,20 +62,24 @@ bool RowLocks::setLock(qint64 offset, short type, bool wait) {
     }
 }
 
-bool RowLocks::tryLockRow(int region, qint64 id) {
+bool RowLocks::tryLockRow(int region, qint64 id, const void* owner) {
     const qint64 offset = offsetOf(region, id);
-    if (m_rows.contains(offset))
-        return true;
+    const auto held = m_rows.constFind(offset);
+    if (held != m_rows.constEnd())
+        return held.value() == owner;
     if (!setLock(offset, F_WRLCK, false))
         return false;
-    m_rows.insert(offset);
+    m_rows.insert(offset, owner);
     return true;
 }
 
-void RowLocks::unlockRow(int region, qint64 id) {
+void RowLocks::unlockRow(int region, qint64 id, const void* owner) {
     const qint64 offset = offsetOf(region, id);
-    if (m_rows.remove(offset))
-        setLock(offset, F_UNLCK, false);
+    const auto held = m_rows.find(offset);
+    if (held == m_rows.end() || held.value() != owner)
+        return;
+    m_rows.erase(held);
+    setLock(offset, F_UNLCK, false);
 }
 
 bool RowLocks::lockShared(qint64 slot) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 namespace engine {
@@ -8,7 +8,8 @@ namespace engine {
 // Locks between processes on one byte each of a lock file beside the database.
 // Open-file-description locks belong to this object's descriptor: they are dropped only when it
 // is closed or the process ends (even by SIGKILL), never by some other descriptor being closed,
-// and two objects in one process exclude each other like two processes do.
+// and two objects in one process exclude each other like two processes do. Within one object,
+// owners (the datasets of a session) exclude each other as well.
 class RowLocks {
   public:
     static constexpr qint64 kSessionSlot = 0;   // shared by every open copy
@@ -23,9 +24,10 @@ class RowLocks {
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
-    // A row's exclusive lock; false when another holder has it. Never waits.
-    bool tryLockRow(int region, qint64 id);
-    void unlockRow(int region, qint64 id);
+    // A row's exclusive lock for owner; false when anybody else holds it, another owner of this
+    // object included. Never waits. Only the owner's unlock frees it.
+    bool tryLockRow(int region, qint64 id, const void* owner);
+    void unlockRow(int region, qint64 id, const void* owner);
 
     bool lockShared(qint64 slot);
     bool lockExclusive(qint64 slot, bool wait);
@@ -38,7 +40,7 @@ class RowLocks {
   private:
     bool setLock(qint64 offset, short type, bool wait);
     int m_fd = -1;
-    QSet<qint64> m_rows;
+    QHash<qint64, const void*> m_rows; // the rows this object holds, by owner
 };
 
 } // namespace engine

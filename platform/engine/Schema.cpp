@@ -18,7 +18,7 @@ QList<TableDef> buildSchema() {
 
     tables.append({QStringLiteral("Tasks"),
                    {{"ID", T::Identity, 0, {}, true},
-                    {"Title", T::VarChar, 80, {}, true, true},
+                    {"Title", T::VarChar, 80, {}, true},
                     {"Status", T::SmallInt, 0, {}, true},
                     {"Priority", T::Integer, 0, "-1", true},
                     {"Description", T::TextBlob},

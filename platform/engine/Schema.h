@@ -14,7 +14,6 @@ struct ColumnDef {
     int size = 0;         // declared length of VARCHAR and CHAR; 0 elsewhere
     QString defaultValue; // SQL text of the default, empty for none
     bool notNull = false;
-    bool unicodeCollation = false;
 };
 
 struct ConstraintDef {

@@ -1,20 +1,23 @@
 #include "engine/SqliteDialect.h"
 
+#include "engine/TextOrder.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QVariant>
 
 #include <sqlite3.h>
 
-namespace engine::sqlite {
+namespace engine {
 namespace {
 
-QString quoted(const QString& name) {
+QString quotedName(const QString& name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
 QString columnLine(const ColumnDef& c) {
-    QString line = quoted(c.name) + QLatin1Char(' ');
+    QString line = quotedName(c.name) + QLatin1Char(' ');
     switch (c.type) {
     case ColumnType::Identity:
         // The rowid alias: assigned by the engine, ascending, never reused, never negative.
@@ -45,8 +48,6 @@ QString columnLine(const ColumnDef& c) {
         line += QStringLiteral("TIMESTAMP");
         break;
     }
-    if (c.unicodeCollation)
-        line += QStringLiteral(" COLLATE UNI");
     if (!c.defaultValue.isEmpty()) {
         if (c.defaultValue == QLatin1String("CURRENT_TIMESTAMP"))
             // Local time with milliseconds, as the journal shows it.
@@ -58,60 +59,78 @@ QString columnLine(const ColumnDef& c) {
         line += QStringLiteral(" NOT NULL");
     if (c.size > 0)
         // SQLite does not enforce declared lengths by itself.
-        line += QStringLiteral(" CHECK (length(%1) <= %2)").arg(quoted(c.name)).arg(c.size);
+        line += QStringLiteral(" CHECK (length(%1) <= %2)").arg(quotedName(c.name)).arg(c.size);
     return line;
-}
-
-bool isAscii(const QChar* s, int n) {
-    for (int i = 0; i < n; ++i)
-        if (s[i].unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-// Letters without their accents and case: the first level of comparison.
-QString baseForm(const QString& s) {
-    const QString decomposed = s.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar ch : decomposed) {
-        const auto cat = ch.category();
-        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
-            cat == QChar::Mark_Enclosing)
-            continue;
-        out.append(ch);
-    }
-    return out.toCaseFolded();
-}
-
-int sign(int v) {
-    return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
 int collateUni(void*, int lenA, const void* a, int lenB, const void* b) {
     const QString sa = QString::fromRawData(static_cast<const QChar*>(a), lenA / 2);
     const QString sb = QString::fromRawData(static_cast<const QChar*>(b), lenB / 2);
-    return compareUnicode(sa, sb);
+    return compareText(sa, sb);
+}
+
+sqlite3* rawHandle(const QSqlDatabase& db) {
+    // Only the SQLite driver hands out an sqlite3*; anything else is not ours to cast.
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
 }
 
 } // namespace
 
-int compareUnicode(const QString& a, const QString& b) {
-    int r;
-    if (isAscii(a.constData(), a.size()) && isAscii(b.constData(), b.size())) {
-        r = a.compare(b, Qt::CaseInsensitive);
-    } else {
-        r = baseForm(a).compare(baseForm(b));
-        if (r == 0)
-            r = a.toCaseFolded().compare(b.toCaseFolded());
-    }
-    if (r == 0)
-        // Lower case before upper case, then code points, so that only equal texts compare equal.
-        r = -a.compare(b);
-    return sign(r);
+QString SqliteDialect::driverName() const {
+    return QStringLiteral("QSQLITE");
 }
 
-QString createTableStatement(const TableDef& table) {
+QString SqliteDialect::connectOptions() const {
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+}
+
+void SqliteDialect::setUpConnection(const QSqlDatabase& db,
+                                    const std::function<void(const QString&)>& runSql) {
+    sqlite3* raw = rawHandle(db);
+    if (!raw || sqlite3_create_collation(raw, "UNI", SQLITE_UTF16_ALIGNED, nullptr, collateUni) != SQLITE_OK)
+        throw EngineError(ErrCannotOpen,
+                          QStringLiteral("The SQLite driver gives no access to its connection"));
+    // A rollback journal: WAL needs shared memory, which network file systems do not give.
+    for (const char* pragma :
+         {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=30000",
+          "PRAGMA foreign_keys=OFF",
+          // Enough pages to keep the task table of a large team in memory between reloads.
+          "PRAGMA cache_size=-32768"})
+        runSql(QString::fromLatin1(pragma));
+}
+
+QString SqliteDialect::probeStatement() const {
+    return QStringLiteral("SELECT count(*) FROM sqlite_master");
+}
+
+QString SqliteDialect::tableNamesStatement() const {
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+}
+
+QString SqliteDialect::beginWriteStatement() const {
+    // IMMEDIATE takes the write lock now, while the busy timeout still applies; a reader that
+    // upgrades later would fail at once with "database is locked".
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QString SqliteDialect::quoted(const QString& name) const {
+    return quotedName(name);
+}
+
+QString SqliteDialect::textOrder(const QString& expression) const {
+    return expression + QStringLiteral(" COLLATE UNI");
+}
+
+QString SqliteDialect::rowIdColumn() const {
+    return QStringLiteral("rowid");
+}
+
+QString SqliteDialect::createTableStatement(const TableDef& table) const {
     QStringList lines;
     lines << QStringLiteral("CREATE TABLE ") + quoted(table.name) << QStringLiteral("(");
     QStringList items;
@@ -132,11 +151,11 @@ QString createTableStatement(const TableDef& table) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString indexName(const TableDef& table, const IndexDef& index) {
+QString SqliteDialect::indexName(const TableDef& table, const IndexDef& index) {
     return table.name + QLatin1Char('_') + index.name;
 }
 
-QStringList createIndexStatements(const TableDef& table) {
+QStringList SqliteDialect::createIndexStatements(const TableDef& table) const {
     QStringList out;
     for (const IndexDef& index : table.indexes) {
         QStringList cols;
@@ -150,30 +169,81 @@ QStringList createIndexStatements(const TableDef& table) {
     return out;
 }
 
-QString dropTableStatement(const QString& table) {
-    return QStringLiteral("DROP TABLE ") + table;
+QString SqliteDialect::dropTableStatement(const QString& table) const {
+    return QStringLiteral("DROP TABLE ") + quotedName(table);
 }
 
-QString connectOptions() {
-    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+QStringList SqliteDialect::upgradeStatements(const Scalar& scalar) const {
+    // Earlier versions stored a collation of their own in the Tasks table, which the standard
+    // sqlite3 shell cannot use; the table is rebuilt without it, rows, ids and id counter kept.
+    QStringList out;
+    const QString stored =
+        scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Tasks'"), {})
+            .toString();
+    const TableDef* tasks = findTable(QStringLiteral("Tasks"));
+    if (!tasks || !stored.contains(QLatin1String("COLLATE UNI"), Qt::CaseInsensitive))
+        return out;
+    TableDef fresh = *tasks;
+    fresh.name = QStringLiteral("Tasks_upgrade");
+    QStringList cols;
+    for (const ColumnDef& c : tasks->columns)
+        cols << quotedName(c.name);
+    out << QStringLiteral("DROP TABLE IF EXISTS \"Tasks_upgrade\"") << createTableStatement(fresh)
+        << QStringLiteral("INSERT INTO \"Tasks_upgrade\" (%1) SELECT %1 FROM \"Tasks\"")
+               .arg(cols.join(QLatin1Char(',')))
+        << QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'Tasks_upgrade'")
+        << QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'Tasks_upgrade', seq FROM "
+                          "sqlite_sequence WHERE name = 'Tasks'")
+        << QStringLiteral("DROP TABLE \"Tasks\"")
+        << QStringLiteral("ALTER TABLE \"Tasks_upgrade\" RENAME TO \"Tasks\"");
+    out << createIndexStatements(*tasks);
+    return out;
 }
 
-QStringList sessionPragmas() {
-    // A rollback journal: WAL needs shared memory, which network file systems do not give.
-    return {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA synchronous=FULL"),
-            QStringLiteral("PRAGMA busy_timeout=30000"), QStringLiteral("PRAGMA foreign_keys=OFF"),
-            // Enough pages to keep the task table of a large team in memory between reloads.
-            QStringLiteral("PRAGMA cache_size=-32768")};
+EngineError SqliteDialect::error(const QSqlError& error) const {
+    bool ok = false;
+    const int native = error.nativeErrorCode().toInt(&ok);
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return errorFromCode(ok ? native : SQLITE_ERROR, text);
 }
 
-bool registerCollations(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+EngineError SqliteDialect::errorFromCode(int resultCode, const QString& text) {
+    const int primary = resultCode & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return EngineError(ErrLocked, text);
+    if (text.startsWith(QLatin1String("no such table"), Qt::CaseInsensitive))
+        return EngineError(ErrNoSuchTable, text);
+    return EngineError(ErrEngineBase + primary, text);
+}
+
+bool SqliteDialect::selectIntegers(const QSqlDatabase& qdb, const QString& sql, int columns,
+                                   const std::function<void(const qint64* row)>& row) const {
+    sqlite3* db = rawHandle(qdb);
+    if (!db)
         return false;
-    sqlite3* raw = *static_cast<sqlite3* const*>(handle.data());
-    if (!raw)
-        return false;
-    return sqlite3_create_collation(raw, "UNI", SQLITE_UTF16_ALIGNED, nullptr, collateUni) == SQLITE_OK;
+    auto fail = [db](int rc) { return errorFromCode(rc, QString::fromUtf8(sqlite3_errmsg(db))); };
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    std::vector<qint64> values(size_t(std::max(columns, 1)));
+    try {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                values[size_t(c)] = sqlite3_column_int64(stmt, c);
+            row(values.data());
+        }
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
+    return true;
 }
 
-} // namespace engine::sqlite
+} // namespace engine

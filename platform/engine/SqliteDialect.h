@@ -1,31 +1,34 @@
 #pragma once
 
-#include "engine/Schema.h"
-
-#include <QStringList>
-
-class QSqlDatabase;
+#include "engine/Dialect.h"
 
 namespace engine {
 
-// Everything that is particular to SQLite: statement forms, the collation, connection settings.
-// A server dialect would sit beside this one.
-namespace sqlite {
+// SQLite on a file that several processes, possibly on a network share, use at once.
+class SqliteDialect : public Dialect {
+  public:
+    QString driverName() const override;
+    QString connectOptions() const override;
+    // Registers the "UNI" collation (compareText) for the program's own statements; the stored
+    // schema never names it, so that the standard sqlite3 shell can use the file.
+    void setUpConnection(const QSqlDatabase& db, const std::function<void(const QString&)>& runSql) override;
+    QString probeStatement() const override;
+    QString tableNamesStatement() const override;
+    QString beginWriteStatement() const override;
+    QString quoted(const QString& name) const override;
+    QString textOrder(const QString& expression) const override;
+    QString rowIdColumn() const override;
+    QString createTableStatement(const TableDef& table) const override;
+    QStringList createIndexStatements(const TableDef& table) const override;
+    QString dropTableStatement(const QString& table) const override;
+    QStringList upgradeStatements(const Scalar& scalar) const override;
+    EngineError error(const QSqlError& error) const override;
+    bool selectIntegers(const QSqlDatabase& db, const QString& sql, int columns,
+                        const std::function<void(const qint64* row)>& row) const override;
 
-QString createTableStatement(const TableDef& table);
-QStringList createIndexStatements(const TableDef& table);
-QString dropTableStatement(const QString& table);
-// SQLite keeps index names in one namespace per database; ours repeat across tables.
-QString indexName(const TableDef& table, const IndexDef& index);
+    // SQLite keeps index names in one namespace per database; ours repeat across tables.
+    static QString indexName(const TableDef& table, const IndexDef& index);
+    static EngineError errorFromCode(int resultCode, const QString& text);
+};
 
-// Settings that make several processes, possibly on a network share, safe together.
-QString connectOptions();
-QStringList sessionPragmas();
-
-// The "UNI" collation of task titles: Unicode-aware and the same on every machine, so an index
-// built by one copy is valid for all.
-bool registerCollations(const QSqlDatabase& db);
-int compareUnicode(const QString& a, const QString& b);
-
-} // namespace sqlite
 } // namespace engine

@@ -7,10 +7,6 @@
 
 namespace engine {
 namespace {
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 FieldType fieldTypeOf(ColumnType t) {
     switch (t) {
     case ColumnType::Identity:
@@ -33,6 +29,14 @@ FieldType fieldTypeOf(ColumnType t) {
     return FieldType::Unknown;
 }
 } // namespace
+
+QString TableDataset::quoted(const QString& name) const {
+    return m_db.dialect().quoted(name);
+}
+
+QString TableDataset::rowId() const {
+    return m_db.dialect().rowIdColumn();
+}
 
 TableDataset::TableDataset(Database& db, const QString& name, const QString& table)
     : Dataset(db, name), m_table(table), m_def(findTable(table)) {
@@ -91,14 +95,14 @@ QString TableDataset::conditions(const QString& extra) const {
 }
 
 bool TableDataset::fetchOne(const QString& condition, const QVariantList& params, bool descending) {
-    QStringList cols{QStringLiteral("rowid")};
+    QStringList cols{rowId()};
     for (const ColumnDef& c : m_def->columns)
         cols << quoted(c.name);
     QStringList order;
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     for (const QString& o : m_order)
         order << quoted(o) + dir;
-    order << QStringLiteral("rowid") + dir;
+    order << rowId() + dir;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
                             .arg(cols.join(QLatin1Char(',')), quoted(m_table), conditions(condition),
                                  order.join(QLatin1Char(',')));
@@ -158,7 +162,7 @@ QVariant TableDataset::toStored(const Field& f) const {
 QString TableDataset::cursorCondition(const char* op, QVariantList& params) const {
     if (m_order.isEmpty()) {
         params << m_rowid;
-        return QStringLiteral("rowid %1 ?").arg(QLatin1String(op));
+        return QStringLiteral("%1 %2 ?").arg(rowId(), QLatin1String(op));
     }
     QStringList cols, marks;
     for (int i = 0; i < m_order.size(); ++i) {
@@ -166,7 +170,7 @@ QString TableDataset::cursorCondition(const char* op, QVariantList& params) cons
         marks << QStringLiteral("?");
         params << m_key.value(i);
     }
-    cols << QStringLiteral("rowid");
+    cols << rowId();
     marks << QStringLiteral("?");
     params << m_rowid;
     return QStringLiteral("(%1) %2 (%3)")
@@ -195,7 +199,7 @@ bool TableDataset::fetchPrior() {
 bool TableDataset::fetchLocate(const QString& fieldName, const QVariant& value) {
     const ColumnDef* c = m_def->column(fieldName);
     if (!c)
-        throw EngineError(1000 + 1,
+        throw EngineError(ErrGeneral,
                           QStringLiteral("%1: Field '%2' cannot be searched").arg(name(), fieldName));
     if (value.isNull())
         return fetchOne(quoted(c->name) + QStringLiteral(" IS NULL"), {}, false);
@@ -207,7 +211,7 @@ bool TableDataset::fetchLocate(const QString& fieldName, const QVariant& value) 
 }
 
 bool TableDataset::fetchCurrent() {
-    return fetchOne(QStringLiteral("rowid = ?"), {m_rowid}, false);
+    return fetchOne(rowId() + QStringLiteral(" = ?"), {m_rowid}, false);
 }
 
 void TableDataset::doOpen() {
@@ -228,7 +232,7 @@ QVariant TableDataset::lookup(const QString& keyField, const QVariant& key, cons
     const ColumnDef* r = m_def->column(resultField);
     if (!k || !r)
         throw EngineError(
-            1000 + 1,
+            ErrGeneral,
             QStringLiteral("%1: lookup of %2 by %3 is not possible").arg(name(), resultField, keyField));
     const QVariant v = m_db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
                                        .arg(quoted(r->name), quoted(m_table), quoted(k->name)),
@@ -238,7 +242,7 @@ QVariant TableDataset::lookup(const QString& keyField, const QVariant& key, cons
 
 void TableDataset::lockCurrent() {
     if (m_rowLocking) {
-        if (!m_db.rowLocks().tryLockRow(m_def->lockRegion, m_rowid))
+        if (!m_db.rowLocks().tryLockRow(m_def->lockRegion, m_rowid, this))
             throw EngineError(ErrRecordLocked,
                               QStringLiteral("The record %1 of table %2 is locked by another user")
                                   .arg(m_rowid)
@@ -246,16 +250,20 @@ void TableDataset::lockCurrent() {
         m_lockedRow = m_rowid;
     }
     // Edits start from the stored row, not from what this copy read earlier.
-    if (!fetchCurrent()) {
+    try {
+        if (!fetchCurrent())
+            throw EngineError(ErrRecordMissing,
+                              QStringLiteral("The record has been deleted by another user"));
+        recordLoaded();
+    } catch (...) {
         unlockCurrent();
-        throw EngineError(ErrRecordMissing, QStringLiteral("The record has been deleted by another user"));
+        throw;
     }
-    recordLoaded();
 }
 
 void TableDataset::unlockCurrent() {
     if (m_lockedRow >= 0)
-        m_db.rowLocks().unlockRow(m_def->lockRegion, m_lockedRow);
+        m_db.rowLocks().unlockRow(m_def->lockRegion, m_lockedRow, this);
     m_lockedRow = -1;
 }
 
@@ -277,7 +285,12 @@ void TableDataset::initNewRecord() {
     }
 }
 
+void TableDataset::writeUndone() {
+    m_rowid = m_rowidBeforeWrite;
+}
+
 void TableDataset::writeRecord(bool inserting) {
+    m_rowidBeforeWrite = m_rowid;
     QStringList cols;
     QVariantList params;
     for (const ColumnDef& c : m_def->columns) {
@@ -317,15 +330,15 @@ void TableDataset::writeRecord(bool inserting) {
     for (const QString& c : cols)
         sets << c + QStringLiteral(" = ?");
     params << m_rowid;
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QLatin1Char(','))),
-        params);
+    QSqlQuery q = m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                .arg(quoted(m_table), sets.join(QLatin1Char(',')), rowId()),
+                            params);
     if (q.numRowsAffected() == 0)
         throw EngineError(ErrRecordMissing, QStringLiteral("The record has been deleted by another user"));
 }
 
 void TableDataset::deleteRecord() {
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {m_rowid});
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), rowId()), {m_rowid});
 }
 
 void TableDataset::rememberPosition() {

@@ -39,6 +39,7 @@ class TableDataset : public Dataset {
     void unlockCurrent() override;
     void initNewRecord() override;
     void writeRecord(bool inserting) override;
+    void writeUndone() override;
     void deleteRecord() override;
     void rememberPosition() override;
     void restorePosition() override;
@@ -49,6 +50,8 @@ class TableDataset : public Dataset {
         qint64 rowid = 0;
         QVariantList key;
     };
+    QString quoted(const QString& name) const;
+    QString rowId() const;
     QString conditions(const QString& extra) const;
     bool fetchOne(const QString& condition, const QVariantList& params, bool descending);
     QVariant toStored(const Field& f) const;
@@ -66,6 +69,7 @@ class TableDataset : public Dataset {
     qint64 m_rowid = 0;
     QVariantList m_key;
     qint64 m_lockedRow = -1;
+    qint64 m_rowidBeforeWrite = 0;
     Position m_saved;
 };
 

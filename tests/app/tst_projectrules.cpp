@@ -180,9 +180,9 @@ class TstProjectRules : public QObject {
         QCOMPARE(journal(), QStringList{"3|E|1|Project: Beta\r\n\r\n|"});
     }
 
-    // The project row and its journal row commit together; a journal that cannot be written
-    // leaves the change stored and says why.
-    void journalFailureKeepsTheChange() {
+    // The project row and its journal row commit together: a journal that cannot be written
+    // stores nothing, says why and keeps the edit open with what was typed.
+    void journalFailureStoresNothing() {
         QVERIFY(goTo("Alpha"));
         m_dm->EDBDatabase1.exec(QStringLiteral("CREATE TRIGGER NoJournal BEFORE INSERT ON ProjectActivity "
                                                "BEGIN SELECT RAISE(ABORT, 'journal refused'); END"));
@@ -194,9 +194,15 @@ class TstProjectRules : public QObject {
             QVERIFY2(e.message().contains(QLatin1String("journal refused")), qPrintable(e.message()));
         }
         QCOMPARE(scalar(QStringLiteral("SELECT Title FROM Projects WHERE ID = 1")).toString(),
-                 QStringLiteral("renamed"));
-        QCOMPARE(m_dm->EProjects.state(), engine::DatasetState::Browse);
+                 QStringLiteral("Alpha"));
+        QCOMPARE(m_dm->EProjects.state(), engine::DatasetState::Edit);
+        QCOMPARE(field("Title").asString(), QStringLiteral("renamed"));
+        QVERIFY(m_host->posted.isEmpty());
+        QVERIFY(journal().isEmpty());
+        m_dm->EDBDatabase1.exec(QStringLiteral("DROP TRIGGER NoJournal"));
+        m_dm->EProjects.post();
         QCOMPARE(m_host->posted, QStringList{"1 renamed"});
+        QCOMPARE(journal(), QStringList{"1|E|1|Title: renamed\r\n|"});
     }
 
     void deleteDetachesAndJournals() {

@@ -1,5 +1,6 @@
 // The task record's rules without windows: defaults of a new task, completion dates, and the
 // journal row every post writes with its change.
+#include "dm/TaskList.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -147,21 +148,67 @@ class TstTaskRules : public QObject {
         QCOMPARE(journal().size(), before);
     }
 
-    // A change and its journal row commit together; a journal that cannot be written leaves
-    // the change stored and says why.
-    void journalFailureKeepsTheChange() {
+    // A change and its journal row commit together: a journal that cannot be written stores
+    // nothing, says why, and keeps the edit open with what was typed, for a new insert too.
+    void journalFailureStoresNothing_data() {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("edit") << false;
+        QTest::newRow("insert") << true;
+    }
+    void journalFailureStoresNothing() {
+        QFETCH(bool, inserting);
         newTask(QStringLiteral("task"));
-        m_dm->EDBDatabase1.exec(QStringLiteral("DROP TABLE Activity"));
+        const QStringList before = journal();
+        m_dm->EDBDatabase1.exec(QStringLiteral("CREATE TRIGGER NoJournal BEFORE INSERT ON Activity "
+                                               "BEGIN SELECT RAISE(ABORT, 'journal refused'); END"));
+        if (inserting)
+            m_dm->ETasks.insert();
         field("Title").setValue(QStringLiteral("renamed"));
         try {
             m_dm->ETasks.post();
             QFAIL("the journal failure was not reported");
         } catch (const engine::EngineError& e) {
-            QCOMPARE(e.code(), int(engine::ErrNoSuchTable));
+            QVERIFY2(e.message().contains(QLatin1String("journal refused")), qPrintable(e.message()));
         }
-        QCOMPARE(m_dm->EDBDatabase1.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(),
-                 QStringLiteral("renamed"));
+        QCOMPARE(
+            m_dm->EDBDatabase1.scalar(QStringLiteral("SELECT group_concat(Title) FROM Tasks")).toString(),
+            QStringLiteral("task"));
+        QCOMPARE(journal(), before);
+        QCOMPARE(m_dm->ETasks.state(), inserting ? engine::DatasetState::Insert : engine::DatasetState::Edit);
+        QCOMPARE(field("Title").asString(), QStringLiteral("renamed"));
+        QCOMPARE(m_dm->EDBDatabase1.transactionDepth(), 0);
+        // Once the journal can be written again, the same post stores both.
+        m_dm->EDBDatabase1.exec(QStringLiteral("DROP TRIGGER NoJournal"));
+        m_dm->ETasks.post();
         QCOMPARE(m_dm->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(journal().size(), before.size() + 1);
+        QVERIFY(journal().last().startsWith(inserting ? QLatin1String("I|1|Title: renamed")
+                                                      : QLatin1String("E|1|Title: renamed")));
+        QCOMPARE(m_dm->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt(),
+                 inserting ? 2 : 1);
+    }
+
+    // Journal rows and the dependency letters have statements of their own: a caller walking the
+    // general query keeps its rows while tasks are posted.
+    void postsLeaveTheGeneralQueryAlone() {
+        newTask(QStringLiteral("one"));
+        newTask(QStringLiteral("two"));
+        m_dm->RunQuery(QStringLiteral("SELECT ID FROM Tasks ORDER BY ID"));
+        QStringList walked;
+        for (m_dm->EQuery.first(); !m_dm->EQuery.eof(); m_dm->EQuery.next()) {
+            const qint64 id = m_dm->EQuery.fieldByName(QStringLiteral("ID")).asInteger();
+            walked << QString::number(id);
+            QVERIFY(m_dm->ETasks.locate(QStringLiteral("ID"), id));
+            field("Priority").setValue(7);
+            m_dm->ETasks.post();
+            TaskNodeData node;
+            node.ID = id;
+            CalcDependencyState(*m_dm, node);
+        }
+        QCOMPARE(walked, (QStringList{"1", "2"}));
+        QCOMPARE(m_dm->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Tasks WHERE Priority = 7"))
+                     .toInt(),
+                 2);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "controls/TreeGrid.h"
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
-#include "engine/SqliteDialect.h"
 #include "engine/TableDataset.h"
 
 #include <QCheckBox>
@@ -53,9 +52,7 @@ class TstDataControls : public QObject {
         Database db(QStringLiteral("setup"));
         db.create(data());
         for (const TableDef& t : schemaTables()) {
-            db.exec(sqlite::createTableStatement(t));
-            for (const QString& s : sqlite::createIndexStatements(t))
-                db.exec(s);
+            db.createTable(t);
         }
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status, AssignedTo) VALUES ('first', 1, 7)"));
     }

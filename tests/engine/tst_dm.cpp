@@ -275,6 +275,73 @@ class TstDm : public QObject {
                  QStringList{QString::number(4 * perWriter)});
         QVERIFY(host.messages.isEmpty());
     }
+
+    // Two copies started at once on an empty program folder: one creates the database, the other
+    // waits for it, and the login becomes the only administrator.
+    void twoCopiesStartOnAnEmptyFolder() {
+        TestFolder f;
+        QDir(f.dataFolder()).removeRecursively();
+        QList<QProcess*> copies;
+        for (int i = 0; i < 2; ++i) {
+            auto* p = new QProcess(this);
+            p->start(peerProgram(), {QStringLiteral("start"), f.programFolder(), QStringLiteral("alice")});
+            copies << p;
+        }
+        QStringList shown;
+        for (QProcess* p : copies) {
+            QVERIFY(p->waitForFinished(60000));
+            const QStringList lines =
+                QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(p->exitCode() == 0, qPrintable(lines.join(QLatin1Char('\n'))));
+            QCOMPARE(lines.value(0), QStringLiteral("started"));
+            shown << lines.mid(1);
+        }
+        QCOMPARE(shown, QStringList{firstStartMessage(QStringLiteral("alice"))});
+        QCOMPARE(column(f, QStringLiteral("SELECT Username || Administrator FROM Users")),
+                 QStringList{"alice1"});
+        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM StatusDescs")), QStringList{"4"});
+    }
+
+    // A save that cannot commit because another copy holds the file is undone: the session is left
+    // clean, the edit stays open, and the next save and its journal row survive a restart.
+    void busyCommitThenLaterEditsSurviveARestart() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('draft', 1)"));
+        {
+            RecordingHost host;
+            Tdm1 dm(&host);
+            QVERIFY(dm.DataModuleCreate());
+            dm.CurrentUserID = 1;
+            dm.EDBDatabase1.exec(QStringLiteral("PRAGMA busy_timeout=100"));
+            QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), 1));
+            dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("first try"));
+            engine::Database reader(QStringLiteral("reader"));
+            reader.open(f.dataFolder());
+            reader.exec(QStringLiteral("BEGIN"));
+            reader.scalar(QStringLiteral("SELECT count(*) FROM Tasks"));
+            try {
+                dm.ETasks.post();
+                QFAIL("the busy commit was not reported");
+            } catch (const EngineError& e) {
+                QCOMPARE(e.code(), int(engine::ErrLocked));
+            }
+            QCOMPARE(dm.EDBDatabase1.transactionDepth(), 0);
+            QCOMPARE(dm.ETasks.state(), engine::DatasetState::Edit);
+            QCOMPARE(dm.ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("first try"));
+            reader.exec(QStringLiteral("ROLLBACK"));
+            reader.close();
+            dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("second try"));
+            dm.ETasks.post();
+            QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), 1));
+            dm.ETasks.fieldByName(QStringLiteral("Priority")).setValue(2);
+            dm.ETasks.post();
+        }
+        QCOMPARE(column(f, QStringLiteral("SELECT Title || Priority FROM Tasks")),
+                 QStringList{"second try2"});
+        QCOMPARE(column(f, QStringLiteral("SELECT ChangeType || Changes FROM Activity ORDER BY rowid")),
+                 (QStringList{"ETitle: second try\r\n", "EPriority: 2\r\n"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDm)

@@ -2,10 +2,10 @@
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/QueryDataset.h"
-#include "engine/SqliteDialect.h"
 #include "engine/TableDataset.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,9 +19,7 @@ class TstEngine : public QObject {
 
     void createSchema(Database& db) {
         for (const TableDef& t : schemaTables()) {
-            db.exec(sqlite::createTableStatement(t));
-            for (const QString& s : sqlite::createIndexStatements(t))
-                db.exec(s);
+            db.createTable(t);
         }
     }
     int errorCode(const std::function<void()>& f) {
@@ -127,7 +125,10 @@ class TstEngine : public QObject {
         QVERIFY2(skew >= 0 && skew < 60000, "the stamp is local time, not UTC");
     }
 
-    void titleCollationIsUnicodeAware() {
+    // Titles come in the program's order where its statements ask for it, while the stored schema
+    // names nothing but SQLite's own: a connection without our set-up (the sqlite3 shell, a
+    // script) can insert, search and rebuild indexes.
+    void textOrderWithAPlainSchema() {
         Database db;
         db.open(data());
         for (const QString& t :
@@ -135,14 +136,64 @@ class TstEngine : public QObject {
               QStringLiteral("c"), QStringLiteral("é"), QStringLiteral("E")})
             db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {t});
         QStringList order;
-        db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY Title"), {},
-                  [&](const QSqlQuery& q) { order << q.value(0).toString(); });
+        db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY ") + db.textOrder(QStringLiteral("Title")),
+                  {}, [&](const QSqlQuery& q) { order << q.value(0).toString(); });
         QCOMPARE(order, (QStringList{"a", "A", "Ä", "b", "c", "E", "é"}));
-        // The index on Title uses the same order, and lookups through it find the row.
+        db.close();
+
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        plain.setDatabaseName(Database::filePathIn(data()));
+        QVERIFY(plain.open());
+        {
+            QSqlQuery q(plain);
+            for (const char* sql :
+                 {"INSERT INTO Tasks (Title, Status) VALUES ('from the shell', 1)",
+                  "UPDATE Tasks SET Title = 'é2' WHERE Title = 'é'", "REINDEX", "PRAGMA integrity_check"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%'")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        }
+        plain.close();
+        plain = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    }
+
+    // A database whose Tasks table still names the program's own collation is rebuilt without it
+    // when opened: rows, ids and the id counter are kept.
+    void earlierSchemaIsUpgraded() {
+        {
+            Database db;
+            db.open(data());
+            db.exec(QStringLiteral(
+                "INSERT INTO Tasks (Title, Status) VALUES ('one', 1), ('two', 2), ('gone', 1)"));
+            db.exec(QStringLiteral("DELETE FROM Tasks WHERE Title = 'gone'"));
+            db.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+            db.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '\"Title\" VARCHAR(80)', "
+                                   "'\"Title\" VARCHAR(80) COLLATE UNI') WHERE name = 'Tasks'"));
+            db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+            QCOMPARE(
+                db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE UNI%'"))
+                    .toInt(),
+                1);
+        }
+        Database db;
+        db.open(data());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%'"))
+                     .toInt(),
+                 0);
         QCOMPARE(
-            db.scalar(QStringLiteral("SELECT count(*) FROM Tasks INDEXED BY Tasks_ByTitle WHERE Title = 'é'"))
-                .toInt(),
-            1);
+            db.scalar(QStringLiteral("SELECT group_concat(ID || Title || Status) FROM Tasks")).toString(),
+            QStringLiteral("1one1,2two2"));
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('next', 1)"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT max(ID) FROM Tasks")).toInt(), 4);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                          "tbl_name = 'Tasks'"))
+                     .toInt(),
+                 4);
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     void errorsCarryCodes() {
@@ -331,24 +382,85 @@ class TstEngine : public QObject {
         QCOMPARE(tasks.recordCount(), 1);
     }
 
-    // A failure after the row is written (its journal row, say) keeps the row and still reports.
-    void failureAfterWritingKeepsTheRow() {
+    // A failure after the row is written (its journal row, say) undoes the row: the record stays
+    // in insert with what was typed, and a second post stores it once.
+    void failureAfterWritingStoresNothing() {
         Database db;
         db.open(data());
         TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
-        bool afterPost = false;
-        tasks.events.onWritten = [](Dataset&) {
-            throw EngineError(ErrNoSuchTable, QStringLiteral("no such table: Journal"));
+        bool journalFails = true;
+        int afterPosts = 0;
+        tasks.events.onWritten = [&](Dataset&) {
+            if (journalFails)
+                throw EngineError(ErrNoSuchTable, QStringLiteral("no such table: Journal"));
         };
-        tasks.events.afterPost = [&](Dataset&) { afterPost = true; };
+        tasks.events.afterPost = [&](Dataset&) { ++afterPosts; };
         tasks.open();
         tasks.insert();
         tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("kept"));
         tasks.fieldByName(QStringLiteral("Status")).setValue(1);
         QCOMPARE(errorCode([&] { tasks.post(); }), int(ErrNoSuchTable));
-        QVERIFY(afterPost);
-        QCOMPARE(tasks.state(), DatasetState::Browse);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), QStringLiteral("kept"));
+        QCOMPARE(afterPosts, 0);
+        QCOMPARE(tasks.state(), DatasetState::Insert);
+        QVERIFY(tasks.fieldByName(QStringLiteral("ID")).isNull());
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("kept"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
+        QCOMPARE(db.transactionDepth(), 0);
+        journalFails = false;
+        tasks.post();
+        QCOMPARE(afterPosts, 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(Title) FROM Tasks")).toString(),
+                 QStringLiteral("kept"));
+        QCOMPARE(tasks.currentRowId(), db.scalar(QStringLiteral("SELECT ID FROM Tasks")).toLongLong());
+    }
+
+    // A COMMIT that finds another copy reading leaves no transaction behind: the edit stays open
+    // with its values, and later work is stored on its own instead of nesting in a dead transaction.
+    void busyCommitLeavesACleanSession() {
+        Database a(QStringLiteral("a")), reader(QStringLiteral("reader"));
+        a.open(data());
+        reader.open(data());
+        a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('first', 1)"));
+        a.exec(QStringLiteral("PRAGMA busy_timeout=100"));
+        TableDataset tasks(a, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.setRowLocking(true);
+        tasks.open();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("second"));
+        // The reader's open transaction keeps its shared lock, so the writer cannot finish.
+        reader.exec(QStringLiteral("BEGIN"));
+        reader.scalar(QStringLiteral("SELECT count(*) FROM Tasks"));
+        QCOMPARE(errorCode([&] { tasks.post(); }), int(ErrLocked));
+        QCOMPARE(a.transactionDepth(), 0);
+        QCOMPARE(tasks.state(), DatasetState::Edit);
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("second"));
+        reader.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(reader.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(),
+                 QStringLiteral("first"));
+        tasks.post();
+        a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('third', 1)"));
+        a.close(); // anything still open would be rolled back here
+        QCOMPARE(reader.scalar(QStringLiteral("SELECT group_concat(Title) FROM Tasks")).toString(),
+                 QStringLiteral("second,third"));
+    }
+
+    void nestedTransactionsCommitOnceOrNotAtAll() {
+        Database db;
+        db.open(data());
+        {
+            Database::Transaction outer(db);
+            {
+                Database::Transaction inner(db);
+                db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('inner', 1)"));
+                // inner ends without commit: the whole transaction is lost
+            }
+            QCOMPARE(errorCode([&] { outer.commit(); }), int(ErrAborted));
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
+        Database::Transaction again(db);
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('again', 1)"));
+        again.commit();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 1);
     }
 
     // What goes with a deleted row (its journal row, say) commits with the delete or not at all.
@@ -455,6 +567,68 @@ class TstEngine : public QObject {
         QCOMPARE(tb.state(), DatasetState::Edit);
         QCOMPARE(tb.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("theirs"));
         QCOMPARE(refusals, 1);
+    }
+
+    // Two datasets of one session exclude each other on a row as two processes do, and only the
+    // holder's unlock frees it.
+    void rowLockRefusesSecondDatasetOfOneSession() {
+        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        a.open(data());
+        b.open(data());
+        a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('shared', 1)"));
+        TableDataset first(a, QStringLiteral("first"), QStringLiteral("Tasks"));
+        TableDataset second(a, QStringLiteral("second"), QStringLiteral("Tasks"));
+        TableDataset elsewhere(b, QStringLiteral("elsewhere"), QStringLiteral("Tasks"));
+        int refusals = 0;
+        for (TableDataset* t : {&first, &second, &elsewhere}) {
+            t->setRowLocking(true);
+            t->events.onEditError = [&](Dataset&, const EngineError&) { ++refusals; };
+            t->open();
+        }
+        first.edit();
+        second.edit();
+        QCOMPARE(second.state(), DatasetState::Browse);
+        QCOMPARE(refusals, 1);
+        // The refused dataset's cancel must not free the holder's lock.
+        second.cancel();
+        elsewhere.edit();
+        QCOMPARE(elsewhere.state(), DatasetState::Browse);
+        QCOMPARE(refusals, 2);
+        first.cancel();
+        second.edit();
+        QCOMPARE(second.state(), DatasetState::Edit);
+        second.cancel();
+        elsewhere.edit();
+        QCOMPARE(elsewhere.state(), DatasetState::Edit);
+    }
+
+    // An edit that fails after taking the lock (a refusing rule, a row gone) gives it back.
+    void failedEditReleasesTheLock_data() {
+        QTest::addColumn<bool>("rowGone");
+        QTest::newRow("before-edit throws") << false;
+        QTest::newRow("row deleted meanwhile") << true;
+    }
+    void failedEditReleasesTheLock() {
+        QFETCH(bool, rowGone);
+        Database db;
+        db.open(data());
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('x', 1)"));
+        TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.setRowLocking(true);
+        if (!rowGone)
+            tasks.events.beforeEdit = [](Dataset&) {
+                throw EngineError(ErrConstraint, QStringLiteral("refused"));
+            };
+        tasks.open();
+        const qint64 id = tasks.currentRowId();
+        if (rowGone)
+            db.exec(QStringLiteral("DELETE FROM Tasks"));
+        QCOMPARE(errorCode([&] { tasks.edit(); }), rowGone ? int(ErrRecordMissing) : int(ErrConstraint));
+        QCOMPARE(tasks.state(), DatasetState::Browse);
+        const int other = 0;
+        const int region = findTable(QStringLiteral("Tasks"))->lockRegion;
+        QVERIFY(db.rowLocks().tryLockRow(region, id, &other));
+        db.rowLocks().unlockRow(region, id, &other);
     }
 
     void dateNumbers_data() {

@@ -2,8 +2,12 @@
 //   vorrel_peer lock  <dataFolder> <taskId>   takes the task's edit lock, prints "locked", waits
 //   vorrel_peer write <dataFolder> <tag> <n>   posts n task edits, each with a journal row, prints "done"
 //   vorrel_peer edit  <dataFolder> <taskId> <title>   retitles the task with a journal row, prints "done"
+//   vorrel_peer start <programFolder> <login>   starts the data module as the program does, prints
+//                                               "started" and what it would show, one line each
+#include "dm/dm.h"
 #include "engine/Database.h"
 #include "engine/TableDataset.h"
+#include "os/Os.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -14,6 +18,20 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() < 4)
         return 2;
+    if (args.at(1) == QLatin1String("start")) {
+        struct PrintingHost : DmHost {
+            QStringList shown;
+            void showMessage(const QString& text, MessageKind) override { shown << text; }
+        } host;
+        os::setProgramFolderForTesting(args.at(2));
+        os::setLoginNameForTesting(args.at(3));
+        Tdm1 dm(&host);
+        const bool started = dm.DataModuleCreate();
+        std::printf("%s\n", started ? "started" : "failed");
+        for (const QString& text : host.shown)
+            std::printf("%s\n", qPrintable(text));
+        return started ? 0 : 1;
+    }
     try {
         engine::Database db(QStringLiteral("peer"));
         db.open(args.at(2));

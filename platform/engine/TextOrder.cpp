@@ -1,0 +1,49 @@
+#include "engine/TextOrder.h"
+
+namespace engine {
+namespace {
+
+bool isAscii(const QChar* s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s[i].unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Letters without their accents and case: the first level of comparison.
+QString baseForm(const QString& s) {
+    const QString decomposed = s.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar ch : decomposed) {
+        const auto cat = ch.category();
+        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+            cat == QChar::Mark_Enclosing)
+            continue;
+        out.append(ch);
+    }
+    return out.toCaseFolded();
+}
+
+int sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int compareText(const QString& a, const QString& b) {
+    int r;
+    if (isAscii(a.constData(), a.size()) && isAscii(b.constData(), b.size())) {
+        r = a.compare(b, Qt::CaseInsensitive);
+    } else {
+        r = baseForm(a).compare(baseForm(b));
+        if (r == 0)
+            r = a.toCaseFolded().compare(b.toCaseFolded());
+    }
+    if (r == 0)
+        // Lower case before upper case, then code points, so that only equal texts compare equal.
+        r = -a.compare(b);
+    return sign(r);
+}
+
+} // namespace engine
