@@ -15,7 +15,7 @@ const QChar separator = u'=';
 const QChar quote = u'"';
 const QChar comma = u',';
 
-// Outside quotes Delphi treats every character from NUL up to ' ' as a delimiter.
+// Outside quotes every character from NUL up to ' ' separates items.
 bool isBlank(QChar c) {
     return c.unicode() <= u' ';
 }
@@ -100,7 +100,7 @@ QString SettingsList::text() const {
 
 void SettingsList::setText(const QString& text) {
     m_lines.clear();
-    // As Delphi's TStrings.Text: CR, LF or CR LF end a line; text after the last break is a line too.
+    // CR, LF or CR LF end a line; text after the last break is a line too.
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
@@ -182,7 +182,7 @@ void SettingsList::setInteger(const QString& key, int v) {
 }
 
 bool SettingsList::switchValue(const QString& key, bool def) const {
-    // As Delphi's StrToBoolDef: a number (decimal point '.', exponent allowed) is on when not zero.
+    // A number (decimal point '.', exponent allowed) is on when not zero; True and False in any case.
     static const QRegularExpression number(
         QStringLiteral(R"(^[+-]?(?:([0-9]+)(?:\.([0-9]*))?|\.([0-9]+))(?:[eE][+-]?[0-9]+)?$)"));
     const QString text = value(key).trimmed();
@@ -210,10 +210,9 @@ void SettingsList::setCommaList(const QString& key, const QStringList& items) {
     setValue(key, formatCommaText(items));
 }
 
-// Reads as Delphi's TStrings.CommaText setter does, quirks included: blanks delimit unquoted items, text
-// right after a closing quote starts a new item, a comma at the very end adds an empty item but a comma
-// followed only by blanks does not, and a NUL ends the text. One deliberate difference: an unterminated
-// quote takes the rest of the text (Delphi drops its last character).
+// Files written on Windows rely on these rules: blanks delimit unquoted items, text right after a
+// closing quote starts a new item, a comma at the very end adds an empty item but a comma followed
+// only by blanks does not, a NUL ends the text, and an unterminated quote takes the rest of it.
 QStringList SettingsList::parseCommaText(const QString& text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     const QStringView s = QStringView(text).left(nul < 0 ? text.size() : nul);
@@ -258,8 +257,8 @@ QStringList SettingsList::parseCommaText(const QString& text) {
     return items;
 }
 
-// Delphi quotes only an item holding a blank, control character, quote or comma. Every empty item is
-// written as "" here (Delphi writes bare empties except for a lone one); both read back the same.
+// Only an item holding a blank, control character, quote or comma is quoted, and every empty item is
+// written as "", so that it is not lost between two commas.
 QString SettingsList::formatCommaText(const QStringList& items) {
     QStringList parts;
     parts.reserve(items.size());

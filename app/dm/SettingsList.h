@@ -38,7 +38,8 @@ class SettingsList {
     // Written "-1" / "0"; read: any number (non-zero is on), or True/False in any case; otherwise def.
     bool switchValue(const QString& key, bool def) const;
     void setSwitch(const QString& key, bool on);
-    // Delphi TStrings.CommaText form.
+    // Items separated by commas or blanks; an item holding a blank, control character, quote or
+    // comma is enclosed in double quotes, a quote inside doubled.
     QStringList commaList(const QString& key) const;
     void setCommaList(const QString& key, const QStringList& items);
 

@@ -2,6 +2,7 @@
 
 #include "AppStart.h"
 #include "BuildSettings.h"
+#include "controls/Accessibility.h"
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
@@ -100,6 +101,7 @@ QStringList textList(const QList<qint64>& ids) {
 TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Vorrel"));
+    controls::installAccessibility();
     resize(1000, 640);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -352,9 +354,8 @@ bool TMain::identifyUser() {
             users.fieldByName(QStringLiteral("Administrator")).asInteger() == 1);
         return true;
     }
-    dm1->RunQuery(QStringLiteral("SELECT COUNT(*) as TheCount FROM USERS"));
-    const qint64 count = dm1->EQuery.fieldByName(QStringLiteral("TheCount")).asInteger();
-    dm1->EQuery.close();
+    const qint64 count =
+        dm1->EDBDatabase1.scalar(QStringLiteral("SELECT COUNT(*) as TheCount FROM USERS")).toLongLong();
     Dialogs::message(
         QStringLiteral("User ") + LoginName +
             QStringLiteral(" has not been established as a Vorrel user.  Please contact your Vorrel "
@@ -401,20 +402,24 @@ void TMain::FormShow() {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-    FormClose();
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
-void TMain::FormClose() {
-    // Closing the window must not throw away what is being typed.
-    postOrReport(dm1->ETasks);
-    postOrReport(dm1->EProjects);
+bool TMain::FormClose() {
+    // Closing the window must not throw away what is being typed: an edit that cannot be saved
+    // keeps the window open (the reason has been shown), and Esc discards it.
+    if (!postOrReport(dm1->ETasks) || !postOrReport(dm1->EProjects))
+        return false;
     if (m_settingsUnreadable)
-        return;
+        return true;
     SaveView(settingsList);
     QString error;
     if (!settingsList.saveToFile(settingsFileName, &error))
         Dialogs::message(error, MsgKind::Warning, this);
+    return true;
 }
 
 void TMain::SaveView(SettingsList& list) const {
@@ -522,8 +527,13 @@ void TMain::applyViewSettings() {
 }
 
 void TMain::TabControl1Change() {
-    // A pending edit is saved before the view changes.
-    postOrReport(dm1->ETasks);
+    // A pending edit is saved before the view changes; one that cannot be saved keeps the view.
+    if (!postOrReport(dm1->ETasks)) {
+        const QSignalBlocker block(TabControl1);
+        TabControl1->setCurrentIndex(m_loadedTab);
+        return;
+    }
+    m_loadedTab = TabControl1->currentIndex();
     applyViewSettings();
     LoadTaskList();
     TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn());
@@ -534,9 +544,9 @@ void TMain::LoadTaskList() {
     struct CursorBack {
         ~CursorBack() { QApplication::restoreOverrideCursor(); }
     } cursorBack;
-    // A reload must not throw away what is being typed.
-    if (dm1->ETasks.editing())
-        dm1->ETasks.post();
+    // A reload must not throw away what is being typed, nor go on past a save that failed.
+    if (!postOrReport(dm1->ETasks))
+        return;
     qint64 refocus = -1;
     if (isVisible() && !m_inFormShow && dm1->ETasks.active() && dm1->ETasks.hasRecord())
         refocus = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
@@ -550,7 +560,8 @@ void TMain::LoadTaskList() {
         *dm1, *TaskStore, projectView, {UserFilter, StatusFilter, ProjectFilter}, SortFieldList, expanded);
 
     // A node id from before the reload may now stand for another task: only a found task counts.
-    const bool refocused = FindNode(true, refocus) != NoNode;
+    // The parents stay as the load left them: a task inside "Unassigned Tasks" keeps it closed.
+    const bool refocused = FindNode(true, refocus, controls::Reveal::KeepCollapsed) != NoNode;
     StatusPanel0->setText(
         projectView
             ? QStringLiteral("%1 tasks retrieved in %2 projects.  ").arg(counts.tasks).arg(counts.projects)
@@ -565,11 +576,14 @@ void TMain::LoadTaskList() {
     emit taskListLoaded();
 }
 
-NodeId TMain::FindNode(bool select, qint64 id) {
+NodeId TMain::FindNode(bool select, qint64 id, controls::Reveal reveal) {
     const NodeId node = FindTaskNode(*TaskStore, id);
     if (node != NoNode && select) {
-        TaskTree->setFocusedNode(node, std::max(TaskTree->focusedColumn(), 0));
-        dm1->ETasks.locate(QStringLiteral("ID"), id);
+        TaskTree->setFocusedNode(node, std::max(TaskTree->focusedColumn(), 0), reveal);
+        engine::TableDataset& tasks = dm1->ETasks;
+        // The focus has usually moved the row already.
+        if (!tasks.hasRecord() || tasks.fieldByName(QStringLiteral("ID")).asInteger() != id)
+            tasks.locate(QStringLiteral("ID"), id);
     }
     return node;
 }
@@ -605,17 +619,42 @@ void TMain::TaskTreeFocusChanging(NodeId oldNode, int, NodeId newNode, int, bool
         if ((id.isNull() ? 0 : id.asInteger()) != TaskStore->record(oldNode).Project)
             return;
     }
-    // Leaving a task with unsaved changes saves them, journal and all.
+    // Leaving a task with unsaved changes saves them, journal and all. If that fails the focus
+    // stays, so that the user can see what was not saved and try again or press Esc.
     if (tasks.state() == engine::DatasetState::Edit ||
         (tasks.state() == engine::DatasetState::Insert && InsertAnchor != NoNode))
-        postOrReport(tasks);
-    if (projects.editing())
-        postOrReport(projects);
+        *allow = postOrReport(tasks);
+    if (*allow && projects.editing())
+        *allow = postOrReport(projects);
+}
+
+TMain::RowFound TMain::followFocus(engine::TableDataset& ds, qint64 id, bool sameNode) {
+    if (!ds.active())
+        return RowFound::Yes;
+    const bool onRow = ds.hasRecord() && ds.fieldByName(QStringLiteral("ID")).asInteger() == id;
+    // Another column of the same node, or the row being edited: nothing to read again.
+    if (onRow && (sameNode || ds.editing()))
+        return RowFound::Yes;
+    // Every newly focused node reads its row again, even the one the table already stands on (the
+    // first task after start-up): its lists follow, and a row removed elsewhere is noticed.
+    try {
+        return ds.locate(QStringLiteral("ID"), id) ? RowFound::Yes : RowFound::Gone;
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+        return RowFound::Failed;
+    }
+}
+
+void TMain::showRowGone(const QString& what) {
+    // The panel must not show, and let the user change, whatever row the table stayed on.
+    NoTask->setCurrentIndex(0);
+    StatusPanel0->setText(QStringLiteral("This %1 no longer exists.  Refresh the view (Ctrl+R).").arg(what));
 }
 
 void TMain::TaskTreeFocusChanged(NodeId node, int) {
     for (QWidget* editor : inTreeEditors)
         editor->hide();
+    const bool sameNode = std::exchange(m_shownNode, node) == node;
     if (dm1->ETasks.state() == engine::DatasetState::Insert)
         return;
     showDetailPages(node);
@@ -623,18 +662,19 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
         return;
     const TaskNodeData& r = TaskStore->record(node);
     if (r.isTask()) {
-        if (dm1->ETasks.active() &&
-            (!dm1->ETasks.hasRecord() || dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() != r.ID) &&
-            !dm1->ETasks.locate(QStringLiteral("ID"), r.ID)) {
-            // Removed by someone else since the list was loaded: the panel must not show, and
-            // let the user change, whatever row the table stayed on.
+        const RowFound found = followFocus(dm1->ETasks, r.ID, sameNode);
+        if (found == RowFound::Gone)
+            showRowGone(QStringLiteral("task"));
+        else if (found == RowFound::Failed)
             NoTask->setCurrentIndex(0);
-            StatusPanel0->setText(QStringLiteral("This task no longer exists.  Refresh the view (Ctrl+R)."));
-        }
-    } else if (r.isProject() && dm1->EProjects.active()) {
-        if (!dm1->EProjects.hasRecord() ||
-            dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() != r.Project)
-            dm1->EProjects.locate(QStringLiteral("ID"), r.Project);
+    } else if (r.isProject()) {
+        const RowFound found = followFocus(dm1->EProjects, r.Project, sameNode);
+        if (found == RowFound::Gone)
+            showRowGone(QStringLiteral("project"));
+        else if (found == RowFound::Failed)
+            NoTask->setCurrentIndex(0);
+        if (found != RowFound::Yes || sameNode)
+            return;
         m_projectLinks->refreshAll();
         reloadProjectHistory();
         updateNavigators();

@@ -66,10 +66,12 @@ class TMain : public QMainWindow, public DmHost {
     void Sort1Click();
 
     // The first node in tree order holding the task; with select, it is focused and ETasks moves to it.
-    controls::NodeId FindNode(bool select, qint64 id);
+    controls::NodeId FindNode(bool select, qint64 id,
+                              controls::Reveal reveal = controls::Reveal::ExpandParents);
     controls::NodeId FindProjectNode(qint32 projectId) const;
     // Shows the pages for the focused node and keeps ETasks and EProjects on it.
     void TaskTreeFocusChanged(controls::NodeId node, int column);
+    // Saves the pending edit before the focus leaves its node; a save that fails keeps the focus.
     void TaskTreeFocusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode,
                                int newColumn, bool* allow);
     // Cell texts and what screen readers hear, by column.
@@ -213,7 +215,7 @@ class TMain : public QMainWindow, public DmHost {
     void buildMenus();
     void buildLayout();
     void FormShow();
-    void FormClose();
+    bool FormClose();
     bool identifyUser();
     void loadSavedViews();
     void applyAutoRefresh(bool on);
@@ -230,8 +232,13 @@ class TMain : public QMainWindow, public DmHost {
     void bindDetailControls();
     void updateNavigators();
     void reloadProjectHistory();
-    void postOrReport(engine::Dataset& ds);
+    // Saves (or discards) the edit in progress; a failure is shown once and leaves the dataset in
+    // edit with the user's values. True when nothing is left unsaved.
+    bool postOrReport(engine::Dataset& ds);
     void cancelOrReport(engine::Dataset& ds);
+    enum class RowFound { Yes, Gone, Failed };
+    RowFound followFocus(engine::TableDataset& ds, qint64 id, bool sameNode);
+    void showRowGone(const QString& what);
 
     std::unique_ptr<controls::FieldLinks> m_taskLinks;
     std::unique_ptr<controls::FieldLinks> m_projectLinks;
@@ -239,6 +246,10 @@ class TMain : public QMainWindow, public DmHost {
     RowsModel* m_succRows = nullptr;
     bool m_reloadingProjectHistory = false;
     bool m_discardingNode = false;
+    // The node the panel was last shown for; another column of it moves no row.
+    controls::NodeId m_shownNode = controls::NoNode;
+    // The view the tree was last loaded in.
+    int m_loadedTab = 0;
 
     bool m_shown = false;
     bool m_inFormShow = false;

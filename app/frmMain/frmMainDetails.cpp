@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -37,9 +38,21 @@ using controls::NoNode;
 namespace {
 const int kCommentSize = 80;
 
-QLabel* caption(const QString& text, QWidget* buddy) {
+// The label of a field, which is also the field's accessible name: a combo box would otherwise
+// be read out by its chosen item, and a date editor by its date.
+QLabel* caption(const QString& text, QWidget* field) {
     auto* label = new QLabel(text);
-    label->setBuddy(buddy);
+    QString name = text;
+    name.remove(QLatin1Char('&'));
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (auto* date = qobject_cast<controls::DateEdit*>(field)) {
+        label->setBuddy(date->editor());
+        date->setAccessibleName(name);
+    } else {
+        label->setBuddy(field);
+        field->setAccessibleName(name);
+    }
     return label;
 }
 
@@ -160,20 +173,18 @@ QWidget* TMain::buildTaskInfoPage() {
     auto* grid = new QGridLayout(page);
     grid->setVerticalSpacing(2);
 
-    Title = named(new QLineEdit, QStringLiteral("Title"), QStringLiteral("Task"));
-    AssignedTo = named(new QComboBox, QStringLiteral("AssignedTo"), QStringLiteral("Assigned To"));
-    Status = named(new QComboBox, QStringLiteral("Status"), QStringLiteral("Status"));
-    Priority = named(new controls::ReverseSpinBox, QStringLiteral("Priority"), QStringLiteral("Priority"));
+    Title = named(new QLineEdit, QStringLiteral("Title"));
+    AssignedTo = named(new QComboBox, QStringLiteral("AssignedTo"));
+    Status = named(new QComboBox, QStringLiteral("Status"));
+    Priority = named(new controls::ReverseSpinBox, QStringLiteral("Priority"));
     Priority->setRange(1, 10);
     EstComplDate = named(new controls::DateEdit, QStringLiteral("EstComplDate"));
-    EstComplDate->setAccessibleName(QStringLiteral("Est. Compl. Date"));
     DBCheckBox1 = named(new QCheckBox(QStringLiteral("Working")), QStringLiteral("DBCheckBox1"));
     Due = named(new controls::DateEdit, QStringLiteral("Due"));
-    Due->setAccessibleName(QStringLiteral("Due"));
-    Project = named(new controls::TreeComboBox, QStringLiteral("Project"), QStringLiteral("Project"));
-    Description = named(new QPlainTextEdit, QStringLiteral("Description"), QStringLiteral("Description"));
+    Project = named(new controls::TreeComboBox, QStringLiteral("Project"));
+    Description = named(new QPlainTextEdit, QStringLiteral("Description"));
     Description->setTabChangesFocus(false);
-    DBEdit1 = shownField(QStringLiteral("DBEdit1"), QStringLiteral("Date Completed"));
+    DBEdit1 = shownField(QStringLiteral("DBEdit1"), QString());
     DBEdit1->setFrame(false);
     DBText7 = named(new QLabel, QStringLiteral("DBText7"), QStringLiteral("Task ID"));
     DBText7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -188,8 +199,8 @@ QWidget* TMain::buildTaskInfoPage() {
     grid->addWidget(caption(QStringLiteral("Priority"), Priority), row++, 0);
     grid->addWidget(Priority, row, 0);
     grid->addWidget(DBCheckBox1, row++, 1);
-    grid->addWidget(caption(QStringLiteral("Est. Compl. Date"), EstComplDate->editor()), row, 0);
-    grid->addWidget(caption(QStringLiteral("Due"), Due->editor()), row++, 1);
+    grid->addWidget(caption(QStringLiteral("Est. Compl. Date"), EstComplDate), row, 0);
+    grid->addWidget(caption(QStringLiteral("Due"), Due), row++, 1);
     grid->addWidget(EstComplDate, row, 0);
     grid->addWidget(Due, row++, 1);
     grid->addWidget(caption(QStringLiteral("Project"), Project), row++, 0, 1, 2);
@@ -302,15 +313,12 @@ QWidget* TMain::buildHistoryPage(HistoryPane& pane, const QString& pageName, con
 QWidget* TMain::buildProjectInfoPage() {
     auto* page = named(new QWidget, QStringLiteral("ProjectInfo"));
     auto* grid = new QGridLayout(page);
-    ProjectTitle = named(new QLineEdit, QStringLiteral("ProjectTitle"), QStringLiteral("Title"));
-    ProjectOwner = named(new QComboBox, QStringLiteral("ProjectOwner"), QStringLiteral("Owner"));
-    ProjectStatus = named(new QComboBox, QStringLiteral("ProjectStatus"), QStringLiteral("Status"));
+    ProjectTitle = named(new QLineEdit, QStringLiteral("ProjectTitle"));
+    ProjectOwner = named(new QComboBox, QStringLiteral("ProjectOwner"));
+    ProjectStatus = named(new QComboBox, QStringLiteral("ProjectStatus"));
     ProjectStart = named(new controls::DateEdit, QStringLiteral("ProjectStart"));
-    ProjectStart->setAccessibleName(QStringLiteral("Start Date"));
     ProjectDue = named(new controls::DateEdit, QStringLiteral("ProjectDue"));
-    ProjectDue->setAccessibleName(QStringLiteral("Due Date"));
     ProjectComplete = named(new controls::DateEdit, QStringLiteral("ProjectComplete"));
-    ProjectComplete->setAccessibleName(QStringLiteral("Date Complete"));
     int row = 0;
     grid->addWidget(caption(QStringLiteral("Title"), ProjectTitle), row++, 0, 1, 2);
     grid->addWidget(ProjectTitle, row++, 0, 1, 2);
@@ -321,7 +329,7 @@ QWidget* TMain::buildProjectInfoPage() {
     for (auto [text, edit] :
          {std::pair{QStringLiteral("Start:"), ProjectStart}, std::pair{QStringLiteral("Due:"), ProjectDue},
           std::pair{QStringLiteral("Complete:"), ProjectComplete}}) {
-        grid->addWidget(caption(text, edit->editor()), row, 0);
+        grid->addWidget(caption(text, edit), row, 0);
         grid->addWidget(edit, row++, 1);
     }
     grid->setRowStretch(row++, 1);
@@ -377,30 +385,28 @@ void TMain::bindDetailControls() {
 
 void TMain::reloadUserChoices() {
     // Users by display name, as they are chosen.
-    dm1->RunQuery(QStringLiteral("SELECT ID, DisplayName FROM Users ORDER BY DisplayName COLLATE UNI, ID"));
     QList<qint64> ids;
     QStringList names;
-    for (dm1->EQuery.first(); !dm1->EQuery.eof(); dm1->EQuery.next()) {
-        ids << dm1->EQuery.fieldByName(QStringLiteral("ID")).asInteger();
-        names << dm1->EQuery.fieldByName(QStringLiteral("DisplayName")).asString();
-    }
-    dm1->EQuery.close();
+    dm1->EDBDatabase1.select(QStringLiteral("SELECT ID, DisplayName FROM Users ORDER BY ") +
+                                 dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName")) +
+                                 QStringLiteral(", ID"),
+                             {}, [&](const QSqlQuery& q) {
+                                 ids << q.value(0).toLongLong();
+                                 names << q.value(1).toString();
+                             });
     m_taskLinks->find(AssignedTo)->setLookup(ids, names);
     m_projectLinks->find(ProjectOwner)->setLookup(ids, names);
 }
 
 void TMain::reloadProjectChoices() {
-    dm1->RunQuery(QStringLiteral("SELECT ID, Parent, Title FROM Projects"));
     // A task can leave every project again, as it can be created without one.
     QList<controls::TreeComboBox::Item> items{
         {controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(no project)")}};
-    for (dm1->EQuery.first(); !dm1->EQuery.eof(); dm1->EQuery.next()) {
-        const engine::Field& parent = dm1->EQuery.fieldByName(QStringLiteral("Parent"));
-        items.append({dm1->EQuery.fieldByName(QStringLiteral("ID")).asInteger(),
-                      parent.isNull() ? -1 : parent.asInteger(),
-                      dm1->EQuery.fieldByName(QStringLiteral("Title")).asString()});
-    }
-    dm1->EQuery.close();
+    dm1->EDBDatabase1.select(
+        QStringLiteral("SELECT ID, Parent, Title FROM Projects"), {}, [&](const QSqlQuery& q) {
+            items.append({q.value(0).toLongLong(), q.value(1).isNull() ? -1 : q.value(1).toLongLong(),
+                          q.value(2).toString()});
+        });
     Project->setItems(items);
     m_taskLinks->find(Project)->refresh();
 }
@@ -564,15 +570,17 @@ void TMain::projectCancelled() {
     updateNavigators();
 }
 
-void TMain::postOrReport(engine::Dataset& ds) {
+bool TMain::postOrReport(engine::Dataset& ds) {
     if (!ds.editing())
-        return;
+        return true;
     try {
         ds.post();
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
     }
     updateNavigators();
+    // A rule may also have stopped the post without an error.
+    return !ds.editing();
 }
 
 void TMain::cancelOrReport(engine::Dataset& ds) {

@@ -1,5 +1,6 @@
 #include "controls/TreeComboBox.h"
 
+#include "controls/Accessibility.h"
 #include "controls/TreeGrid.h"
 
 #include <QEvent>
@@ -44,6 +45,8 @@ class Popup : public QFrame {
 } // namespace
 
 TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent) {
+    // Read out by its caption, with the chosen item as its value.
+    installAccessibility();
     // The one item carries the shown text, so painting, size hints and assistive tools see it.
     addItem(QString());
     setMinimumContentsLength(20);

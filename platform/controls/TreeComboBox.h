@@ -19,7 +19,7 @@ class TreeGrid;
 //
 // Keys: Alt+Down, F4 or Space open the popup; in it Enter or Return picks the focused item, a
 // click picks the clicked one, and Esc, F4, Alt+Up, Alt+Down or a click elsewhere close it with
-// no change. Typing in the popup finds the next item whose text starts with the typed letters.
+// no change. Typing in the popup finds the first item whose text starts with the typed letters.
 //
 // While the popup is open the tree in it holds the keyboard focus: the combo box gets a FocusOut
 // with Qt::PopupFocusReason when it opens and its focus back when it closes. An owner that acts

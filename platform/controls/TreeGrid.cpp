@@ -151,10 +151,15 @@ int TreeGrid::focusedColumn() const {
     return current.isValid() ? current.column() : 0;
 }
 
-void TreeGrid::setFocusedNode(NodeId node, int column) {
+void TreeGrid::setFocusedNode(NodeId node, int column, Reveal reveal) {
     if (column < 0)
         column = focusedColumn();
     const QModelIndex index = m_model->indexOf(node, column);
+    // The view scrolls to a new current index by itself, and scrolling opens collapsed parents.
+    const bool unseen = reveal == Reveal::KeepCollapsed && index.isValid() && !m_model->isVisible(node);
+    const bool scroll = hasAutoScroll();
+    if (unseen)
+        setAutoScroll(false);
     m_programmaticFocus = true;
     if (index.isValid()) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -163,8 +168,9 @@ void TreeGrid::setFocusedNode(NodeId node, int column) {
         selectionModel()->clearCurrentIndex();
     }
     m_programmaticFocus = false;
-    if (index.isValid())
-        scrollTo(index); // expands collapsed ancestors too
+    setAutoScroll(scroll);
+    if (index.isValid() && !unseen)
+        scrollTo(index);
 }
 
 void TreeGrid::setFocusedColumn(int column) {
@@ -232,43 +238,35 @@ void TreeGrid::keyboardSearch(const QString& search) {
         QTreeView::keyboardSearch(search);
         return;
     }
-    // Keys typed within the input interval extend the text; after a pause the search starts over
-    // from the node after the focused one.
     const bool extend = !search.isEmpty() && m_searchTime.isValid() &&
                         m_searchTime.elapsed() <= QApplication::keyboardInputInterval();
     m_searchTime.start();
-    bool skipFocused = !extend;
     m_searchText = extend ? m_searchText + search : search;
     if (m_searchText.isEmpty())
         return;
-    QString text = m_searchText;
-    // Repeating one key steps through the nodes starting with it.
-    if (text.size() > 1 && text.count(text.back()) == text.size()) {
-        text = text.left(1);
-        skipFocused = true;
-    }
-
-    NodeId start = focusedNode();
-    if (!m_model->isVisible(start)) {
-        start = m_model->firstNode();
-        skipFocused = false;
-    }
-    if (start == NoNode)
+    // Always from the first node, so that the same text finds the same node wherever the focus is.
+    for (NodeId n = m_model->firstNode(); n != NoNode; n = m_model->nextNode(n)) {
+        if (!searchMatches(n, m_searchText))
+            continue;
+        if (n != focusedNode())
+            moveFocus(n, focusedColumn());
+        // Only a move the owner allowed opens the way to the node.
+        if (n == focusedNode())
+            scrollTo(currentIndex());
         return;
-    const auto next = [this](NodeId n) {
-        const NodeId v = m_model->nextVisibleNode(n);
-        return v == NoNode ? m_model->firstNode() : v;
-    };
-    const NodeId first = skipFocused ? next(start) : start;
-    NodeId n = first;
-    do {
-        if (searchMatches(n, text)) {
-            if (n != focusedNode())
-                moveFocus(n, focusedColumn());
-            return;
-        }
-        n = next(n);
-    } while (n != first);
+    }
+}
+
+QModelIndex TreeGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The view counts an unseen focused node as its first row; the user sees it in its collapsed
+    // parent, so the keys move on from there.
+    const NodeId current = focusedNode();
+    if ((action == MoveDown || action == MoveUp) && current != NoNode && !m_model->isVisible(current)) {
+        const NodeId to =
+            action == MoveDown ? m_model->nextVisibleNode(current) : m_model->previousVisibleNode(current);
+        return to == NoNode ? currentIndex() : m_model->indexOf(to, focusedColumn());
+    }
+    return QTreeView::moveCursor(action, modifiers);
 }
 
 void TreeGrid::setColumnVisible(int column, bool visible) {

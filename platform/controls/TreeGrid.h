@@ -21,6 +21,9 @@ struct CellPaint {
     QFont font;
 };
 
+// Whether focusing a node under a collapsed parent opens the parents to show it.
+enum class Reveal { ExpandParents, KeepCollapsed };
+
 // The tree-grid: a view over a TreeGridModel with a focused node and a focused column,
 // owner-drawn cells, incremental search through a callback, and drop positions.
 class TreeGrid : public QTreeView {
@@ -31,14 +34,19 @@ class TreeGrid : public QTreeView {
 
     NodeId focusedNode() const;
     int focusedColumn() const;
-    // Focuses (and selects) node and column, scrolling it into view; column -1 keeps the column.
-    void setFocusedNode(NodeId node, int column = -1);
+    // Focuses (and selects) node and column and scrolls it into view; column -1 keeps the column.
+    // With KeepCollapsed a node under a collapsed parent gets the focus unseen: the arrow keys
+    // then move on from the collapsed parent's row.
+    void setFocusedNode(NodeId node, int column = -1, Reveal reveal = Reveal::ExpandParents);
     void setFocusedColumn(int column);
 
     // Draws a cell's content; the tree has already drawn grid lines, tree lines and buttons.
     // Without a callback the DisplayRole text is drawn.
     std::function<void(QPainter&, const CellPaint&)> drawCell;
-    // Incremental search: whether node matches the text typed so far.
+    // Incremental search: whether node matches the text typed so far. Every node is searched,
+    // collapsed or not, in tree order from the first one, and the parents of the match are
+    // opened. Keys typed within the keyboard input interval extend the text (a repeated letter
+    // too: "aa" looks for "aa"); after a pause a new search begins.
     std::function<bool(NodeId node, const QString& typed)> searchMatches;
 
     int textMargin() const { return m_margin; }
@@ -58,6 +66,7 @@ class TreeGrid : public QTreeView {
 
   protected:
     void keyboardSearch(const QString& search) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:

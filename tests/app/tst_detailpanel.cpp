@@ -4,14 +4,19 @@
 #include "controls/ReverseSpinBox.h"
 #include "controls/TreeComboBox.h"
 #include "frmMain/frmMain.h"
+#include "os/Os.h"
 #include "support/GuiFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,29 +65,81 @@ QStringList journal(const TestFolder& f, const char* table = "Activity") {
 struct Window {
     std::unique_ptr<VorrelRun> run;
     TMain* m = nullptr;
+    controls::TreeGrid* tree = nullptr;
+    TaskTreeStore* store = nullptr;
 
+    // Starts the program, shows its window and loads the given view as a user does: a click on
+    // the view's tab, or Ctrl+R when it is the current one already.
     explicit Window(int tab = 0) {
         run = startVorrel();
-        if (!run->main)
+        if (!run->main || !start(*run->main))
             return;
-        m = run->main.get();
-        m->show();
-        if (!QTest::qWaitForWindowActive(m)) {
-            m = nullptr;
-            return;
-        }
-        if (m->TabControl1->currentIndex() == tab)
-            m->LoadTaskList();
+        auto* tabs = m->findChild<QTabBar*>(QStringLiteral("TabControl1"));
+        if (tabs->currentIndex() == tab)
+            QTest::keyClick(m, Qt::Key_R, Qt::ControlModifier);
         else
-            m->TabControl1->setCurrentIndex(tab);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
     }
-    NodeId task(qint64 id) const { return m->FindNode(false, id); }
-    void focus(NodeId node) const { m->TaskTree->setFocusedNode(node, 0); }
-    const TaskNodeData& record(qint64 id) const { return m->TaskStore->record(task(id)); }
-    // Leaves the control the way a user does, by clicking back into the tree.
+    // The settings file loads the list as the window shows.
+    explicit Window(const QByteArray& settings) {
+        QFile file(os::settingsFilePath());
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
+            return;
+        file.close();
+        run = startVorrel();
+        if (run->main)
+            start(*run->main);
+    }
+    bool start(TMain& main) {
+        // Before the first load, so that the tree's model is checked while it is built.
+        testModels(&main);
+        main.show();
+        if (!QTest::qWaitForWindowActive(&main))
+            return false;
+        m = &main;
+        tree = m->findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"));
+        store = static_cast<TaskTreeStore*>(tree->gridModel());
+        return true;
+    }
+
+    NodeId task(qint64 id) const { return FindTaskNode(*store, id); }
+    NodeId project(qint32 id) const { return FindProjectNode(*store, id); }
+    const TaskNodeData& record(qint64 id) const { return store->record(task(id)); }
+    template <class W> W* find(const char* name) const { return m->findChild<W*>(QLatin1String(name)); }
+
+    // Clicks the node's cell, first opening its collapsed parents by their buttons.
+    void click(NodeId node, int column = 0) const {
+        QList<NodeId> parents;
+        for (NodeId p = store->parentOf(node); p != NoNode; p = store->parentOf(p))
+            parents.prepend(p);
+        for (NodeId p : parents) {
+            if (tree->isExpanded(store->indexOf(p)))
+                continue;
+            const QRect r = tree->visualRect(store->indexOf(p));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() - tree->indentation() / 2, r.center().y()));
+        }
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(store->indexOf(node, column)).center());
+    }
+    // Leaves the control the way a user does, by clicking back into the focused cell of the tree.
     void leave() const {
-        m->TaskTree->setFocus(Qt::MouseFocusReason);
-        QCoreApplication::processEvents();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->currentIndex()).center());
+    }
+    // Clicks into a text field and selects all of it.
+    void enter(QWidget* field) const {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    }
+    // Opens a page of a tab widget by its tab.
+    void openPage(QTabWidget* pages, int index) const {
+        QTabBar* bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    void clickRow(QTableView* grid, int row) const {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
     }
 };
 
@@ -110,9 +167,9 @@ class TestDetailPanel : public QObject {
         QVERIFY(w.m);
         TMain& m = *w.m;
 
-        w.focus(m.TaskStore->firstNode()); // "Unassigned Tasks"
+        w.click(w.store->firstNode()); // "Unassigned Tasks"
         QCOMPARE(m.NoTask->currentIndex(), 0);
-        w.focus(w.task(2));
+        w.click(w.task(2));
         QCOMPARE(m.NoTask->currentIndex(), 1);
         QCOMPARE(m.Title->text(), QStringLiteral("Second"));
         QCOMPARE(m.AssignedTo->currentText(), QStringLiteral("Alice A."));
@@ -136,7 +193,8 @@ class TestDetailPanel : public QObject {
         QCOMPARE(h->index(0, 2).data().toString(), QStringLiteral("Alice A."));
         QCOMPARE(h->index(1, 1).data().toString(), QStringLiteral("Changed"));
         QCOMPARE(m.TaskChanges->text(), QStringLiteral("Priority: 3\r\n"));
-        m.HistoryGrid->setCurrentIndex(h->index(1, 0));
+        w.openPage(m.TaskDetails, 2);
+        w.clickRow(m.HistoryGrid, 1);
         QCOMPARE(m.TaskChanges->text(), QStringLiteral("Title: Second\r\n"));
         QCOMPARE(m.TaskHistory.comment->text(), QStringLiteral("older"));
 
@@ -144,16 +202,16 @@ class TestDetailPanel : public QObject {
         QCOMPARE(m.PredGrid->model()->rowCount(), 1);
         QCOMPARE(m.PredGrid->model()->index(0, 1).data().toString(), QStringLiteral("First"));
         QCOMPARE(m.SuccGrid->model()->rowCount(), 0);
-        w.focus(w.task(1));
+        w.click(w.task(1));
         QCOMPARE(m.PredGrid->model()->rowCount(), 0);
         QCOMPARE(m.SuccGrid->model()->index(0, 1).data().toString(), QStringLiteral("Second"));
 
-        w.focus(w.task(3));
+        w.click(w.task(3));
         QCOMPARE(m.HistoryGrid->model()->rowCount(), 0);
         QCOMPARE(m.TaskChanges->text(), QString());
         QCOMPARE(m.Project->text(), QStringLiteral("(no project)"));
 
-        w.focus(m.FindProjectNode(1));
+        w.click(w.project(1));
         QCOMPARE(m.NoTask->currentIndex(), 2);
         QCOMPARE(m.ProjectTitle->text(), QStringLiteral("Alpha"));
         QCOMPARE(m.ProjectStatus->currentText(), QStringLiteral("Incomplete"));
@@ -166,9 +224,8 @@ class TestDetailPanel : public QObject {
         Window w;
         QVERIFY(w.m);
         TMain& m = *w.m;
-        w.focus(w.task(1));
-        m.Title->setFocus();
-        m.Title->selectAll();
+        w.click(w.task(1));
+        w.enter(m.Title);
         QTest::keyClicks(m.Title, QStringLiteral("Renamed"));
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         QVERIFY(m.HistoryComment->isEnabled());
@@ -197,12 +254,12 @@ class TestDetailPanel : public QObject {
         Window w;
         QVERIFY(w.m);
         TMain& m = *w.m;
-        w.focus(w.task(1));
-        m.Status->setFocus();
-        m.Status->setCurrentIndex(m.Status->findText(QStringLiteral("On Hold")));
-        emit m.Status->activated(m.Status->currentIndex());
-        m.Priority->setFocus();
-        m.Priority->stepUp(); // towards 1
+        w.click(w.task(1));
+        // Incomplete, Complete, On Hold: the list is in the order of the status codes.
+        QTest::keyClick(m.Status, Qt::Key_Down);
+        QTest::keyClick(m.Status, Qt::Key_Down);
+        QCOMPARE(m.Status->currentText(), QStringLiteral("On Hold"));
+        QTest::keyClick(m.Priority, Qt::Key_Up); // towards 1
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), 4);
         QTest::mouseClick(m.DBCheckBox1, Qt::LeftButton, {}, QPoint(6, m.DBCheckBox1->height() / 2));
         w.leave();
@@ -227,17 +284,17 @@ class TestDetailPanel : public QObject {
         Window w;
         QVERIFY(w.m);
         TMain& m = *w.m;
-        w.focus(w.task(1));
-        m.Description->setFocus();
+        w.click(w.task(1));
+        QTest::mouseClick(m.Description->viewport(), Qt::LeftButton);
         QTest::keyClicks(m.Description, QStringLiteral("a"));
         QTest::keyClick(m.Description, Qt::Key_Return); // a new line, not a post
         QTest::keyClicks(m.Description, QStringLiteral("b'c"));
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         // Another column of the same row saves nothing.
-        m.TaskTree->setFocusedNode(w.task(1), 2);
+        w.click(w.task(1), 2);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
 
-        w.focus(w.task(3));
+        w.click(w.task(3));
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 3);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Description FROM Tasks WHERE ID = 1")).toString(),
                  QStringLiteral("a\nb'c"));
@@ -247,14 +304,16 @@ class TestDetailPanel : public QObject {
     void completionIsStampedThroughTheStatus() {
         GuiFixture f(kLogin);
         createDatabase(f);
+        os::setClockForTesting(QDateTime(QDate(2031, 5, 6), QTime(23, 59)));
+        const auto unpin = qScopeGuard([] { os::setClockForTesting({}); });
         Window w;
         QVERIFY(w.m);
         TMain& m = *w.m;
-        w.focus(w.task(3));
-        m.Status->setCurrentIndex(m.Status->findText(QStringLiteral("Complete")));
-        emit m.Status->activated(m.Status->currentIndex());
-        m.TaskPost->click();
-        QCOMPARE(m.DBEdit1->text(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+        w.click(w.task(3));
+        QTest::keyClick(m.Status, Qt::Key_Down);
+        QCOMPARE(m.Status->currentText(), QStringLiteral("Complete"));
+        QTest::mouseClick(m.TaskPost, Qt::LeftButton);
+        QCOMPARE(m.DBEdit1->text(), QLocale::system().toString(QDate(2031, 5, 6), QLocale::ShortFormat));
         QCOMPARE(journal(f), QStringList{"E|3|Status: Complete\r\n|"});
     }
 
@@ -266,7 +325,7 @@ class TestDetailPanel : public QObject {
         QVERIFY(w.m);
         TMain& m = *w.m;
         auto startInsert = [&] {
-            w.focus(w.task(3));
+            w.click(w.task(3));
             m.InsertAnchor = w.task(3);
             const NodeId added = m.TaskStore->addChild(NoNode);
             m.TaskStore->record(added).ID = 0;
@@ -311,19 +370,18 @@ class TestDetailPanel : public QObject {
         QVERIFY(peer.waitForReadyRead(10000));
         QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
 
-        w.focus(w.task(1));
-        m.Title->setFocus();
+        w.click(w.task(1));
+        QTest::mouseClick(m.Title, Qt::LeftButton);
         QTest::keyClicks(m.Title, QStringLiteral("x"));
-        QCOMPARE(f.shownTexts().last(), QString::fromLatin1(Tdm1::kTaskLockedMessage));
+        QCOMPARE(f.takeShown(), QStringList{QString::fromLatin1(Tdm1::kTaskLockedMessage)});
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(m.Title->text(), QStringLiteral("First"));
         ::kill(pid_t(peer.processId()), SIGKILL);
         QVERIFY(peer.waitForFinished(10000));
 
         // While this window edits task 3, another copy retitles task 2; both changes are journalled.
-        w.focus(w.task(3));
-        m.Title->setFocus();
-        m.Title->selectAll();
+        w.click(w.task(3));
+        w.enter(m.Title);
         QTest::keyClicks(m.Title, QStringLiteral("Mine"));
         QProcess editor;
         editor.start(peerProgram(),
@@ -342,16 +400,15 @@ class TestDetailPanel : public QObject {
         Window w(1);
         QVERIFY(w.m);
         TMain& m = *w.m;
-        w.focus(m.FindProjectNode(1));
+        w.click(w.project(1));
         QVERIFY(m.ProjectTitle->isEnabled());
-        m.ProjectTitle->setFocus();
-        m.ProjectTitle->selectAll();
+        w.enter(m.ProjectTitle);
         QTest::keyClicks(m.ProjectTitle, QStringLiteral("Alpha's"));
         QVERIFY(m.ProjectHistoryComment->isEnabled());
         QTest::keyClicks(m.ProjectHistoryComment, QStringLiteral("renamed"));
         QTest::keyClick(m.ProjectHistoryComment, Qt::Key_Return);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QCOMPARE(m.TaskStore->record(m.FindProjectNode(1)).Title, QStringLiteral("Alpha's"));
+        QCOMPARE(m.TaskStore->record(w.project(1)).Title, QStringLiteral("Alpha's"));
         QCOMPARE(journal(f, "ProjectActivity"),
                  (QStringList{"I|1|Title: Alpha\r\n|", "E|1|Title: Alpha's\r\n|renamed"}));
         // Oldest first; the user who is gone stays, with no name.
@@ -360,11 +417,14 @@ class TestDetailPanel : public QObject {
         QCOMPARE(h->index(0, 1).data().toString(), QStringLiteral("Added"));
         QCOMPARE(h->index(0, 2).data().toString(), QString());
         QCOMPARE(h->index(1, 2).data().toString(), QStringLiteral("Alice A."));
-        m.ProjectHistory.grid->setCurrentIndex(h->index(1, 0));
+        w.openPage(m.ProjectPages, 1);
+        w.clickRow(m.ProjectHistory.grid, 1);
         QCOMPARE(m.ProjectChanges->text(), QStringLiteral("Title: Alpha's\r\n"));
 
         // Esc discards a project edit.
-        m.ProjectTitle->setFocus();
+        w.openPage(m.ProjectPages, 0);
+        QTest::mouseClick(m.ProjectTitle, Qt::LeftButton);
+        QTest::keyClick(m.ProjectTitle, Qt::Key_End);
         QTest::keyClicks(m.ProjectTitle, QStringLiteral("!"));
         QTest::keyClick(m.ProjectTitle, Qt::Key_Escape);
         QCOMPARE(m.ProjectTitle->text(), QStringLiteral("Alpha's"));
@@ -377,7 +437,7 @@ class TestDetailPanel : public QObject {
         Window w(1);
         QVERIFY(w.m);
         TMain& m = *w.m;
-        w.focus(m.FindProjectNode(1));
+        w.click(w.project(1));
         for (QWidget* field :
              std::initializer_list<QWidget*>{m.ProjectTitle, m.ProjectOwner, m.ProjectStatus, m.ProjectStart,
                                              m.ProjectDue, m.ProjectComplete})
@@ -391,13 +451,246 @@ class TestDetailPanel : public QObject {
         createDatabase(f);
         Window w;
         QVERIFY(w.m);
-        w.focus(w.task(1));
+        w.click(w.task(1));
         execOn(f, QStringLiteral("DELETE FROM Tasks WHERE ID = 2"));
-        w.focus(w.task(2));
+        w.click(w.task(2));
         QCOMPARE(w.m->NoTask->currentIndex(), 0);
-        w.focus(w.task(3));
+        w.click(w.task(3));
         QCOMPARE(w.m->NoTask->currentIndex(), 1);
         QCOMPARE(w.m->Title->text(), QStringLiteral("Third"));
+    }
+
+    // The first task row of the table is also the first node: the table stands on it from the
+    // start, and its lists must still be read when it gets the focus.
+    void firstFocusedTaskShowsItsLists() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        execOn(f,
+               QStringLiteral("INSERT INTO Activity (ID, User, ChangeType, Changes, Comment, ChangeDate) "
+                              "VALUES (1, 2, 'E', 'Title: First\r\n', 'by bob', '2026-01-01 10:00:00.000')"));
+        execOn(f, QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (1, 2), (3, 1)"));
+        Window w(QByteArray("Tab=0\r\nSortFields=Priority=N,Title=N\r\n"));
+        QVERIFY(w.m);
+        QCOMPARE(w.tree->focusedNode(), w.task(1));
+        QCOMPARE(w.store->firstNode(), w.task(1));
+        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+
+        const QAbstractItemModel* pred = w.find<QTableView>("PredGrid")->model();
+        QCOMPARE(pred->rowCount(), 1);
+        QCOMPARE(pred->index(0, 1).data().toString(), QStringLiteral("Second"));
+        const QAbstractItemModel* succ = w.find<QTableView>("SuccGrid")->model();
+        QCOMPARE(succ->rowCount(), 1);
+        QCOMPARE(succ->index(0, 1).data().toString(), QStringLiteral("Third"));
+        const QAbstractItemModel* history = w.find<QTableView>("HistoryGrid")->model();
+        QCOMPARE(history->rowCount(), 1);
+        QCOMPARE(history->index(0, 2).data().toString(), QStringLiteral("Bob B."));
+        QCOMPARE(w.find<QLabel>("TaskChanges")->text(), QStringLiteral("Title: First\r\n"));
+        QCOMPARE(w.find<QLineEdit>("HistoryGridComment")->text(), QStringLiteral("by bob"));
+    }
+
+    // Another program removes or guards the row while it is being edited: whatever would leave the
+    // task shows why the save failed, once, and keeps everything as the user left it.
+    void failedSaveKeepsTheFocus_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason"); // part of the one message shown
+        QTest::addColumn<QString>("action");
+        const QString deleted = QStringLiteral("DELETE FROM Tasks WHERE ID = 1");
+        const QString guarded = QStringLiteral("CREATE TRIGGER Guard BEFORE UPDATE ON Tasks "
+                                               "BEGIN SELECT RAISE(ABORT, 'tasks are frozen'); END");
+        const QString gone = QStringLiteral("deleted by another user");
+        const QString frozen = QStringLiteral("tasks are frozen");
+        QTest::newRow("row deleted, Down") << deleted << gone << "Down";
+        QTest::newRow("change refused, Down") << guarded << frozen << "Down";
+        QTest::newRow("row deleted, click on another task") << deleted << gone << "click";
+        QTest::newRow("change refused, Project View tab") << guarded << frozen << "tab";
+        QTest::newRow("row deleted, Refresh") << deleted << gone << "refresh";
+        QTest::newRow("change refused, closing the window") << guarded << frozen << "close";
+    }
+    void failedSaveKeepsTheFocus() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        QFETCH(QString, action);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w;
+        QVERIFY(w.m);
+        auto* title = w.find<QLineEdit>("Title");
+        auto* tabs = w.find<QTabBar>("TabControl1");
+        w.click(w.task(1));
+        w.enter(title);
+        QTest::keyClicks(title, QStringLiteral("Mine"));
+        w.leave();
+        execOn(f, meanwhile);
+        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+
+        if (action == QLatin1String("Down"))
+            QTest::keyClick(w.tree, Qt::Key_Down);
+        else if (action == QLatin1String("click"))
+            w.click(w.task(3));
+        else if (action == QLatin1String("tab"))
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        else if (action == QLatin1String("close"))
+            QVERIFY(!w.m->close());
+        else
+            QTest::keyClick(w.m, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(w.m->isVisible());
+        QCOMPARE(w.tree->focusedNode(), w.task(1));
+        const QStringList shown = f.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(reason), qPrintable(shown.first()));
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Mine"));
+        QCOMPARE(title->text(), QStringLiteral("Mine"));
+        QCOMPARE(w.record(1).Title, QStringLiteral("Mine"));
+        QCOMPARE(w.find<QStackedWidget>("NoTask")->currentIndex(), 1);
+        QVERIFY(w.find<QToolButton>("TaskPost")->isEnabled());
+        QVERIFY(journal(f).isEmpty());
+        QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Tasks WHERE Title = 'Mine'")).toInt(), 0);
+
+        // Esc gives the edit up; then the focus moves on.
+        QTest::keyClick(w.tree, Qt::Key_Escape);
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.record(1).Title, QStringLiteral("First"));
+        QTest::keyClick(w.tree, Qt::Key_Down);
+        QCOMPARE(w.tree->focusedNode(), w.task(2));
+        QCOMPARE(title->text(), QStringLiteral("Second"));
+        QVERIFY(journal(f).isEmpty());
+    }
+
+    // A task or project removed by another copy since the load, whether or not its table stood on
+    // it: its node shows no fields at all, so none of another row can be seen or changed.
+    void rowGoneSinceTheLoad_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<bool>("wasCurrent");
+        QTest::newRow("task, another one current") << false << false;
+        QTest::newRow("task, itself current") << false << true;
+        QTest::newRow("project, another one current") << true << false;
+        QTest::newRow("project, itself current") << true << true;
+    }
+    void rowGoneSinceTheLoad() {
+        QFETCH(bool, project);
+        QFETCH(bool, wasCurrent);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        // Unassigned Tasks (Third), Alpha (First, Beta (Second)).
+        Window w(1);
+        QVERIFY(w.m);
+        const NodeId gone = project ? w.project(2) : w.task(2);
+        if (wasCurrent) {
+            w.click(gone);
+            // A node of the other kind: the table keeps standing on the row.
+            w.click(project ? w.task(3) : w.project(1));
+        } else {
+            w.click(project ? w.project(1) : w.task(1));
+        }
+        execOn(f, project ? QStringLiteral("DELETE FROM Projects WHERE ID = 2")
+                          : QStringLiteral("DELETE FROM Tasks WHERE ID = 2"));
+
+        w.click(gone);
+        QCOMPARE(w.tree->focusedNode(), gone);
+        auto* pages = w.find<QStackedWidget>("NoTask");
+        QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(w.find<QLabel>("StatusPanel0")->text(),
+                 QStringLiteral("This %1 no longer exists.  Refresh the view (Ctrl+R).")
+                     .arg(project ? QStringLiteral("project") : QStringLiteral("task")));
+
+        // A row that is still there shows as before.
+        if (project) {
+            w.click(w.project(1));
+            QCOMPARE(pages->currentIndex(), 2);
+            QCOMPARE(w.find<QLineEdit>("ProjectTitle")->text(), QStringLiteral("Alpha"));
+        } else {
+            w.click(w.task(3));
+            QCOMPARE(pages->currentIndex(), 1);
+            QCOMPARE(w.find<QLineEdit>("Title")->text(), QStringLiteral("Third"));
+        }
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+    }
+
+    // What a screen reader says for each control of the panels: its caption, not its content.
+    void controlsNamedByTheirCaptions_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        const QList<std::pair<const char*, const char*>> rows{
+            {"Title", "Task"},
+            {"AssignedTo", "Assigned To"},
+            {"Status", "Status"},
+            {"Priority", "Priority"},
+            {"EstComplDate", "Est. Compl. Date"},
+            {"DBCheckBox1", "Working"},
+            {"Due", "Due"},
+            {"Project", "Project"},
+            {"Description", "Description"},
+            {"DBEdit1", "Date Completed"},
+            {"HistoryComment", "History Comment"},
+            {"PredGrid", "Predecessors"},
+            {"SuccGrid", "Successors"},
+            {"HistoryGrid", "History"},
+            {"HistoryGridAction", "Action"},
+            {"HistoryGridDate", "Date"},
+            {"HistoryGridUser", "User"},
+            {"HistoryGridComment", "Comment"},
+            {"ProjectTitle", "Title"},
+            {"ProjectOwner", "Owner"},
+            {"ProjectStatus", "Status"},
+            {"ProjectStart", "Start"},
+            {"ProjectDue", "Due"},
+            {"ProjectComplete", "Complete"},
+            {"ProjectHistoryComment", "Project History Comment"},
+            {"ProjectHistoryGridAction", "Action"},
+            {"ProjectHistoryGridDate", "Date"},
+            {"ProjectHistoryGridUser", "User"},
+            {"ProjectHistoryGridComment", "Comment"}};
+        for (const auto& [control, name] : rows)
+            QTest::newRow(control) << QString::fromLatin1(control) << QString::fromLatin1(name);
+    }
+    void controlsNamedByTheirCaptions() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        execOn(f, QStringLiteral("UPDATE Projects SET AssignedTo = 2"));
+        Window w(1);
+        QVERIFY(w.m);
+        // Rows whose fields all hold something: every combo box shows a user, a status or a project.
+        w.click(w.project(2));
+        w.click(w.task(2));
+        const QList<QWidget*> found = w.m->findChildren<QWidget*>(control);
+        QCOMPARE(found.size(), 1);
+        // The widget and, where it hands its focus on, the one that takes it.
+        for (QWidget* widget : {found.first(), found.first()->focusProxy()}) {
+            if (!widget)
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), name);
+        }
+    }
+
+    // Every caption of the panels names the control it stands for.
+    void everyCaptionNamesItsControl() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(1);
+        QVERIFY(w.m);
+        w.click(w.task(2));
+        int captions = 0;
+        for (const QLabel* label : w.find<QStackedWidget>("NoTask")->findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            ++captions;
+            QString caption = label->text().remove(QLatin1Char('&'));
+            if (caption.endsWith(QLatin1Char(':')))
+                caption.chop(1);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label->buddy());
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), caption);
+        }
+        QCOMPARE(captions, 17);
     }
 
     void closingSavesThePendingEdit() {
@@ -406,9 +699,8 @@ class TestDetailPanel : public QObject {
         {
             Window w;
             QVERIFY(w.m);
-            w.focus(w.task(2));
-            w.m->Title->setFocus();
-            w.m->Title->selectAll();
+            w.click(w.task(2));
+            w.enter(w.m->Title);
             QTest::keyClicks(w.m->Title, QStringLiteral("Kept"));
             w.m->close();
         }

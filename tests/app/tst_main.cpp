@@ -1,6 +1,5 @@
 #include "BuildSettings.h"
 #include "controls/DateEdit.h"
-#include "controls/Dialogs.h"
 #include "frmMain/frmMain.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
@@ -76,7 +75,7 @@ class TestMain : public QObject {
         createDatabaseWith(f, {UserRow{kLogin, 1, administrator, projectAdmin}});
         auto run = startVorrel();
         QVERIFY(run->main);
-        QCOMPARE(f.shownTexts(), QStringList());
+        QCOMPARE(f.takeShown(), QStringList());
         TMain& m = *run->main;
         QCOMPARE(m.Projects2->menuAction()->isVisible(), projectRights);
         QCOMPARE(m.Administration1->menuAction()->isVisible(), adminMenu);
@@ -141,7 +140,7 @@ class TestMain : public QObject {
 
         auto run = startVorrel();
         QVERIFY(!run->main);
-        QCOMPARE(f.shownTexts(), QStringList{message});
+        QCOMPARE(f.takeShown(), QStringList{message});
         run.reset();
         QVERIFY(!QFileInfo::exists(settingsFile()));
     }
@@ -153,7 +152,7 @@ class TestMain : public QObject {
             auto run = startVorrel();
             QVERIFY(run->main);
             QCOMPARE(
-                f.shownTexts(),
+                f.takeShown(),
                 QStringList{QStringLiteral("There are no users in the database so the current account (") +
                             kLogin +
                             QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on "
@@ -171,11 +170,10 @@ class TestMain : public QObject {
                      .toString(),
                  QStringLiteral("0 Deleted,1 Incomplete,2 Complete,3 On Hold"));
 
-        controls::Dialogs::clearShown();
         {
             auto run = startVorrel();
             QVERIFY(run->main);
-            QCOMPARE(f.shownTexts(), QStringList());
+            QCOMPARE(f.takeShown(), QStringList());
         }
         QCOMPARE(scalarOn(f, users).toString(), kLogin + QStringLiteral("/1/1/1"));
     }
@@ -260,10 +258,10 @@ class TestMain : public QObject {
 
         m.VorrelHelp1->trigger();
         QCOMPARE(m_opened, QStringList());
-        QCOMPARE(f.shownTexts().size(), 1);
-        QVERIFY2(f.shownTexts().first().contains(manual), qPrintable(f.shownTexts().first()));
+        const QStringList shown = f.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(manual), qPrintable(shown.first()));
 
-        controls::Dialogs::clearShown();
         QFile file(manual);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -273,7 +271,7 @@ class TestMain : public QObject {
         m_opened.clear();
         m.VorrelForums1->trigger();
         QCOMPARE(m_opened, QStringList{QStringLiteral(VORREL_FORUM_URL)});
-        QCOMPARE(f.shownTexts(), QStringList());
+        QCOMPARE(f.takeShown(), QStringList());
     }
 
     void settingsWrittenAtClose() {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -61,12 +62,52 @@ void createDatabase(const TestFolder& f) {
     createDatabaseWith(f, {UserRow{kLogin}, UserRow{QStringLiteral("bob")}});
 }
 
-// Loads the tree in the given view the way the window does.
+// Starts the program with its models under test from before the first load.
+std::unique_ptr<VorrelRun> start() {
+    auto run = startVorrel();
+    if (run->main)
+        testModels(run->main.get());
+    return run;
+}
+
+bool showWindow(TMain& m) {
+    m.show();
+    m.activateWindow();
+    return QTest::qWaitForWindowActive(&m);
+}
+
+controls::TreeGrid* treeOf(const TMain& m) {
+    return m.findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"));
+}
+
+// Loads the tree in the given view as a user does: a click on its tab, or the Refresh command
+// when it is the current view already.
 void openView(TMain& m, int tab) {
-    if (m.TabControl1->currentIndex() == tab)
-        m.LoadTaskList();
+    auto* tabs = m.findChild<QTabBar*>(QStringLiteral("TabControl1"));
+    if (tabs->currentIndex() == tab)
+        m.findChild<QAction*>(QStringLiteral("Refresh1"))->trigger();
     else
-        m.TabControl1->setCurrentIndex(tab);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+}
+
+// The middle of a node's expand button.
+QPoint buttonOf(const controls::TreeGrid& tree, NodeId node) {
+    const QRect r = tree.visualRect(tree.gridModel()->indexOf(node));
+    return {r.left() - tree.indentation() / 2, r.center().y()};
+}
+
+// Clicks the node's cell, first opening its collapsed parents by their buttons.
+void clickNode(const TMain& m, NodeId node, int column = 0) {
+    controls::TreeGrid* tree = treeOf(m);
+    const controls::TreeGridModel* model = tree->gridModel();
+    QList<NodeId> parents;
+    for (NodeId p = model->parentOf(node); p != NoNode; p = model->parentOf(p))
+        parents.prepend(p);
+    for (NodeId p : parents)
+        if (!tree->isExpanded(model->indexOf(p)))
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonOf(*tree, p));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(model->indexOf(node, column)).center());
 }
 
 // The titles in tree order, two blanks per level.
@@ -127,10 +168,10 @@ class TestTaskTree : public QObject {
                      // Left out by the default filters: bob's task, and a completed one.
                      {.id = 5, .title = QStringLiteral("Bob's"), .project = 1, .user = kBob},
                      {.id = 6, .title = QStringLiteral("Done"), .project = 1, .status = 2}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, tab);
         QCOMPARE(m.StatusPanel0->text(), text);
         if (tab == 1)
@@ -154,13 +195,13 @@ class TestTaskTree : public QObject {
         createDatabase(f);
         addProject(f, 1, QStringLiteral("Project"));
         addTasks(f, {{.id = 1, .title = QStringLiteral("Only"), .project = 1}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         // First with the task loaded and focused, so the empty load has something to clear.
         openView(m, tab);
-        m.TaskTree->setFocusedNode(m.FindNode(false, 1), 0);
+        clickNode(m, m.FindNode(false, 1));
         QCOMPARE(m.NoTask->currentIndex(), 1);
 
         execOn(f, QStringLiteral("DELETE FROM Tasks"));
@@ -186,12 +227,12 @@ class TestTaskTree : public QObject {
         addTasks(f, {{.id = 10, .title = QStringLiteral("First"), .priority = 1},
                      {.id = 20, .title = QStringLiteral("Second"), .priority = 2},
                      {.id = 30, .title = QStringLiteral("Third"), .priority = 3}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 0);
-        m.TaskTree->setFocusedNode(m.FindNode(false, 30), 0);
+        clickNode(m, m.FindNode(false, 30));
         QCOMPARE(currentTaskRow(), 30);
         // A new row read first shifts every node, so keeping the old node would land elsewhere.
         addTasks(f, {{.id = 5, .title = QStringLiteral("Newcomer"), .priority = 9}});
@@ -216,12 +257,12 @@ class TestTaskTree : public QObject {
         addTasks(f, {{.id = 10, .title = QStringLiteral("First"), .priority = 2},
                      {.id = 20, .title = QStringLiteral("Second"), .priority = 3},
                      {.id = 30, .title = QStringLiteral("Third"), .priority = 4, .status = 3}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 0);
-        m.TaskTree->setFocusedNode(m.FindNode(false, 30), 0);
+        clickNode(m, m.FindNode(false, 30));
         QCOMPARE(currentTaskRow(), 30);
         if (how == QLatin1String("delete"))
             execOn(f, QStringLiteral("DELETE FROM Tasks WHERE ID = 30"));
@@ -229,7 +270,7 @@ class TestTaskTree : public QObject {
             m.StatusFilter = {1};
         // Another task arrives at the same time, so the focused task's old node now holds it.
         addTasks(f, {{.id = 40, .title = QStringLiteral("Later"), .priority = 9}});
-        m.LoadTaskList();
+        QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(treeTitles(m), (QStringList{"First", "Second", "Later"}));
         QCOMPARE(focusedTitle(m), QStringLiteral("First"));
         QCOMPARE(currentTaskRow(), 10);
@@ -251,13 +292,13 @@ class TestTaskTree : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Tab=0\r\nSortFields=Priority=N,Title=N\r\n");
         }
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
         // The task table stands on the task that comes last in the tree.
         QVERIFY(dm1->ETasks.locate(QStringLiteral("ID"), 20));
         if (settingsFile)
-            m.show();
+            QVERIFY(showWindow(m));
         else
             m.LoadTaskList();
         QCOMPARE(treeTitles(m), (QStringList{"High", "Low"}));
@@ -272,17 +313,17 @@ class TestTaskTree : public QObject {
         addProject(f, 2, QStringLiteral("Child"), 1);
         addTasks(f, {{.id = 1, .title = QStringLiteral("Loose"), .priority = 2},
                      {.id = 2, .title = QStringLiteral("Deep"), .priority = 1, .project = 2}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 0);
         QVERIFY(!m.TaskTree->rootIsDecorated());
         QVERIFY(!m.TaskTree->isColumnHidden(7));
         QVERIFY(!m.TaskTree->dragEnabled());
-        m.TaskTree->setFocusedNode(m.FindNode(false, 2), 0);
+        clickNode(m, m.FindNode(false, 2));
 
-        m.TabControl1->setCurrentIndex(1);
+        openView(m, 1);
         QCOMPARE(m.StatusPanel0->text(), QStringLiteral("2 tasks retrieved in 1 projects.  "));
         QVERIFY(m.TaskTree->rootIsDecorated());
         QVERIFY(m.TaskTree->isColumnHidden(7));
@@ -291,8 +332,8 @@ class TestTaskTree : public QObject {
         QCOMPARE(m.TaskStore->levelOf(m.TaskTree->focusedNode()), 2);
         QCOMPARE(m.NoTask->currentIndex(), 1);
 
-        m.TaskTree->setFocusedNode(m.FindNode(false, 1), 0);
-        m.TabControl1->setCurrentIndex(0);
+        clickNode(m, m.FindNode(false, 1));
+        openView(m, 0);
         QCOMPARE(m.StatusPanel0->text(), QStringLiteral("2 tasks retrieved."));
         QVERIFY(!m.TaskTree->rootIsDecorated());
         QVERIFY(!m.TaskTree->isColumnHidden(7));
@@ -313,10 +354,10 @@ class TestTaskTree : public QObject {
                      {.id = 2, .title = QStringLiteral("Deep"), .project = 2},
                      {.id = 3, .title = QStringLiteral("Beside"), .project = 3},
                      {.id = 4, .title = QStringLiteral("Loose")}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 1);
         QCOMPARE(focusedTitle(m), QStringLiteral("Focused"));
         const NodeId unassigned = m.TaskStore->firstNode();
@@ -324,10 +365,14 @@ class TestTaskTree : public QObject {
         QVERIFY(!m.TaskStore->isExpanded(unassigned));
         QVERIFY(!m.TaskStore->isExpanded(m.FindProjectNode(1)));
 
+        // Opened by the program, and by the user with the buttons; then Ctrl+R.
         m.TaskStore->setExpanded(m.FindProjectNode(1), true);
-        m.TaskTree->expand(m.TaskStore->indexOf(m.FindProjectNode(3)));
-        m.TaskStore->setExpanded(unassigned, true);
-        m.LoadTaskList();
+        controls::TreeGrid* tree = treeOf(m);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonOf(*tree, m.FindProjectNode(3)));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonOf(*tree, unassigned));
+        QVERIFY(m.TaskStore->isExpanded(m.FindProjectNode(3)));
+        QVERIFY(m.TaskStore->isExpanded(unassigned));
+        QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);
 
         const auto expanded = [&m](NodeId n) {
             const bool inModel = m.TaskStore->isExpanded(n);
@@ -349,25 +394,25 @@ class TestTaskTree : public QObject {
         addProject(f, 2, QStringLiteral("Beta"));
         addTasks(f, {{.id = 1, .title = QStringLiteral("In alpha"), .project = 1},
                      {.id = 2, .title = QStringLiteral("In beta"), .project = 2}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 1);
         QVERIFY(dm1->EProjects.locate(QStringLiteral("ID"), 1));
 
-        m.TaskTree->setFocusedNode(m.FindProjectNode(2), 0);
+        clickNode(m, m.FindProjectNode(2));
         QCOMPARE(m.NoTask->currentIndex(), 2);
         QCOMPARE(currentProjectRow(), 2);
-        m.TaskTree->setFocusedNode(m.FindNode(false, 2), 0);
+        clickNode(m, m.FindNode(false, 2));
         QCOMPARE(m.NoTask->currentIndex(), 1);
         QCOMPARE(currentTaskRow(), 2);
-        m.TaskTree->setFocusedNode(m.TaskStore->firstNode(), 0);
+        clickNode(m, m.TaskStore->firstNode());
         QCOMPARE(m.NoTask->currentIndex(), 0);
-        m.TaskTree->setFocusedNode(m.FindProjectNode(1), 0);
+        clickNode(m, m.FindProjectNode(1));
         QCOMPARE(m.NoTask->currentIndex(), 2);
         QCOMPARE(currentProjectRow(), 1);
-        m.TaskTree->setFocusedNode(m.FindNode(false, 1), 0);
+        clickNode(m, m.FindNode(false, 1));
         QCOMPARE(m.NoTask->currentIndex(), 1);
         QCOMPARE(currentTaskRow(), 1);
     }
@@ -401,10 +446,10 @@ class TestTaskTree : public QObject {
                       .due = isoDate(due),
                       .working = working},
                      {.id = 2, .title = QStringLiteral("Undated"), .priority = 7, .status = status}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         m.UserFilter.clear();
         m.StatusFilter.clear();
         openView(m, 0);
@@ -437,10 +482,10 @@ class TestTaskTree : public QObject {
                       .due = isoDate(QDate(2031, 3, 14)),
                       .estimate = isoDate(QDate(2031, 3, 1)),
                       .working = 1}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 1);
         const NodeId project = m.FindProjectNode(1);
         QVERIFY(project != NoNode);
@@ -467,13 +512,15 @@ class TestTaskTree : public QObject {
         QFETCH(QString, dueWords);
         GuiFixture f(kLogin);
         createDatabase(f);
-        const QVariant due =
-            dueInDays ? QVariant(isoDate(QDate::currentDate().addDays(dueInDays))) : QVariant();
+        const QDate today(2031, 7, 15);
+        os::setClockForTesting(QDateTime(today, QTime(12, 0)));
+        const auto unpin = qScopeGuard([] { os::setClockForTesting({}); });
+        const QVariant due = dueInDays ? QVariant(isoDate(today.addDays(dueInDays))) : QVariant();
         addTasks(f, {{.id = 1, .title = QStringLiteral("Task"), .due = due}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 0);
         const QString text = cell(m, m.FindNode(false, 1), 0, Qt::AccessibleDescriptionRole);
         QVERIFY2(text.split(QStringLiteral(", ")).contains(dueWords), qPrintable(text));
@@ -488,21 +535,126 @@ class TestTaskTree : public QObject {
                      {.id = 2, .title = QStringLiteral("Bxyz"), .priority = 2},
                      {.id = 3, .title = QStringLiteral("BEnch"), .priority = 3},
                      {.id = 4, .title = QStringLiteral("beta"), .priority = 4}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
-        m.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QVERIFY(showWindow(m));
         openView(m, 0);
         QCOMPARE(focusedTitle(m), QStringLiteral("Alpha"));
         // Generous, so both keys count as one search however slowly the test runs.
         QApplication::setKeyboardInputInterval(1000000);
-        m.TaskTree->setFocus();
+        clickNode(m, m.TaskTree->focusedNode());
+        QVERIFY(m.TaskTree->hasFocus());
         QTest::keyClicks(m.TaskTree, QStringLiteral("be"));
         QCOMPARE(focusedTitle(m), QStringLiteral("BEnch"));
         QCOMPARE(currentTaskRow(), 3);
         QCOMPARE(m.NoTask->currentIndex(), 1);
+    }
+
+    // Project View: Unassigned Tasks (Banana), Alpha project (Apple), Beta project (Aardvark,
+    // Cherry), every group collapsed; the search starts from Beta project.
+    void searchFindsAnyNode_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("opened"); // the group opened to show it
+        QTest::newRow("from the first node, not after the focus") << "a"
+                                                                  << "Alpha project"
+                                                                  << "";
+        QTest::newRow("inside a collapsed group") << "ap"
+                                                  << "Apple"
+                                                  << "Alpha project";
+        QTest::newRow("a repeated letter is searched for") << "aa"
+                                                           << "Aardvark"
+                                                           << "Beta project";
+        QTest::newRow("inside Unassigned Tasks") << "ban"
+                                                 << "Banana"
+                                                 << "Unassigned Tasks";
+        QTest::newRow("the group node itself") << "unas"
+                                               << "Unassigned Tasks"
+                                               << "";
+        QTest::newRow("no match keeps the focus") << "x"
+                                                  << "Beta project"
+                                                  << "";
+    }
+    void searchFindsAnyNode() {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        QFETCH(QString, opened);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Alpha project"));
+        addProject(f, 2, QStringLiteral("Beta project"));
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Cherry"), .project = 2},
+                     {.id = 2, .title = QStringLiteral("Apple"), .project = 1},
+                     {.id = 3, .title = QStringLiteral("Banana")},
+                     {.id = 4, .title = QStringLiteral("Aardvark"), .project = 2}});
+        auto run = start();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        QVERIFY(showWindow(m));
+        openView(m, 1);
+        controls::TreeGrid* tree = treeOf(m);
+        QCOMPARE(treeTitles(m), (QStringList{"Unassigned Tasks", "  Banana", "Alpha project", "  Apple",
+                                             "Beta project", "  Aardvark", "  Cherry"}));
+        clickNode(m, m.FindProjectNode(2));
+        QCOMPARE(focusedTitle(m), QStringLiteral("Beta project"));
+        // Generous, so all keys count as one search however slowly the test runs.
+        QApplication::setKeyboardInputInterval(1000000);
+        QTest::keyClicks(tree, typed);
+
+        QCOMPARE(focusedTitle(m), found);
+        QStringList expanded;
+        for (NodeId n = m.TaskStore->firstNode(); n != NoNode; n = m.TaskStore->nextNode(n))
+            if (tree->isExpanded(m.TaskStore->indexOf(n)))
+                expanded << m.TaskStore->record(n).Title;
+        QCOMPARE(expanded, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QVERIFY(!tree->visualRect(tree->currentIndex()).isEmpty());
+        // The panel follows a task that was found.
+        const TaskNodeData& r = m.TaskStore->record(tree->focusedNode());
+        if (r.isTask()) {
+            QCOMPARE(currentTaskRow(), r.ID);
+            QCOMPARE(m.findChild<QLineEdit*>(QStringLiteral("Title"))->text(), found);
+        }
+    }
+
+    // A reload keeps "Unassigned Tasks" closed even when the focused task is in it; the arrow
+    // keys go on from the closed node's row.
+    void reloadKeepsUnassignedClosed_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Down") << int(Qt::Key_Down) << QStringLiteral("Garden");
+        QTest::newRow("Up") << int(Qt::Key_Up) << QStringLiteral("Unassigned Tasks");
+    }
+    void reloadKeepsUnassignedClosed() {
+        QFETCH(int, key);
+        QFETCH(QString, next);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        addProject(f, 1, QStringLiteral("Garden"));
+        addTasks(f, {{.id = 1, .title = QStringLiteral("Weed"), .project = 1},
+                     {.id = 2, .title = QStringLiteral("Loose")}});
+        auto run = start();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        QVERIFY(showWindow(m));
+        openView(m, 1);
+        controls::TreeGrid* tree = treeOf(m);
+        clickNode(m, m.FindNode(false, 2));
+        const NodeId unassigned = m.TaskStore->firstNode();
+        QVERIFY(tree->isExpanded(m.TaskStore->indexOf(unassigned)));
+
+        QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(m.TaskStore->firstNode(), unassigned);
+        QVERIFY(!m.TaskStore->isExpanded(unassigned));
+        QVERIFY(!tree->isExpanded(m.TaskStore->indexOf(unassigned)));
+        QCOMPARE(focusedTitle(m), QStringLiteral("Loose"));
+        QCOMPARE(currentTaskRow(), 2);
+        QCOMPARE(m.findChild<QStackedWidget*>(QStringLiteral("NoTask"))->currentIndex(), 1);
+        QCOMPARE(m.findChild<QLineEdit*>(QStringLiteral("Title"))->text(), QStringLiteral("Loose"));
+
+        QTest::keyClick(tree, Qt::Key(key));
+        QCOMPARE(focusedTitle(m), next);
+        QVERIFY(!m.TaskStore->isExpanded(unassigned));
     }
 
     void searchMatch_data() {
@@ -523,10 +675,10 @@ class TestTaskTree : public QObject {
         GuiFixture f(kLogin);
         createDatabase(f);
         addTasks(f, {{.id = 1, .title = title}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 0);
         const NodeId node = m.FindNode(false, 1);
         QVERIFY(node != NoNode);
@@ -546,10 +698,10 @@ class TestTaskTree : public QObject {
         addProject(f, 2, QStringLiteral("Two"));
         addTasks(f, {{.id = 1, .title = QStringLiteral("A"), .project = 1},
                      {.id = 2, .title = QStringLiteral("B"), .project = 2}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 1);
         const NodeId one = m.FindProjectNode(1);
         const NodeId two = m.FindProjectNode(2);
@@ -593,10 +745,10 @@ class TestTaskTree : public QObject {
                      {.id = 2, .title = QStringLiteral("Charlie"), .priority = 2},
                      {.id = 3, .title = QStringLiteral("Alpha"), .priority = 2},
                      {.id = 4, .title = QStringLiteral("Delta"), .priority = 1}});
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
+        QVERIFY(showWindow(m));
         openView(m, 0);
         QCOMPARE(m.SortFieldList, (QStringList{"Priority=N", "Title=N"}));
         QCOMPARE(treeTitles(m), (QStringList{"Delta", "Alpha", "Charlie", "Bravo"}));
@@ -633,11 +785,10 @@ class TestTaskTree : public QObject {
     void legendWhileMousePressed() {
         GuiFixture f(kLogin);
         createDatabase(f);
-        auto run = startVorrel();
+        auto run = start();
         QVERIFY(run->main);
         TMain& m = *run->main;
-        m.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(showWindow(m));
         QVERIFY(m.Legend);
         QVERIFY(!m.Legend->isVisible());
         QTest::mousePress(m.Image1, Qt::LeftButton);

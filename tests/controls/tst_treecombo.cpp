@@ -2,6 +2,7 @@
 #include "controls/TreeComboBox.h"
 #include "controls/TreeGrid.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -32,6 +33,9 @@ struct Picker {
     QLineEdit other{&window};
     TreeComboBox combo{&window};
     QSignalSpy chosen{&combo, &TreeComboBox::keyChosen};
+    // From before the items are set, so that building the tree is checked too.
+    QAbstractItemModelTester tester{combo.popupGrid()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     explicit Picker(const QString& items = {}, qint64 key = TreeComboBox::NoKey) {
         auto* layout = new QVBoxLayout(&window);

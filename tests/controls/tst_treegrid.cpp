@@ -87,36 +87,56 @@ class TstTreeGrid : public QObject {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("pauses");
+        QTest::addColumn<bool>("refused"); // the owner keeps the focus where it is
         QTest::addColumn<QString>("found");
-        // Visible: Alpha apple Beta Apricot bravo (Apex and avocado are under collapsed nodes).
-        QTest::newRow("first match after the focus") << "Beta"
-                                                     << "a" << false << "Apricot";
+        QTest::addColumn<QString>("opened"); // a node the search opened to show what it found
+        // In tree order: Alpha apple Apex Beta Apricot avocado Aardvark bravo; apple and Apricot
+        // are collapsed.
+        QTest::newRow("from the first node, not after the focus") << "Beta"
+                                                                  << "a" << false << false << "Alpha"
+                                                                  << "";
         QTest::newRow("keys extend the text") << "Alpha"
-                                              << "apr" << false << "Apricot";
-        QTest::newRow("wraps around") << "bravo"
-                                      << "b" << false << "Beta";
-        QTest::newRow("hidden nodes are skipped") << "Alpha"
-                                                  << "ape" << false << "apple";
-        QTest::newRow("one key repeated steps on") << "Alpha"
-                                                   << "aa" << false << "Apricot";
+                                              << "apr" << false << false << "Apricot"
+                                              << "";
+        QTest::newRow("from the top, whatever the focus") << "bravo"
+                                                          << "b" << false << false << "Beta"
+                                                          << "";
+        QTest::newRow("collapsed nodes are searched and opened") << "Alpha"
+                                                                 << "ape" << false << false << "Apex"
+                                                                 << "apple";
+        QTest::newRow("a repeated letter is part of the text") << "Alpha"
+                                                               << "aa" << false << false << "Aardvark"
+                                                               << "Apricot";
         QTest::newRow("a pause starts over") << "Alpha"
-                                             << "ab" << true << "Beta";
+                                             << "ab" << true << false << "Beta"
+                                             << "";
+        QTest::newRow("no match keeps the focus") << "Beta"
+                                                  << "q" << false << false << "Beta"
+                                                  << "";
+        QTest::newRow("a refused move opens nothing") << "Alpha"
+                                                      << "ape" << false << true << "Alpha"
+                                                      << "";
     }
 
     void keyboardSearch() {
         QFETCH(QString, from);
         QFETCH(QString, typed);
         QFETCH(bool, pauses);
+        QFETCH(bool, refused);
         QFETCH(QString, found);
+        QFETCH(QString, opened);
         // Keys extend the text within the interval: a huge one never runs out, while sleeping past
         // a 1 ms one between keys surely does.
         QApplication::setKeyboardInputInterval(pauses ? 1 : 1000000);
-        Shown g(QStringLiteral("Alpha(apple(Apex) Beta) Apricot(avocado) bravo"), {QStringLiteral("Alpha")});
+        Shown g(QStringLiteral("Alpha(apple(Apex) Beta) Apricot(avocado Aardvark) bravo"),
+                {QStringLiteral("Alpha")});
         QVERIFY(QTest::qWaitForWindowExposed(&g.view));
         g.view.searchMatches = [&g](NodeId n, const QString& text) {
             return g.model.record(n).startsWith(text, Qt::CaseInsensitive);
         };
         g.view.setFocusedNode(g.model.find(from), 1);
+        connect(&g.view, &TreeGrid::focusChanging, this,
+                [refused](NodeId, int, NodeId, int, bool* allow) { *allow = !refused; });
         for (int i = 0; i < typed.size(); ++i) {
             if (pauses && i > 0)
                 QTest::qSleep(5);
@@ -124,6 +144,51 @@ class TstTreeGrid : public QObject {
         }
         QCOMPARE(g.model.record(g.view.focusedNode()), found);
         QCOMPARE(g.view.focusedColumn(), 1);
+        QStringList expanded;
+        for (NodeId n = g.model.firstNode(); n != NoNode; n = g.model.nextNode(n))
+            if (g.model.isExpanded(n) && g.view.isExpanded(g.model.indexOf(n)) &&
+                g.model.record(n) != "Alpha")
+                expanded << g.model.record(n);
+        QCOMPARE(expanded, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QVERIFY(!g.view.visualRect(g.view.currentIndex()).isEmpty());
+    }
+
+    // A node focused with KeepCollapsed inside a closed parent stays unseen; the arrow keys move
+    // on from the closed parent's row, as if the focus were there.
+    void keysFromAnUnseenFocus_data() {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Down goes below the closed parent") << "a b(c(d) e) f"
+                                                           << "d" << int(Qt::Key_Down) << "f";
+        QTest::newRow("Up goes to the closed parent") << "a b(c(d) e) f"
+                                                      << "d" << int(Qt::Key_Up) << "b";
+        QTest::newRow("Down below the last row stays") << "a b(c)"
+                                                       << "c" << int(Qt::Key_Down) << "c";
+    }
+    void keysFromAnUnseenFocus() {
+        QFETCH(QString, tree);
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(QString, next);
+        Shown g(tree);
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        const NodeId node = g.model.find(focused);
+        g.view.setFocusedNode(node, 1, Reveal::KeepCollapsed);
+        QCOMPARE(g.view.focusedNode(), node);
+        QVERIFY(!g.model.isVisible(node));
+        QVERIFY(g.model.expandedNodes().empty());
+
+        QTest::keyClick(&g.view, Qt::Key(key));
+        QCOMPARE(g.model.record(g.view.focusedNode()), next);
+        QCOMPARE(g.view.focusedColumn(), 1);
+        QVERIFY(g.model.expandedNodes().empty());
+
+        // Without KeepCollapsed the parents open.
+        g.view.setFocusedNode(node, 0);
+        QVERIFY(g.model.isVisible(node));
+        QVERIFY(!g.view.visualRect(g.model.indexOf(node)).isEmpty());
     }
 
     void expansionFollowsBothWays() {

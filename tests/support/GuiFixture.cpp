@@ -1,7 +1,13 @@
 #include "support/GuiFixture.h"
 
 #include "controls/Dialogs.h"
+#include "controls/TreeGridModel.h"
+#include "frmMain/RowsModel.h"
 #include "frmSplash/frmSplash.h"
+
+#include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QtTest>
 
 GuiFixture::GuiFixture(const QString& login) : TestFolder(login) {
     controls::Dialogs::setScripted(true);
@@ -9,9 +15,30 @@ GuiFixture::GuiFixture(const QString& login) : TestFolder(login) {
 }
 
 GuiFixture::~GuiFixture() {
+    const QStringList unexpected = controls::Dialogs::shownTexts();
     controls::Dialogs::setScripted(false);
+    // A failed check has said what went wrong already.
+    if (!unexpected.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("Boxes the test did not expect: \"%1\"")
+                                    .arg(unexpected.join(QStringLiteral("\", \"")))),
+                     __FILE__, __LINE__);
 }
 
-QStringList GuiFixture::shownTexts() const {
-    return controls::Dialogs::shownTexts();
+QStringList GuiFixture::takeShown() {
+    const QStringList texts = controls::Dialogs::shownTexts();
+    controls::Dialogs::clearShown();
+    return texts;
+}
+
+void testModels(const QObject* root) {
+    const char* const tested = "vorrelModelTested";
+    for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model || model->property(tested).toBool())
+            continue;
+        if (!qobject_cast<controls::TreeGridModel*>(model) && !qobject_cast<RowsModel*>(model))
+            continue;
+        model->setProperty(tested, true);
+        new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+    }
 }

@@ -1,0 +1,73 @@
+#include "controls/Accessibility.h"
+
+#include "controls/TreeComboBox.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QComboBox>
+
+namespace controls {
+namespace {
+
+class ComboBoxAccessible : public QAccessibleWidget {
+  public:
+    explicit ComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return combo()->currentText();
+        const QString text = QAccessibleWidget::text(t);
+        // Without a name or a label, the chosen text is all there is to go by.
+        if (t == QAccessible::Name && text.isEmpty())
+            return combo()->currentText();
+        return text;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = popupOpen();
+        s.editable = combo()->isEditable();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (name != showMenuAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (popupOpen())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+
+  private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    bool popupOpen() const {
+        if (const auto* tree = qobject_cast<const TreeComboBox*>(combo()))
+            return tree->isPopupVisible();
+        return combo()->view() && combo()->view()->isVisible();
+    }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    // Asked from the object's own class up to QObject; this answers at the QComboBox level, for
+    // every class derived from it as well.
+    if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+        return new ComboBoxAccessible(static_cast<QComboBox*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    // The factories installed last are asked first, so this one comes before the standard one.
+    QAccessible::installFactory(factory);
+}
+
+} // namespace controls
