@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake
     qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins
-    libsqlite3-dev
+    libsqlite3-dev sqlite3
     libgl1-mesa-dev
     xdg-utils
     fonts-dejavu-core

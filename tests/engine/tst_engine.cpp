@@ -4,8 +4,10 @@
 #include "engine/QueryDataset.h"
 #include "engine/TableDataset.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -141,24 +143,19 @@ class TstEngine : public QObject {
         QCOMPARE(order, (QStringList{"a", "A", "Ä", "b", "c", "E", "é"}));
         db.close();
 
-        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
-        plain.setDatabaseName(Database::filePathIn(data()));
-        QVERIFY(plain.open());
-        {
-            QSqlQuery q(plain);
-            for (const char* sql :
-                 {"INSERT INTO Tasks (Title, Status) VALUES ('from the shell', 1)",
-                  "UPDATE Tasks SET Title = 'é2' WHERE Title = 'é'", "REINDEX", "PRAGMA integrity_check"})
-                QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
-            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%'")));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toInt(), 0);
-        }
-        plain.close();
-        plain = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        QVERIFY2(!shell.isEmpty(), "the sqlite3 shell is missing: scripts/install-deps.sh installs it");
+        QProcess run;
+        run.start(shell,
+                  {Database::filePathIn(data()),
+                   QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('from the shell', 1);"
+                                  "UPDATE Tasks SET Title = 'e2' WHERE Title = 'é';"
+                                  "REINDEX; PRAGMA integrity_check;"
+                                  "SELECT count(*) FROM Tasks WHERE Title IN ('from the shell', 'e2');")});
+        QVERIFY(run.waitForFinished(30000));
+        QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{"ok", "2"}));
     }
 
     // A database whose Tasks table still names the program's own collation is rebuilt without it
