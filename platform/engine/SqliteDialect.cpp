@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace engine {
 namespace {
 
@@ -63,10 +66,32 @@ QString columnLine(const ColumnDef& c) {
     return line;
 }
 
+int sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+// compareText on the stored UTF-8 itself: sorting a large list calls this millions of times, and
+// converting both texts for every call would cost most of the sort.
 int collateUni(void*, int lenA, const void* a, int lenB, const void* b) {
-    const QString sa = QString::fromRawData(static_cast<const QChar*>(a), lenA / 2);
-    const QString sb = QString::fromRawData(static_cast<const QChar*>(b), lenB / 2);
-    return compareText(sa, sb);
+    const auto* sa = static_cast<const unsigned char*>(a);
+    const auto* sb = static_cast<const unsigned char*>(b);
+    bool ascii = true;
+    for (int i = 0; i < lenA && ascii; ++i)
+        ascii = sa[i] < 0x80;
+    for (int i = 0; i < lenB && ascii; ++i)
+        ascii = sb[i] < 0x80;
+    if (!ascii)
+        return compareText(QString::fromUtf8(reinterpret_cast<const char*>(sa), lenA),
+                           QString::fromUtf8(reinterpret_cast<const char*>(sb), lenB));
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const int n = std::min(lenA, lenB);
+    for (int i = 0; i < n; ++i)
+        if (lower(sa[i]) != lower(sb[i]))
+            return lower(sa[i]) < lower(sb[i]) ? -1 : 1;
+    if (lenA != lenB)
+        return lenA < lenB ? -1 : 1;
+    // Lower case before upper case, so that only equal texts compare equal.
+    return -sign(n ? std::memcmp(sa, sb, size_t(n)) : 0);
 }
 
 sqlite3* rawHandle(const QSqlDatabase& db) {
@@ -92,7 +117,7 @@ QString SqliteDialect::connectOptions() const {
 void SqliteDialect::setUpConnection(const QSqlDatabase& db,
                                     const std::function<void(const QString&)>& runSql) {
     sqlite3* raw = rawHandle(db);
-    if (!raw || sqlite3_create_collation(raw, "UNI", SQLITE_UTF16_ALIGNED, nullptr, collateUni) != SQLITE_OK)
+    if (!raw || sqlite3_create_collation(raw, "UNI", SQLITE_UTF8, nullptr, collateUni) != SQLITE_OK)
         throw EngineError(ErrCannotOpen,
                           QStringLiteral("The SQLite driver gives no access to its connection"));
     // A rollback journal: WAL needs shared memory, which network file systems do not give.

@@ -3,6 +3,7 @@
 #include "engine/DateTimeNumber.h"
 #include "engine/QueryDataset.h"
 #include "engine/TableDataset.h"
+#include "engine/TextOrder.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,6 +142,18 @@ class TstEngine : public QObject {
         db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY ") + db.textOrder(QStringLiteral("Title")),
                   {}, [&](const QSqlQuery& q) { order << q.value(0).toString(); });
         QCOMPARE(order, (QStringList{"a", "A", "Ä", "b", "c", "E", "é"}));
+        // The statement's order is the program's own order for any text, plain ASCII included.
+        db.exec(QStringLiteral("DELETE FROM Tasks"));
+        QStringList mixed{"a_b", "A[b", "ab",   "Ab",   "AB", "a b", "a1", "A",
+                          "",    "~",   "Zeta", "zeta", "éa", "Ea",  "ea"};
+        for (const QString& t : mixed)
+            db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {t});
+        std::sort(mixed.begin(), mixed.end(),
+                  [](const QString& x, const QString& y) { return compareText(x, y) < 0; });
+        order.clear();
+        db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY ") + db.textOrder(QStringLiteral("Title")),
+                  {}, [&](const QSqlQuery& q) { order << q.value(0).toString(); });
+        QCOMPARE(order, mixed);
         db.close();
 
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -149,7 +162,7 @@ class TstEngine : public QObject {
         run.start(shell,
                   {Database::filePathIn(data()),
                    QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('from the shell', 1);"
-                                  "UPDATE Tasks SET Title = 'e2' WHERE Title = 'é';"
+                                  "UPDATE Tasks SET Title = 'e2' WHERE Title = 'éa';"
                                   "REINDEX; PRAGMA integrity_check;"
                                   "SELECT count(*) FROM Tasks WHERE Title IN ('from the shell', 'e2');")});
         QVERIFY(run.waitForFinished(30000));
