@@ -214,6 +214,54 @@ void CalcDependencyState(Tdm1& dm, TaskNodeData& node) {
         "SELECT Status FROM Predecessors, Tasks WHERE PredecessorID = ? and Tasks.ID = TaskID"));
 }
 
+QString CessorStat(const QVariant& due, const QVariant& ps, const QVariant& ss, const QVariant& status,
+                   const QDate& today) {
+    auto letter = [](const QVariant& v) {
+        if (v.isNull())
+            return QLatin1Char('N');
+        switch (v.toInt()) {
+        case 2:
+            return QLatin1Char('C');
+        case 1:
+            return QLatin1Char('I');
+        default:
+            return QLatin1Char('N');
+        }
+    };
+    const QDate dueDate = due.isNull() ? QDate() : due.toDate();
+    const int code = status.toInt();
+    QString stat;
+    // Due today already counts, as for the tree's icon.
+    stat += dueDate.isValid() && today.isValid() && dueDate <= today ? QLatin1Char('O') : QLatin1Char(' ');
+    stat += letter(ps);
+    stat += letter(ss);
+    stat += code >= 0 && code <= 9 ? QChar(u'0' + code) : QLatin1Char('?');
+    return stat;
+}
+
+QString CessorLookupQueryText(qint64 current, const TaskFilters& filters, const QString& titleOrder) {
+    const QString c = QString::number(current);
+    QString sql =
+        QStringLiteral("SELECT Tasks.ID AS ID, Tasks.Title as Title, StatusDescs.Description, Username "
+                       "FROM Tasks LEFT JOIN Users ON AssignedTo = Users.ID, StatusDescs "
+                       "WHERE Tasks.ID <> ") +
+        c;
+    if (!filters.users.isEmpty())
+        sql += QStringLiteral(" AND Tasks.AssignedTo IN (") + joined(filters.users) + QLatin1Char(')');
+    if (!filters.statuses.isEmpty())
+        sql += QStringLiteral(" AND Tasks.Status IN (") + joined(filters.statuses) + QLatin1Char(')');
+    if (!filters.projects.isEmpty())
+        sql += QStringLiteral(" AND Tasks.Project IN (") + joined(filters.projects) + QLatin1Char(')');
+    sql += QStringLiteral(" AND Status = StatusCode ");
+    sql += QStringLiteral(
+               " AND NOT EXISTS (SELECT * FROM Predecessors WHERE TaskID = Tasks.ID AND PredecessorID = ") +
+           c + QLatin1Char(')');
+    sql += QStringLiteral(" AND NOT EXISTS (SELECT * FROM Predecessors WHERE TaskID = ") + c +
+           QStringLiteral(" AND PredecessorID = Tasks.ID)");
+    sql += QStringLiteral(" ORDER BY ") + titleOrder;
+    return sql;
+}
+
 NodeId FindTaskNode(const TaskTreeStore& tree, qint64 id) {
     if (id == -1) {
         for (NodeId n = tree.firstNode(); n != NoNode; n = tree.nextNode(n))

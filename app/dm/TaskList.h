@@ -3,8 +3,10 @@
 #include "controls/TreeGridModel.h"
 #include "dm/TaskNodeData.h"
 
+#include <QDate>
 #include <QList>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -52,6 +54,16 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
 
 // A task's predecessor and successor letters from the database.
 void CalcDependencyState(Tdm1& dm, TaskNodeData& node);
+
+// The four-character state of a row of the predecessor and successor lists: 'O' when the task is
+// due on or before today (else a blank), the letters of its PS and SS values (2 'C', 1 'I',
+// anything else 'N'), and its status digit.
+QString CessorStat(const QVariant& due, const QVariant& ps, const QVariant& ss, const QVariant& status,
+                   const QDate& today);
+
+// The tasks that may be linked to the current task: those of the filters, in the program's title
+// order (titleOrder is the ORDER BY term), except the task itself and those linked to it either way.
+QString CessorLookupQueryText(qint64 current, const TaskFilters& filters, const QString& titleOrder);
 
 // The first node in tree order holding task id, or NoNode.
 controls::NodeId FindTaskNode(const TaskTreeStore& tree, qint64 id);

@@ -45,6 +45,8 @@ Tdm1::Tdm1(DmHost* host)
     ETasks.events.beforeScroll = [this](engine::Dataset& ds) { DBFTasksBeforeScroll(ds); };
     ETasks.events.afterScroll = [this](engine::Dataset& ds) { DBFTasksAfterScroll(ds); };
 
+    setUpCessorLists();
+
     EProjects.addCalculatedField(QStringLiteral("StatusDesc"), engine::FieldType::Text);
     EProjects.setRowLocking(true);
     EProjects.events.afterInsert = [this](engine::Dataset& ds) { DBFProjectsAfterInsert(ds); };

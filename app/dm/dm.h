@@ -36,6 +36,11 @@ class DmHost {
     virtual void focusInsertAnchor() {}
     // The current task row changed (moved, stored, restored or begun): the panel shows it again.
     virtual void taskRecordChanged() {}
+    // A dependency list moved to another row or was opened: its Remove button follows.
+    virtual void enableRemoveButton(bool predecessors, bool enabled) {
+        Q_UNUSED(predecessors);
+        Q_UNUSED(enabled);
+    }
 
     // The project record's companions. The comment comes from the project window when it is
     // visible, otherwise from the main window.
@@ -141,11 +146,18 @@ class Tdm1 {
     // The current project's values as the journal compares them.
     ProjectValues currentProjectValues() const;
 
+    // The dependency lists of the current task: each row's state code, and the Remove buttons.
+    void ZPredecessorsCalcFields(engine::Dataset& ds);
+    void ZSuccessorsCalcFields(engine::Dataset& ds);
+    void DBFPredecessorsAfterScroll(engine::Dataset& ds);
+    void DBFSuccessorsAfterScroll(engine::Dataset& ds);
+
     static QString PredecessorQueryText(qint64 taskId);
     static QString SuccessorQueryText(qint64 taskId);
     static QString HistoryQueryText(qint64 taskId);
 
   private:
+    void setUpCessorLists();
     void ETasksEditError(engine::Dataset& ds, const engine::EngineError& e);
     // Inside the task's write transaction, so that a change and its journal row commit together.
     void writeTaskJournal(engine::Dataset& ds);

@@ -1,5 +1,6 @@
 // The record rules of the task record: defaults, completion dates, the journal row of every
 // change, and the lists that follow the current task.
+#include "dm/TaskList.h"
 #include "dm/dm.h"
 #include "os/Os.h"
 
@@ -155,6 +156,46 @@ void Tdm1::DBFTasksAfterScroll(engine::Dataset& ds) {
     ESuccessors.open();
     EActivity.open();
     m_host->setHistoryComment(false);
+}
+
+void Tdm1::setUpCessorLists() {
+    for (engine::QueryDataset* list : {&EPredecessors, &ESuccessors})
+        list->addCalculatedField(QStringLiteral("Stat"), engine::FieldType::Text);
+    EPredecessors.events.onCalcFields = [this](engine::Dataset& ds) { ZPredecessorsCalcFields(ds); };
+    ESuccessors.events.onCalcFields = [this](engine::Dataset& ds) { ZSuccessorsCalcFields(ds); };
+    EPredecessors.events.afterScroll = [this](engine::Dataset& ds) { DBFPredecessorsAfterScroll(ds); };
+    ESuccessors.events.afterScroll = [this](engine::Dataset& ds) { DBFSuccessorsAfterScroll(ds); };
+}
+
+namespace {
+void calcStat(engine::Dataset& ds) {
+    // Only the real list statements carry these columns; the placeholders opened at start do not.
+    const engine::Field* due = ds.findField(QStringLiteral("Due"));
+    if (!due)
+        return;
+    ds.fieldByName(QStringLiteral("Stat"))
+        .setValue(CessorStat(due->value(), ds.fieldByName(QStringLiteral("PS")).value(),
+                             ds.fieldByName(QStringLiteral("SS")).value(),
+                             ds.fieldByName(QStringLiteral("Status")).value(), os::today()));
+}
+} // namespace
+
+void Tdm1::ZPredecessorsCalcFields(engine::Dataset& ds) {
+    calcStat(ds);
+}
+
+void Tdm1::ZSuccessorsCalcFields(engine::Dataset& ds) {
+    calcStat(ds);
+}
+
+void Tdm1::DBFPredecessorsAfterScroll(engine::Dataset& ds) {
+    if (m_host && m_host->mainWindowExists())
+        m_host->enableRemoveButton(true, !ds.isEmpty());
+}
+
+void Tdm1::DBFSuccessorsAfterScroll(engine::Dataset& ds) {
+    if (m_host && m_host->mainWindowExists())
+        m_host->enableRemoveButton(false, !ds.isEmpty());
 }
 
 namespace {

@@ -46,8 +46,14 @@ int RowsModel::columnCount(const QModelIndex& parent) const {
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_columns.at(index.column()).text(m_rows.at(index.row()));
+    const Column& column = m_columns.at(index.column());
+    const QVariantList& row = m_rows.at(index.row());
+    if (role == Qt::DisplayRole)
+        return column.text(row);
+    if (role == Qt::AccessibleTextRole && column.words)
+        return column.words(row);
+    if (role == Qt::ToolTipRole)
+        return column.words ? column.words(row) : column.text(row);
     return {};
 }
 

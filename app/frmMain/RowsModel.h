@@ -20,6 +20,8 @@ class RowsModel : public QAbstractTableModel {
         QString title;
         // What the cell shows, from the row's values in the order of fields().
         std::function<QString(const QVariantList& row)> text;
+        // For a cell that is drawn rather than written: what it shows, in words.
+        std::function<QString(const QVariantList& row)> words = {};
     };
 
     RowsModel(QStringList fields, QVector<Column> columns, QObject* parent = nullptr);

@@ -95,7 +95,23 @@ bool IsOverdue(const TaskNodeData& task, const QDate& today) {
     return today >= engine::dateFromNumber(task.Due);
 }
 
+StatusIconInputs IconInputsOf(const TaskNodeData& task, const QDate& today) {
+    return {IsOverdue(task, today), task.PredState, task.Status, task.SuccState};
+}
+
+StatusIconInputs IconInputsOf(const QString& stat) {
+    auto at = [&stat](int i) { return i < stat.size() ? stat.at(i).toLatin1() : ' '; };
+    const char digit = at(3);
+    // Only the three digits with colours of their own matter; '3' and anything else draw yellow.
+    const qint16 status = digit >= '0' && digit <= '9' ? qint16(digit - '0') : qint16(-1);
+    return {at(0) == 'O', at(1), status, at(2)};
+}
+
 void DrawStatusIcon(QPainter& p, const QRect& content, const TaskNodeData& task, const QDate& today) {
+    DrawStatusIcon(p, content, IconInputsOf(task, today));
+}
+
+void DrawStatusIcon(QPainter& p, const QRect& content, const StatusIconInputs& icon) {
     const int L = content.left();
     const int T = content.top();
     const int B = content.bottom() + 1;
@@ -103,19 +119,19 @@ void DrawStatusIcon(QPainter& p, const QRect& content, const TaskNodeData& task,
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
 
-    const QColor frame = IsOverdue(task, today) ? Red : Grey;
+    const QColor frame = icon.overdue ? Red : Grey;
     outline(p, L + 2, T + 2, L + 15, B - 2, frame);
     fill(p, L + 3, T + 3, L + 14, B - 3, White);
 
-    const QColor pred = linkColour(task.PredState);
+    const QColor pred = linkColour(icon.predState);
     hLine(p, L + 4, T + 4, L + 13, pred);
     hLine(p, L + 4, T + 5, L + 12, pred);
     vLine(p, L + 4, T + 4, T + 13, pred);
     vLine(p, L + 5, T + 5, T + 12, pred);
 
-    fill(p, L + 6, T + 6, L + 11, T + 11, statusColour(task.Status));
+    fill(p, L + 6, T + 6, L + 11, T + 11, statusColour(icon.status));
 
-    const QColor succ = linkColour(task.SuccState);
+    const QColor succ = linkColour(icon.succState);
     hLine(p, L + 6, T + 11, L + 13, succ);
     hLine(p, L + 5, T + 12, L + 13, succ);
     vLine(p, L + 11, T + 6, T + 13, succ);
@@ -125,10 +141,14 @@ void DrawStatusIcon(QPainter& p, const QRect& content, const TaskNodeData& task,
 }
 
 QString StatusIconDescription(const TaskNodeData& task, const QDate& today) {
-    return QStringList{statusWord(task.Status),
-                       IsOverdue(task, today) ? QStringLiteral("overdue") : QStringLiteral("not overdue"),
-                       linkWords(task.PredState, QStringLiteral("predecessors")),
-                       linkWords(task.SuccState, QStringLiteral("successors"))}
+    return StatusIconDescription(IconInputsOf(task, today));
+}
+
+QString StatusIconDescription(const StatusIconInputs& icon) {
+    return QStringList{statusWord(icon.status),
+                       icon.overdue ? QStringLiteral("overdue") : QStringLiteral("not overdue"),
+                       linkWords(icon.predState, QStringLiteral("predecessors")),
+                       linkWords(icon.succState, QStringLiteral("successors"))}
         .join(QStringLiteral(", "));
 }
 

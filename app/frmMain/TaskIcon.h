@@ -29,9 +29,23 @@ inline const QColor Yellow(255, 255, 0);
 // only the frame's bottom follows B, so a 17-pixel row gives a 13 x 13 icon at L+2..L+14, T+2..T+14.
 void DrawStatusIcon(QPainter& p, const QRect& content, const TaskNodeData& task, const QDate& today);
 
+// What the icon is drawn from: the tree takes it from a node, the dependency lists from a row's
+// four-character state code.
+struct StatusIconInputs {
+    bool overdue = false;
+    char predState = 'N'; // 'I' red, 'C' lime, anything else black
+    qint16 status = 0;    // 0 silver, 1 lime, 2 black, anything else yellow
+    char succState = 'N';
+};
+StatusIconInputs IconInputsOf(const TaskNodeData& task, const QDate& today);
+// From a list row's code: overdue mark, predecessor and successor letters, status digit.
+StatusIconInputs IconInputsOf(const QString& stat);
+void DrawStatusIcon(QPainter& p, const QRect& content, const StatusIconInputs& icon);
+
 // What the icon shows, in words for screen readers,
 // e.g. "Incomplete, overdue, predecessors incomplete, no successors".
 QString StatusIconDescription(const TaskNodeData& task, const QDate& today);
+QString StatusIconDescription(const StatusIconInputs& icon);
 
 // True when the task has a due date and today is on or after it.
 bool IsOverdue(const TaskNodeData& task, const QDate& today);

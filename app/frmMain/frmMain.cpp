@@ -50,14 +50,6 @@ QString menuCaption(const QString& title) {
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QLineEdit* readOnlyBox(const QString& name, const QString& accessibleName) {
-    auto* box = new QLineEdit;
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setAccessibleName(accessibleName);
-    return box;
-}
-
 enum { ColTitle, ColStatus, ColPriority, ColWorking, ColAssignedTo, ColEstComplDate, ColDue, ColProject };
 
 QString statusText(int status) {
@@ -109,6 +101,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     connect(Timer1, &QTimer::timeout, this, &TMain::Timer1Timer);
     buildMenus();
     buildLayout();
+    buildCommands();
     SortForm = new TSortForm(this);
     applyViewSettings();
 }
@@ -170,20 +163,7 @@ void TMain::buildLayout() {
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(6, 6, 6, 0);
 
-    // Filter boxes along the top: users, projects, statuses.
-    auto* filters = new QHBoxLayout;
-    UsernameList = readOnlyBox(QStringLiteral("UsernameList"), QStringLiteral("Users"));
-    ProjectList = readOnlyBox(QStringLiteral("ProjectList"), QStringLiteral("Projects"));
-    StatusList = readOnlyBox(QStringLiteral("StatusList"), QStringLiteral("Status"));
-    for (auto [caption, box] : {std::pair{QStringLiteral("Users"), UsernameList},
-                                std::pair{QStringLiteral("Projects"), ProjectList},
-                                std::pair{QStringLiteral("Status"), StatusList}}) {
-        auto* label = new QLabel(caption);
-        label->setBuddy(box);
-        filters->addWidget(label);
-        filters->addWidget(box, 1);
-    }
-    outer->addLayout(filters);
+    outer->addWidget(buildFilterBar());
 
     TabControl1 = new QTabBar;
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -430,6 +410,7 @@ void TMain::SaveView(SettingsList& list) const {
     list.setInteger(QStringLiteral("MainHeight"), frame.height());
     list.setInteger(QStringLiteral("MainWidth"), frame.width());
     list.setInteger(QStringLiteral("RightWidth"), NoTask->width());
+    saveNavPanelWidths(list);
     list.setInteger(QStringLiteral("Tab"), TabControl1->currentIndex());
     for (int i = 0; i < TaskStore->columnCount(); ++i) {
         list.setInteger(QStringLiteral("Col%1Width").arg(i), TaskTree->header()->sectionSize(i));
@@ -459,6 +440,7 @@ void TMain::RestoreView(const SettingsList& list) {
         // A hand-edited size can be anything; the window stays usable.
         resize(std::max(w - dw, minimumSizeHint().width()), std::max(h - dh, minimumSizeHint().height()));
     }
+    restoreNavPanelWidths(list);
     const int right = list.integer(QStringLiteral("RightWidth"), NoTask->width());
     if (right > 0) {
         const int total = MainSplitter->width();

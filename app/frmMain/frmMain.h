@@ -12,6 +12,9 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
+class QPushButton;
+class TSelectCessor;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -27,6 +30,9 @@ class QComboBox;
 class QDateEdit;
 class QSplitter;
 class TSplash;
+class TUserPicker;
+class TStatusPicker;
+class TProjectPicker;
 class TSortForm;
 class TLegend;
 class LegendTrigger;
@@ -64,6 +70,10 @@ class TMain : public QMainWindow, public DmHost {
     void TabControl1Change();
     void View1Click();
     void Sort1Click();
+    // The filter bar's drop-down buttons: users, statuses, projects.
+    void Image2Click();
+    void Image3Click();
+    void Image4Click();
 
     // The first node in tree order holding the task; with select, it is focused and ETasks moves to it.
     controls::NodeId FindNode(bool select, qint64 id,
@@ -101,6 +111,7 @@ class TMain : public QMainWindow, public DmHost {
     void deleteInsertedProjectNode() override;
     void projectCancelled() override;
     void showProjectChanges(const QString& changes) override;
+    void enableRemoveButton(bool predecessors, bool enabled) override;
 
     // Enter saves and Esc discards the task or project being edited.
     bool DialogKey(int key);
@@ -109,6 +120,31 @@ class TMain : public QMainWindow, public DmHost {
     // The project lists of the detail panel follow the projects table.
     void reloadProjectChoices();
     void reloadUserChoices();
+
+    // The dependency commands of the Predecessors/Successors page, also run by the tree's popup.
+    void AssignPredecessorClick();
+    void AssignSuccessorClick();
+    void CreateNewPredecessorClick();
+    void CreateNewSuccessorClick();
+
+    // The task and project commands of "&Edit" and of the tree's popup. Each checks, when it runs,
+    // what this user may do on the focused node; the menus' enabled states only mirror that.
+    void InsertTask1Click();
+    void DeleteTask1Click();
+    void AddProject2Click();
+    void DeleteProject2Click();
+    void ExpandAll1Click();
+    void Edit1Click();
+    void TaskMenuPopup();
+    // Dragging the focused node in the Project View; a drop is stored before the node moves.
+    bool TaskTreeDragAllowed(controls::NodeId node) const;
+    bool TaskTreeDragOver(controls::NodeId node, controls::NodeId target, controls::DropPosition where) const;
+    void TaskTreeDragDrop(controls::NodeId node, controls::NodeId target, controls::DropPosition where);
+    void RemovePredecessorClick();
+    void RemoveSuccessorClick();
+    // Goes to the linked task of a list row.
+    void PredGridDblClick(int row);
+    void SuccGridDblClick(int row);
 
     // The node that was focused when an insert began; none while no insert runs from the tree.
     controls::NodeId InsertAnchor = controls::NoNode;
@@ -134,6 +170,13 @@ class TMain : public QMainWindow, public DmHost {
     QWidget* SuccPanel = nullptr;
     QTableView* PredGrid = nullptr;
     QTableView* SuccGrid = nullptr;
+    QPushButton* AssignPredecessor = nullptr;
+    QPushButton* CreateNewPredecessor = nullptr;
+    QPushButton* RemovePredecessor = nullptr;
+    QPushButton* AssignSuccessor = nullptr;
+    QPushButton* CreateNewSuccessor = nullptr;
+    QPushButton* RemoveSuccessor = nullptr;
+    TSelectCessor* SelectCessor = nullptr;
     // A history page: the journal rows, the chosen row's fields and its change text.
     struct HistoryPane {
         QTableView* grid = nullptr;
@@ -179,6 +222,21 @@ class TMain : public QMainWindow, public DmHost {
     QAction* VorrelHelp1 = nullptr;
     QAction* VorrelForums1 = nullptr;
     QAction* AboutVorrel1 = nullptr;
+    QAction* InsertTask1 = nullptr;
+    QAction* DeleteTask1 = nullptr;
+    QAction* AddProject2 = nullptr;
+    QAction* DeleteProject2 = nullptr;
+    QMenu* TaskMenu = nullptr;
+    QAction* AddTask1 = nullptr;
+    QAction* DeleteTask2 = nullptr;
+    QAction* AddProject1 = nullptr;
+    QAction* DeleteProject1 = nullptr;
+    QAction* ExpandAll1 = nullptr;
+    QAction* AssignPredecessorTask1 = nullptr;
+    QAction* CreateNewPredecessorTask1 = nullptr;
+    QAction* AssignSuccessorTask1 = nullptr;
+    QAction* CreateNewSuccessorTask1 = nullptr;
+    QAction* CopyProjecttoProjectScratchPad1 = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
@@ -191,6 +249,17 @@ class TMain : public QMainWindow, public DmHost {
     QStackedWidget* NoTask = nullptr;
     QTabWidget* TaskDetails = nullptr;
     QTabWidget* ProjectPages = nullptr;
+    // The filter bar: a splitter holding the "Projects", "Users" and "Status" boxes.
+    QSplitter* NavPanel = nullptr;
+    QWidget* ProjectNavPanel = nullptr;
+    QWidget* Panel5 = nullptr;
+    QWidget* StatusNavPanel = nullptr;
+    QToolButton* Image2 = nullptr;
+    QToolButton* Image3 = nullptr;
+    QToolButton* Image4 = nullptr;
+    TUserPicker* UserPicker = nullptr;
+    TStatusPicker* StatusPicker = nullptr;
+    TProjectPicker* ProjectPicker = nullptr;
     QLineEdit* UsernameList = nullptr;
     QLineEdit* StatusList = nullptr;
     QLineEdit* ProjectList = nullptr;
@@ -213,6 +282,13 @@ class TMain : public QMainWindow, public DmHost {
 
   private:
     void buildMenus();
+    void buildCommands();
+    bool projectAdmin() const;
+    // Whether the data module's current row is the focused node's own, as the commands need.
+    bool onTaskRow(controls::NodeId node) const;
+    bool onProjectRow(controls::NodeId node) const;
+    // Stores one changed field of the current row; a failure leaves the row as it was.
+    bool storeField(engine::TableDataset& ds, const QString& field, const QVariant& value);
     void buildLayout();
     void FormShow();
     bool FormClose();
@@ -221,6 +297,10 @@ class TMain : public QMainWindow, public DmHost {
     void applyAutoRefresh(bool on);
     void applyViewSettings();
     void rebuildFilterCaptions();
+    QWidget* buildFilterBar();
+    void saveNavPanelWidths(SettingsList& list) const;
+    void restoreNavPanelWidths(const SettingsList& list);
+    void placePicker(QDialog* picker, QLineEdit* box, QWidget* button);
     void showDetailPages(controls::NodeId node);
     QWidget* buildTaskInfoPage();
     QWidget* buildCessorPage();
@@ -244,6 +324,14 @@ class TMain : public QMainWindow, public DmHost {
     std::unique_ptr<controls::FieldLinks> m_projectLinks;
     RowsModel* m_predRows = nullptr;
     RowsModel* m_succRows = nullptr;
+    // The dependency commands (frmMainCessors.cpp).
+    void openCessorLookup(QChar mode);
+    bool linkCessor(QChar mode, qint64 other);
+    void createCessor(bool predecessor);
+    void removeCessor(bool predecessor);
+    void gotoCessor(bool predecessor, int row);
+    // Reads a task node's dependency letters again and repaints it; a task without a node is skipped.
+    void recalcTaskNode(qint64 id);
     bool m_reloadingProjectHistory = false;
     bool m_discardingNode = false;
     // The node the panel was last shown for; another column of it moves no row.

@@ -1,6 +1,8 @@
 #include "controls/TreeGrid.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -105,6 +107,9 @@ TreeGrid::TreeGrid(TreeGridModel* model, QWidget* parent) : QTreeView(parent), m
     header()->setSectionsClickable(false);
     header()->setSortIndicatorShown(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
+    // The owner moves dragged nodes itself; the view shows where they would go.
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
 
     connect(model, &TreeGridModel::expansionChanged, this, &TreeGrid::followExpansion);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { viewExpansion(i, true); });
@@ -301,6 +306,114 @@ DropPosition TreeGrid::dropPositionAt(const QPoint& pos, NodeId* node) const {
     if (y * 4 >= r.height() * 3)
         return DropPosition::Below;
     return DropPosition::On;
+}
+
+// ---- dragging ----
+
+void TreeGrid::startDrag(Qt::DropActions) {
+    const NodeId node = focusedNode();
+    if (node == NoNode || (dragAllowed && !dragAllowed(node)))
+        return;
+    QMimeData* data = m_model->mimeData({m_model->indexOf(node)});
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect row = visualRect(m_model->indexOf(node)).intersected(viewport()->rect());
+    if (!row.isEmpty())
+        drag->setPixmap(viewport()->grab(row));
+    // The drop has moved the node already, if it was allowed: nothing is left to remove here.
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+NodeId TreeGrid::draggedNode(const QDropEvent* event) const {
+    // The data names this tree's model, which only this view shows.
+    const NodeId node = m_model->nodeInMimeData(event->mimeData());
+    if (node == NoNode || (dragAllowed && !dragAllowed(node)))
+        return NoNode;
+    return node;
+}
+
+bool TreeGrid::dropAllowed(NodeId node, const QPoint& pos, NodeId* target, DropPosition* where) const {
+    *where = dropPositionAt(pos, target);
+    return !dragOver || dragOver(node, *target, *where);
+}
+
+void TreeGrid::showDropMark(NodeId target, DropPosition where) {
+    if (target == m_dropTarget && where == m_dropWhere)
+        return;
+    m_dropTarget = target;
+    m_dropWhere = where;
+    viewport()->update();
+}
+
+void TreeGrid::dragEnterEvent(QDragEnterEvent* event) {
+    if (draggedNode(event) == NoNode) {
+        event->ignore();
+        return;
+    }
+    // The view's own handling expands a node held under the mouse and scrolls at the edges.
+    QTreeView::dragEnterEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    setState(DraggingState);
+}
+
+void TreeGrid::dragMoveEvent(QDragMoveEvent* event) {
+    QTreeView::dragMoveEvent(event);
+    const NodeId node = draggedNode(event);
+    NodeId target = NoNode;
+    DropPosition where = DropPosition::On;
+    if (node != NoNode && dropAllowed(node, event->position().toPoint(), &target, &where)) {
+        showDropMark(target, where);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        showDropMark(NoNode, DropPosition::On);
+        event->ignore();
+    }
+}
+
+void TreeGrid::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeView::dragLeaveEvent(event);
+    showDropMark(NoNode, DropPosition::On);
+}
+
+void TreeGrid::dropEvent(QDropEvent* event) {
+    // Not the view's own drop, which would move the model's rows itself.
+    stopAutoScroll();
+    setState(NoState);
+    showDropMark(NoNode, DropPosition::On);
+    const NodeId node = draggedNode(event);
+    NodeId target = NoNode;
+    DropPosition where = DropPosition::On;
+    if (node == NoNode || !dropAllowed(node, event->position().toPoint(), &target, &where)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    if (dragDrop)
+        dragDrop(node, target, where);
+}
+
+void TreeGrid::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (m_dropTarget == NoNode || !m_model->isValid(m_dropTarget))
+        return;
+    const QRect row = visualRect(m_model->indexOf(m_dropTarget));
+    if (row.isEmpty())
+        return;
+    // Across the whole row: a line above or below it, or a frame around it for "on".
+    const QRect mark(row.left(), row.top(), viewport()->width() - row.left(), row.height());
+    QPainter p(viewport());
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    if (m_dropWhere == DropPosition::Above)
+        p.drawLine(mark.topLeft(), mark.topRight());
+    else if (m_dropWhere == DropPosition::Below)
+        p.drawLine(mark.bottomLeft(), mark.bottomRight());
+    else
+        p.drawRect(mark.adjusted(1, 1, -1, -1));
 }
 
 } // namespace controls

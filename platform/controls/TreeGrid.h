@@ -49,6 +49,15 @@ class TreeGrid : public QTreeView {
     // too: "aa" looks for "aa"); after a pause a new search begins.
     std::function<bool(NodeId node, const QString& typed)> searchMatches;
 
+    // Dragging one node within this tree (with dragging enabled, the focused node). The owner
+    // decides and moves; without callbacks every node may go anywhere and nothing moves.
+    // Whether node may be dragged at all; asked when a drag starts and again on every move.
+    std::function<bool(NodeId node)> dragAllowed;
+    // Whether node may be dropped at where relative to target (NoNode: the empty area).
+    std::function<bool(NodeId node, NodeId target, DropPosition where)> dragOver;
+    // The drop, already allowed by both callbacks above.
+    std::function<void(NodeId node, NodeId target, DropPosition where)> dragDrop;
+
     int textMargin() const { return m_margin; }
     void setTextMargin(int margin) { m_margin = margin; }
     void setColumnVisible(int column, bool visible);
@@ -68,8 +77,18 @@ class TreeGrid : public QTreeView {
     void keyboardSearch(const QString& search) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The dragged node, or NoNode when the drag is not one of this tree's own or may not go on.
+    NodeId draggedNode(const QDropEvent* event) const;
+    bool dropAllowed(NodeId node, const QPoint& pos, NodeId* target, DropPosition* where) const;
+    void showDropMark(NodeId target, DropPosition where);
     bool approveFocusMove(const QModelIndex& from, const QModelIndex& to);
     void moveFocus(NodeId node, int column); // as the user would: focusChanging may refuse it
     void followExpansion(NodeId node, bool expanded);
@@ -86,6 +105,8 @@ class TreeGrid : public QTreeView {
     bool m_silentFocus = false;
     QString m_searchText;
     QElapsedTimer m_searchTime;
+    NodeId m_dropTarget = NoNode; // where the drop mark is drawn
+    DropPosition m_dropWhere = DropPosition::On;
 };
 
 } // namespace controls

@@ -1,5 +1,9 @@
 #include "controls/TreeGridModel.h"
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
 #include <algorithm>
 
 namespace controls {
@@ -642,10 +646,48 @@ QVariant TreeGridModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags TreeGridModel::flags(const QModelIndex& index) const {
     if (!alive(nodeOf(index)))
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Whether a node may really be dragged, and where to, is the view's owner's decision.
+    Qt::ItemFlags f =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (m_checkable && index.column() == 0)
         f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+// ---- dragging ----
+
+QString TreeGridModel::nodeMimeType() {
+    return QStringLiteral("application/x-treegrid-node");
+}
+
+QStringList TreeGridModel::mimeTypes() const {
+    return {nodeMimeType()};
+}
+
+QMimeData* TreeGridModel::mimeData(const QModelIndexList& indexes) const {
+    const NodeId node = indexes.isEmpty() ? NoNode : nodeOf(indexes.first());
+    if (!alive(node))
+        return nullptr;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint64(quintptr(this)) << qint32(node) << quint32(serialOf(node));
+    auto* data = new QMimeData;
+    data->setData(nodeMimeType(), bytes);
+    return data;
+}
+
+NodeId TreeGridModel::nodeInMimeData(const QMimeData* data) const {
+    if (!data || !data->hasFormat(nodeMimeType()))
+        return NoNode;
+    QDataStream in(data->data(nodeMimeType()));
+    quint64 model = 0;
+    qint32 node = NoNode;
+    quint32 serial = 0;
+    in >> model >> node >> serial;
+    if (in.status() != QDataStream::Ok || model != quint64(quintptr(this)) || !alive(node) ||
+        serialOf(node) != serial)
+        return NoNode;
+    return node;
 }
 
 } // namespace controls

@@ -91,6 +91,11 @@ class TreeGridModel : public QAbstractItemModel {
     QModelIndex indexOf(NodeId node, int column = 0) const;
     NodeId nodeOf(const QModelIndex& index) const;
 
+    // Dragging: what a drag of one node carries, and the node it names. A drag made by another
+    // model, or naming a node that has gone since (its id may be in use again), names none.
+    static QString nodeMimeType();
+    NodeId nodeInMimeData(const QMimeData* data) const;
+
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -100,6 +105,10 @@ class TreeGridModel : public QAbstractItemModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override; // the first index's node
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
 

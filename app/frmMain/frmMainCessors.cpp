@@ -1,0 +1,225 @@
+// The dependency commands of the main window: linking existing tasks through "Select Task",
+// creating a linked task in one step, removing a link and going to a linked task.
+#include "frmMain/frmMain.h"
+
+#include "controls/Dialogs.h"
+#include "controls/FieldLink.h"
+#include "engine/EngineError.h"
+#include "frmMain/RowsModel.h"
+#include "frmTaskLookup/frmTaskLookup.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+using controls::NodeId;
+using controls::NoNode;
+
+namespace {
+const int kTitleSize = 80;
+
+// The new task's title: the prefix and the current title, the title cut and marked with "..."
+// when the whole would not fit the column.
+QString composedTitle(const QString& prefix, const QString& title) {
+    if (prefix.size() + title.size() <= kTitleSize)
+        return prefix + title;
+    const QString ellipsis = QStringLiteral("...");
+    QString kept = title.left(kTitleSize - prefix.size() - ellipsis.size());
+    while (kept.endsWith(QLatin1Char(' ')))
+        kept.chop(1);
+    return prefix + kept + ellipsis;
+}
+
+qint64 currentTaskId() {
+    const engine::TableDataset& tasks = dm1->ETasks;
+    return tasks.active() && tasks.hasRecord() ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : -1;
+}
+} // namespace
+
+void TMain::AssignPredecessorClick() {
+    openCessorLookup(QLatin1Char('P'));
+}
+
+void TMain::AssignSuccessorClick() {
+    openCessorLookup(QLatin1Char('S'));
+}
+
+void TMain::CreateNewPredecessorClick() {
+    createCessor(true);
+}
+
+void TMain::CreateNewSuccessorClick() {
+    createCessor(false);
+}
+
+void TMain::RemovePredecessorClick() {
+    removeCessor(true);
+}
+
+void TMain::RemoveSuccessorClick() {
+    removeCessor(false);
+}
+
+void TMain::PredGridDblClick(int row) {
+    gotoCessor(true, row);
+}
+
+void TMain::SuccGridDblClick(int row) {
+    gotoCessor(false, row);
+}
+
+void TMain::enableRemoveButton(bool predecessors, bool enabled) {
+    (predecessors ? RemovePredecessor : RemoveSuccessor)->setEnabled(enabled);
+}
+
+void TMain::recalcTaskNode(qint64 id) {
+    const NodeId node = FindNode(false, id);
+    if (node == NoNode)
+        return;
+    CalcDependencyState(*dm1, TaskStore->record(node));
+    TaskStore->nodeChanged(node);
+}
+
+void TMain::openCessorLookup(QChar mode) {
+    // A pending edit is saved first: a new task needs its id before anything can be linked to it.
+    if (!postOrReport(dm1->ETasks))
+        return;
+    const qint64 current = currentTaskId();
+    if (current < 0)
+        return;
+    try {
+        SelectCessor->execute(mode, current, {UserFilter, StatusFilter, ProjectFilter});
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+}
+
+bool TMain::linkCessor(QChar mode, qint64 other) {
+    const qint64 current = currentTaskId();
+    if (current < 0)
+        return false;
+    const bool successor = mode == QLatin1Char('S');
+    const qint64 task = successor ? other : current;
+    const qint64 predecessor = successor ? current : other;
+    try {
+        dm1->RunQuery(QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (%1,%2)")
+                          .arg(task)
+                          .arg(predecessor));
+        dm1->DBFTasksAfterScroll(dm1->ETasks);
+        recalcTaskNode(other);
+        recalcTaskNode(current);
+    } catch (const engine::EngineError& e) {
+        // A link that exists already is refused by the table's key; nothing is reloaded.
+        showMessage(e.message(), MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void TMain::createCessor(bool predecessor) {
+    engine::TableDataset& tasks = dm1->ETasks;
+    if (!postOrReport(tasks))
+        return;
+    const qint64 current = currentTaskId();
+    if (current < 0)
+        return;
+    const QString title =
+        composedTitle(predecessor ? QStringLiteral("Predecessor of ") : QStringLiteral("Successor to "),
+                      tasks.fieldByName(QStringLiteral("Title")).asString());
+
+    // The new node goes where "Insert Task" would put it, and stays there until the next load.
+    NodeId focused = TaskTree->focusedNode();
+    TaskStore->setAutoSort(false);
+    if (focused == NoNode && TabControl1->currentIndex() == 1)
+        focused = TaskStore->firstNode();
+    auto firstChildOf = [this](NodeId parent) {
+        return TaskStore->childCount(parent) > 0
+                   ? TaskStore->insertNode(TaskStore->childAt(parent, 0), controls::DropPosition::Above)
+                   : TaskStore->addChild(parent);
+    };
+    NodeId added;
+    if (focused == NoNode)
+        added = firstChildOf(NoNode);
+    else if (!TaskStore->record(focused).isTask())
+        added = firstChildOf(focused);
+    else
+        added = TaskStore->insertNode(focused, controls::DropPosition::Above);
+    // A task node that holds no stored task yet: cancelling the insert removes it again.
+    TaskStore->record(added).ID = 0;
+
+    try {
+        // Inserting first, so that focusing the new node does not look for its row.
+        tasks.insert();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(title);
+        // The node is filled from the panel after the post: the panel must show the title.
+        m_taskLinks->find(Title)->refresh();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+        if (tasks.state() != engine::DatasetState::Insert)
+            TaskStore->removeNode(added);
+        return;
+    }
+    TaskTree->setFocusedNode(added, 0);
+    // Stored and journalled as an insert; the after-post step fills the node from the panel.
+    if (!postOrReport(tasks))
+        return;
+    SynchNode();
+    const qint64 created = currentTaskId();
+    try {
+        dm1->RunQuery(QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (%1,%2)")
+                          .arg(predecessor ? current : created)
+                          .arg(predecessor ? created : current));
+        recalcTaskNode(current);
+        recalcTaskNode(created);
+        dm1->DBFTasksAfterScroll(tasks);
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+    // The user types the real title at once.
+    NoTask->setCurrentIndex(1);
+    TaskDetails->setCurrentIndex(0);
+    Title->setFocus();
+    Title->selectAll();
+}
+
+void TMain::removeCessor(bool predecessor) {
+    QTableView* grid = predecessor ? PredGrid : SuccGrid;
+    const RowsModel* rows = predecessor ? m_predRows : m_succRows;
+    const int row = grid->currentIndex().row();
+    if (row < 0 || row >= rows->rowCount())
+        return;
+    // Read before anything reloads the list.
+    const qint64 task = rows->value(row, QStringLiteral("TaskID")).toLongLong();
+    const qint64 pred = rows->value(row, QStringLiteral("PredecessorID")).toLongLong();
+    const qint64 other = predecessor ? pred : task;
+    if (!postOrReport(dm1->ETasks))
+        return;
+    try {
+        dm1->RunQuery(QStringLiteral("DELETE FROM Predecessors WHERE TaskID = %1 and PredecessorID = %2")
+                          .arg(task)
+                          .arg(pred));
+        dm1->DBFTasksAfterScroll(dm1->ETasks);
+        recalcTaskNode(other);
+        recalcTaskNode(predecessor ? task : pred);
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+}
+
+void TMain::gotoCessor(bool predecessor, int row) {
+    const RowsModel* rows = predecessor ? m_predRows : m_succRows;
+    if (row < 0 || row >= rows->rowCount())
+        return;
+    const qint64 other =
+        rows->value(row, predecessor ? QStringLiteral("PredecessorID") : QStringLiteral("TaskID"))
+            .toLongLong();
+    if (!postOrReport(dm1->ETasks))
+        return;
+    if (FindNode(true, other) == NoNode)
+        controls::Dialogs::message(predecessor ? QStringLiteral("Predecessor not currently visible.")
+                                               : QStringLiteral("Successor is not currently visible."),
+                                   controls::MsgKind::Information, this);
+}

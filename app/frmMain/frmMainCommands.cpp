@@ -1,0 +1,406 @@
+// The commands that change which tasks and projects the tree holds, or where: insert and delete a
+// task, add and delete a project, expand a branch, and moving nodes by dragging them in the
+// Project View. Every change goes through ETasks or EProjects, so that it is journalled.
+#include "frmMain/frmMain.h"
+
+#include "controls/Dialogs.h"
+#include "controls/FieldLink.h"
+#include "controls/TreeComboBox.h"
+#include "engine/EngineError.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+using controls::DropPosition;
+using controls::NodeId;
+using controls::NoNode;
+
+namespace {
+QAction* command(QMenu* menu, const QString& text, const char* name, const QKeySequence& keys = {}) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(keys);
+    return a;
+}
+
+// Where a node goes inside a parent: before a sibling, or (no sibling) as the last child.
+struct Place {
+    NodeId parent = NoNode;
+    NodeId before = NoNode;
+};
+
+void moveTo(TaskTreeStore& store, NodeId node, const Place& place) {
+    if (place.before != NoNode)
+        store.moveNode(node, place.before, DropPosition::Above);
+    else
+        store.moveNode(node, place.parent, DropPosition::On);
+}
+
+Place firstChildOf(const TaskTreeStore& store, NodeId parent) {
+    return {parent, store.childAt(parent, 0)};
+}
+
+Place after(const TaskTreeStore& store, NodeId sibling) {
+    const NodeId parent = store.parentOf(sibling);
+    return {parent, store.childAt(parent, store.rowOf(sibling) + 1)};
+}
+} // namespace
+
+void TMain::buildCommands() {
+    InsertTask1 = command(Edit1, QStringLiteral("&Insert Task"), "InsertTask1", QKeySequence(Qt::Key_Insert));
+    DeleteTask1 = command(Edit1, QStringLiteral("&Delete Task"), "DeleteTask1",
+                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Edit1->addSeparator();
+    AddProject2 = command(Edit1, QStringLiteral("Add Project"), "AddProject2");
+    DeleteProject2 = command(Edit1, QStringLiteral("Delete Project"), "DeleteProject2");
+    connect(Edit1, &QMenu::aboutToShow, this, &TMain::Edit1Click);
+    connect(InsertTask1, &QAction::triggered, this, &TMain::InsertTask1Click);
+    connect(DeleteTask1, &QAction::triggered, this, &TMain::DeleteTask1Click);
+    connect(AddProject2, &QAction::triggered, this, &TMain::AddProject2Click);
+    connect(DeleteProject2, &QAction::triggered, this, &TMain::DeleteProject2Click);
+
+    // The popup's shortcuts are shown for reference; the keys themselves act through "&Edit", so
+    // that one key never names two enabled commands of the window.
+    TaskMenu = new QMenu(this);
+    TaskMenu->setObjectName(QStringLiteral("TaskMenu"));
+    AddTask1 = command(TaskMenu, QStringLiteral("Add Task"), "AddTask1", InsertTask1->shortcut());
+    DeleteTask2 = command(TaskMenu, QStringLiteral("Delete Task"), "DeleteTask2", DeleteTask1->shortcut());
+    TaskMenu->addSeparator();
+    AddProject1 = command(TaskMenu, QStringLiteral("Add Project"), "AddProject1");
+    DeleteProject1 = command(TaskMenu, QStringLiteral("Delete Project"), "DeleteProject1");
+    TaskMenu->addSeparator();
+    ExpandAll1 = command(TaskMenu, QStringLiteral("Expand All"), "ExpandAll1");
+    TaskMenu->addSeparator();
+    AssignPredecessorTask1 =
+        command(TaskMenu, QStringLiteral("Assign Predecessor Task"), "AssignPredecessorTask1");
+    CreateNewPredecessorTask1 =
+        command(TaskMenu, QStringLiteral("Create New PredecessorTask"), "CreateNewPredecessorTask1");
+    TaskMenu->addSeparator();
+    AssignSuccessorTask1 = command(TaskMenu, QStringLiteral("Assign Successor Task"), "AssignSuccessorTask1");
+    CreateNewSuccessorTask1 =
+        command(TaskMenu, QStringLiteral("Create New Successor Task"), "CreateNewSuccessorTask1");
+    TaskMenu->addSeparator();
+    CopyProjecttoProjectScratchPad1 = command(TaskMenu, QStringLiteral("Copy Project to Project ScratchPad"),
+                                              "CopyProjecttoProjectScratchPad1");
+    CopyProjecttoProjectScratchPad1->setEnabled(false);
+    connect(TaskMenu, &QMenu::aboutToShow, this, &TMain::TaskMenuPopup);
+    connect(AddTask1, &QAction::triggered, this, &TMain::InsertTask1Click);
+    connect(DeleteTask2, &QAction::triggered, this, &TMain::DeleteTask1Click);
+    connect(AddProject1, &QAction::triggered, this, &TMain::AddProject2Click);
+    connect(DeleteProject1, &QAction::triggered, this, &TMain::DeleteProject2Click);
+    connect(ExpandAll1, &QAction::triggered, this, &TMain::ExpandAll1Click);
+    connect(AssignPredecessorTask1, &QAction::triggered, this, &TMain::AssignPredecessorClick);
+    connect(CreateNewPredecessorTask1, &QAction::triggered, this, &TMain::CreateNewPredecessorClick);
+    connect(AssignSuccessorTask1, &QAction::triggered, this, &TMain::AssignSuccessorClick);
+    connect(CreateNewSuccessorTask1, &QAction::triggered, this, &TMain::CreateNewSuccessorClick);
+
+    TaskTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TaskTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { TaskMenu->popup(TaskTree->viewport()->mapToGlobal(pos)); });
+    // A node held over a collapsed branch for a second opens it.
+    TaskTree->setAutoExpandDelay(1000);
+    TaskTree->dragAllowed = [this](NodeId node) { return TaskTreeDragAllowed(node); };
+    TaskTree->dragOver = [this](NodeId node, NodeId target, DropPosition where) {
+        return TaskTreeDragOver(node, target, where);
+    };
+    TaskTree->dragDrop = [this](NodeId node, NodeId target, DropPosition where) {
+        TaskTreeDragDrop(node, target, where);
+    };
+}
+
+bool TMain::projectAdmin() const {
+    return Projects2->menuAction()->isVisible();
+}
+
+bool TMain::onTaskRow(NodeId node) const {
+    const engine::TableDataset& tasks = dm1->ETasks;
+    if (node == NoNode || !TaskStore->record(node).isTask() || !tasks.active() || !tasks.hasRecord())
+        return false;
+    // The node an insert added stands for the row being inserted.
+    if (tasks.state() == engine::DatasetState::Insert)
+        return TaskStore->record(node).ID == 0;
+    return tasks.fieldByName(QStringLiteral("ID")).asInteger() == TaskStore->record(node).ID;
+}
+
+bool TMain::onProjectRow(NodeId node) const {
+    const engine::TableDataset& projects = dm1->EProjects;
+    if (node == NoNode || !TaskStore->record(node).isProject() || !projects.active() || !projects.hasRecord())
+        return false;
+    const engine::Field& id = projects.fieldByName(QStringLiteral("ID"));
+    return (id.isNull() ? 0 : id.asInteger()) == TaskStore->record(node).Project;
+}
+
+bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVariant& value) {
+    const bool wasEditing = ds.editing();
+    if (!wasEditing) {
+        try {
+            ds.edit();
+        } catch (const engine::EngineError& e) {
+            showMessage(e.message(), MessageKind::Error);
+            return false;
+        }
+        // Refused (a row locked by another user); the data module has said why.
+        if (!ds.editing())
+            return false;
+    }
+    controls::FieldLinks& links = &ds == &dm1->ETasks ? *m_taskLinks : *m_projectLinks;
+    engine::Field& f = ds.fieldByName(field);
+    const QVariant old = f.value();
+    f.setValue(value);
+    // The node is filled from the panel after the post: the panel must show the new value.
+    links.refreshAll();
+    if (postOrReport(ds))
+        return true;
+    // Nothing was stored. What the user had typed before stays; the command's own change goes.
+    if (wasEditing) {
+        f.setValue(old);
+        links.refreshAll();
+        SynchNode();
+    } else {
+        cancelOrReport(ds);
+    }
+    return false;
+}
+
+void TMain::InsertTask1Click() {
+    engine::TableDataset& tasks = dm1->ETasks;
+    if (tasks.state() == engine::DatasetState::Insert)
+        return;
+    // As if the focus moved: an edit in progress is saved first, or the insert does not begin.
+    if (!postOrReport(tasks) || !postOrReport(dm1->EProjects))
+        return;
+    const bool projectView = TabControl1->currentIndex() == 1;
+    const NodeId focused = TaskTree->focusedNode();
+    InsertAnchor = focused;
+    NoTask->setCurrentIndex(1);
+    try {
+        tasks.insert();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+    if (tasks.state() != engine::DatasetState::Insert) {
+        InsertAnchor = NoNode;
+        showDetailPages(focused);
+        return;
+    }
+    // The new node stays where it is put until the next load sorts the tree again.
+    TaskStore->setAutoSort(false);
+    if (projectView && InsertAnchor == NoNode)
+        InsertAnchor = TaskStore->firstNode();
+    NodeId node;
+    if (InsertAnchor == NoNode)
+        node = TaskStore->insertNode(TaskStore->firstNode(), DropPosition::Above);
+    else if (!TaskStore->record(InsertAnchor).isTask())
+        node = TaskStore->childCount(InsertAnchor) > 0
+                   ? TaskStore->insertNode(TaskStore->childAt(InsertAnchor, 0), DropPosition::Above)
+                   : TaskStore->insertNode(InsertAnchor, DropPosition::On);
+    else
+        node = TaskStore->insertNode(InsertAnchor, DropPosition::Above);
+    TaskStore->record(node).ID = 0;
+    if (projectView) {
+        const NodeId parent = TaskStore->parentOf(node);
+        if (parent != NoNode && TaskStore->record(parent).Project != -1) {
+            tasks.fieldByName(QStringLiteral("Project")).setValue(TaskStore->record(parent).Project);
+            m_taskLinks->find(Project)->refresh();
+        }
+    }
+    TaskTree->setFocusedNode(node, 0);
+    SynchNode();
+}
+
+void TMain::DeleteTask1Click() {
+    const NodeId node = TaskTree->focusedNode();
+    // The row must be this node's: a task removed elsewhere leaves the table on another one.
+    if (!onTaskRow(node))
+        return;
+    if (controls::Dialogs::ask(QStringLiteral("Delete Task?"), {controls::Button::Yes, controls::Button::No},
+                               controls::MsgKind::Confirmation, this) != controls::Button::Yes)
+        return;
+    NodeId next = TaskStore->nextNode(node);
+    if (next == NoNode)
+        next = TaskStore->previousNode(node);
+    // A deleted task keeps its row, with status 0 and a 'D' journal row.
+    if (!storeField(dm1->ETasks, QStringLiteral("Status"), 0)) {
+        TaskTree->setFocus();
+        return;
+    }
+    const bool seen = TaskStore->isVisible(node);
+    // The next node takes the focus first, so that the view never passes it to any other.
+    if (next != NoNode)
+        TaskTree->setFocusedNode(next, -1,
+                                 seen ? controls::Reveal::ExpandParents : controls::Reveal::KeepCollapsed);
+    TaskStore->removeNode(node);
+    if (next == NoNode)
+        TaskTreeFocusChanged(NoNode, 0);
+    TaskTree->setFocus();
+}
+
+void TMain::AddProject2Click() {
+    if (TabControl1->currentIndex() != 1 || !projectAdmin())
+        return;
+    engine::TableDataset& projects = dm1->EProjects;
+    if (dm1->ETasks.state() == engine::DatasetState::Insert)
+        return;
+    if (!postOrReport(dm1->ETasks) || !postOrReport(projects))
+        return;
+    const NodeId focused = TaskTree->focusedNode();
+    InsertAnchor = focused;
+    try {
+        projects.insert();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+    }
+    if (projects.state() != engine::DatasetState::Insert) {
+        InsertAnchor = NoNode;
+        return;
+    }
+    TaskStore->setAutoSort(false);
+    if (InsertAnchor == NoNode)
+        InsertAnchor = TaskStore->firstNode();
+    NodeId node;
+    if (focused == NoNode)
+        node = TaskStore->addChild(NoNode);
+    else if (!TaskStore->record(focused).isTask())
+        node = TaskStore->insertNode(focused, DropPosition::Below);
+    else if (TaskStore->parentOf(focused) != NoNode)
+        node = TaskStore->insertNode(TaskStore->parentOf(focused), DropPosition::Below);
+    else
+        node = TaskStore->addChild(NoNode);
+    const NodeId parent = TaskStore->parentOf(node);
+    const qint32 parentProject = parent == NoNode ? -1 : TaskStore->record(parent).Project;
+    projects.fieldByName(QStringLiteral("Parent")).setValue(parentProject);
+    // A project node holds its parent in AssignedTo; its Project stays 0 until the row has an id.
+    TaskNodeData& r = TaskStore->record(node);
+    r.ID = -1;
+    r.Title = QStringLiteral("(new project)");
+    r.AssignedTo = parentProject;
+    TaskTree->setFocusedNode(node, 0);
+    TaskStore->nodeChanged(node);
+    m_projectLinks->refreshAll();
+    NoTask->setCurrentIndex(2);
+    ProjectPages->setCurrentIndex(0);
+    ProjectTitle->setFocus();
+}
+
+void TMain::DeleteProject2Click() {
+    if (TabControl1->currentIndex() != 1 || !projectAdmin())
+        return;
+    const NodeId node = TaskTree->focusedNode();
+    if (node == TaskStore->firstNode() || !onProjectRow(node))
+        return;
+    const NodeId previous = TaskStore->previousNode(node);
+    engine::TableDataset& projects = dm1->EProjects;
+    try {
+        // A project not stored yet is only given up.
+        projects.remove();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+        return;
+    }
+    // An edit of the project in progress went with its row.
+    setProjectHistoryComment(false);
+    if (previous != NoNode && TaskStore->isValid(previous))
+        TaskTree->setFocusedNode(previous, -1);
+    reloadProjectChoices();
+    LoadTaskList();
+}
+
+void TMain::ExpandAll1Click() {
+    const NodeId node = TaskTree->focusedNode();
+    if (node != NoNode)
+        TaskStore->expandAll(node);
+}
+
+void TMain::Edit1Click() {
+    const NodeId node = TaskTree->focusedNode();
+    const bool projectView = TabControl1->currentIndex() == 1;
+    const bool admin = projectAdmin();
+    const bool task = node != NoNode && TaskStore->record(node).isTask();
+    InsertTask1->setEnabled(true);
+    DeleteTask1->setEnabled(task);
+    AddProject2->setEnabled(projectView && admin);
+    DeleteProject2->setEnabled(projectView && admin && node != NoNode && !task &&
+                               node != TaskStore->firstNode());
+}
+
+void TMain::TaskMenuPopup() {
+    const NodeId node = TaskTree->focusedNode();
+    const bool projectView = TabControl1->currentIndex() == 1;
+    const bool admin = projectAdmin();
+    const bool task = node != NoNode && TaskStore->record(node).isTask();
+    const bool group = node != NoNode && !task;
+    AddTask1->setEnabled(true);
+    DeleteTask2->setEnabled(task);
+    AddProject1->setEnabled(projectView && admin);
+    DeleteProject1->setEnabled(projectView && admin && group && node != TaskStore->firstNode());
+    ExpandAll1->setEnabled(group);
+    for (QAction* a :
+         {AssignPredecessorTask1, CreateNewPredecessorTask1, AssignSuccessorTask1, CreateNewSuccessorTask1})
+        a->setEnabled(task);
+    // There is no project scratchpad to copy into yet.
+    CopyProjecttoProjectScratchPad1->setEnabled(false);
+}
+
+bool TMain::TaskTreeDragAllowed(NodeId node) const {
+    // The rows follow the focused node, and only that node's row can be stored.
+    if (TabControl1->currentIndex() != 1 || node == NoNode || node != TaskTree->focusedNode() ||
+        node == TaskStore->firstNode())
+        return false;
+    return TaskStore->record(node).isTask() || projectAdmin();
+}
+
+bool TMain::TaskTreeDragOver(NodeId node, NodeId target, DropPosition) const {
+    if (!TaskTreeDragAllowed(node) || target == NoNode || target == node)
+        return false;
+    if (!TaskStore->record(node).isTask() && target == TaskStore->firstNode())
+        return false;
+    // A project cannot go under itself or its descendants.
+    return !TaskStore->isAncestor(node, target);
+}
+
+void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
+    if (!TaskTreeDragOver(node, target, where))
+        return;
+    const TaskNodeData& t = TaskStore->record(target);
+    const bool task = TaskStore->record(node).isTask();
+    qint32 owner;
+    Place place;
+    if (where == DropPosition::Above) {
+        owner = t.isTask() ? t.Project : t.AssignedTo;
+        place = {TaskStore->parentOf(target), target};
+    } else {
+        owner = t.Project;
+        place = t.isTask() ? after(*TaskStore, target) : firstChildOf(*TaskStore, target);
+    }
+    // Keep the shape a load gives: tasks without a project are in "Unassigned Tasks", and
+    // top-level projects at the root after it.
+    const NodeId unassigned = TaskStore->firstNode();
+    if (task && place.parent == NoNode)
+        place = firstChildOf(*TaskStore, unassigned);
+    else if (!task && place.parent == unassigned)
+        place = after(*TaskStore, unassigned);
+
+    // Stored first: the node moves only when the database has taken the change.
+    if (task) {
+        if (!onTaskRow(node) || !storeField(dm1->ETasks, QStringLiteral("Project"), owner))
+            return;
+        TaskNodeData& r = TaskStore->record(node);
+        r.Project = owner;
+        if (owner == -1)
+            r.ProjectTitle.clear();
+    } else {
+        if (!onProjectRow(node) || !storeField(dm1->EProjects, QStringLiteral("Parent"), owner))
+            return;
+        TaskStore->record(node).AssignedTo = owner;
+    }
+    TaskStore->setAutoSort(false);
+    moveTo(*TaskStore, node, place);
+    TaskStore->nodeChanged(node);
+    // The moved node keeps the focus, and its new parents open to show it.
+    TaskTree->setFocusedNode(node, -1);
+}

@@ -1,0 +1,145 @@
+#include "frmUserPicker/frmUserPicker.h"
+
+#include "dm/dm.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+// A check list laid out in columns of equal width, filled top to bottom, then the next column.
+class ColumnCheckList : public QListWidget {
+  public:
+    explicit ColumnCheckList(QWidget* parent = nullptr) : QListWidget(parent) {
+        setFlow(QListView::TopToBottom);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    void setColumns(int columns) {
+        m_columns = std::max(1, columns);
+        updateGrid();
+    }
+    int columns() const { return m_columns; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListWidget::resizeEvent(event);
+        updateGrid();
+    }
+
+  private:
+    void updateGrid() {
+        const int rowHeight =
+            std::max(fontMetrics().height(), style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
+        setGridSize(QSize(std::max(1, viewport()->width() / m_columns), rowHeight));
+    }
+    int m_columns = 1;
+};
+
+} // namespace
+
+TUserPicker::TUserPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("UserPicker"));
+    setWindowTitle(QStringLiteral("Choose Users"));
+    setModal(true);
+    resize(434, 190);
+
+    auto* list = new ColumnCheckList(this);
+    CheckList = list;
+    CheckList->setObjectName(QStringLiteral("CheckList"));
+    CheckList->setAccessibleName(QStringLiteral("Users"));
+    CheckList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* checkAll = new QAction(QStringLiteral("Check All"), CheckList);
+    checkAll->setObjectName(QStringLiteral("CheckAll1"));
+    connect(checkAll, &QAction::triggered, this, [this] { setAllChecked(true); });
+    auto* clearAll = new QAction(QStringLiteral("Clear All"), CheckList);
+    clearAll->setObjectName(QStringLiteral("ClearAll1"));
+    connect(clearAll, &QAction::triggered, this, [this] { setAllChecked(false); });
+    CheckList->addActions({checkAll, clearAll});
+
+    OkButton = new QPushButton(QStringLiteral("Ok"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    auto* layout = new QVBoxLayout(this);
+    // Room for the drawn frame.
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(CheckList, 1);
+    layout->addLayout(buttons);
+}
+
+int TUserPicker::execute(const QList<qint64>& filter) {
+    fill(filter);
+    CheckList->setFocus();
+    return exec();
+}
+
+void TUserPicker::fill(const QList<qint64>& filter) {
+    static_cast<ColumnCheckList*>(CheckList)->setColumns(width() / 200 + 1);
+    const QSet<qint64> chosen(filter.cbegin(), filter.cend());
+    engine::QueryDataset& q = dm1->EQuery;
+    q.setSql(QStringLiteral("SELECT ID, DisplayName, Username FROM Users ORDER BY ") +
+             dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
+    q.open();
+    CheckList->clear();
+    PickerUserIDs.clear();
+    for (q.first(); !q.eof(); q.next()) {
+        const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
+        auto* item = new QListWidgetItem(q.fieldByName(QStringLiteral("DisplayName")).asString(), CheckList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(id) ? Qt::Checked : Qt::Unchecked);
+        PickerUserIDs << id;
+    }
+    q.close();
+    if (CheckList->count() > 0)
+        CheckList->setCurrentRow(0);
+    CheckList->horizontalScrollBar()->setValue(0);
+}
+
+QList<qint64> TUserPicker::checkedIds() const {
+    QList<qint64> ids;
+    for (int row = 0; row < CheckList->count(); ++row)
+        if (CheckList->item(row)->checkState() == Qt::Checked)
+            ids << PickerUserIDs.value(row);
+    return ids;
+}
+
+QString TUserPicker::checkedCaption() const {
+    QString caption;
+    for (int row = 0; row < CheckList->count(); ++row)
+        if (CheckList->item(row)->checkState() == Qt::Checked)
+            caption += CheckList->item(row)->text() + QLatin1Char(';');
+    return caption;
+}
+
+void TUserPicker::setAllChecked(bool checked) {
+    for (int row = 0; row < CheckList->count(); ++row)
+        CheckList->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TUserPicker::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // The window has no frame of its own.
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class QListWidget;
+class QPushButton;
+
+// The drop-down of the "Users" filter: every user, enabled or not, with the chosen ones checked.
+class TUserPicker : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TUserPicker(QWidget* parent = nullptr);
+
+    // Fills the check list from the Users table, checking the users of filter, and runs modally.
+    // Engine errors reach the caller.
+    int execute(const QList<qint64>& filter);
+    void fill(const QList<qint64>& filter);
+
+    // What Ok confirms: the checked rows' ids in row order, and their names each followed by ";".
+    QList<qint64> checkedIds() const;
+    QString checkedCaption() const;
+
+    // Users.ID of each row of the check list, row for row.
+    QList<qint64> PickerUserIDs;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void setAllChecked(bool checked);
+
+    QListWidget* CheckList = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+};

@@ -1,0 +1,290 @@
+// Times the dependency commands of the main window on a large database, with every task loaded:
+// filling "Select Task" against a plain read of the same statement, and linking a task through it
+// and removing the link again against a single post of a task edit with its journal row, all in
+// the same window and run. A link costs one statement, the page's lists read again and the
+// letters of two tasks; it must not grow with the number of tasks in the tree.
+//
+// The database is copied into a temporary folder first: the commands change it.
+
+#include "AppStart.h"
+#include "VorrelApplication.h"
+#include "controls/Dialogs.h"
+#include "dm/TaskList.h"
+#include "engine/Database.h"
+#include "frmMain/RowsModel.h"
+#include "frmMain/frmMain.h"
+#include "frmSplash/frmSplash.h"
+#include "frmTaskLookup/frmTaskLookup.h"
+#include "os/Os.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString kBenchLogin = QStringLiteral("bench");
+
+double ms(qint64 ns) {
+    return static_cast<double>(ns) / 1e6;
+}
+
+double medianMs(QList<qint64> ns) {
+    if (ns.isEmpty())
+        return 0;
+    std::sort(ns.begin(), ns.end());
+    const qsizetype n = ns.size();
+    return n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2;
+}
+
+double bestMs(const QList<qint64>& ns) {
+    return ns.isEmpty() ? 0 : ms(*std::min_element(ns.begin(), ns.end()));
+}
+
+void processEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool waitExposed(QWidget& w, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        processEvents();
+        if (w.windowHandle() && w.windowHandle()->isExposed())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// The baseline of the lookup: its statement on a connection of its own, every value of every row
+// read through Qt SQL.
+class PlainRead {
+  public:
+    PlainRead(const QString& dataFolder, const QString& sqlOf)
+        : m_db(QStringLiteral("bench-plain")), m_sqlOf(sqlOf) {
+        m_db.open(dataFolder);
+    }
+    ~PlainRead() {
+        if (m_sink == 42)
+            std::printf(" ");
+    }
+    engine::Database& database() { return m_db; }
+    void setSql(const QString& sql) { m_sqlOf = sql; }
+
+    qint64 run() {
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q(m_db.connection());
+        q.setForwardOnly(true);
+        if (!q.exec(m_sqlOf))
+            throw m_db.dialect().error(q.lastError());
+        const int n = q.record().count();
+        qint64 count = 0;
+        while (q.next()) {
+            for (int i = 0; i < n; ++i) {
+                const QVariant v = q.value(i);
+                m_sink += static_cast<quint64>(v.typeId()) + (v.isNull() ? 1 : 0);
+            }
+            ++count;
+        }
+        q.finish();
+        rows = count;
+        const qint64 ns = t.nsecsElapsed();
+        all << ns;
+        return ns;
+    }
+
+    QList<qint64> all;
+    qint64 rows = 0;
+
+  private:
+    engine::Database m_db;
+    QString m_sqlOf;
+    quint64 m_sink = 0;
+};
+
+// Every step ends with the events it posted handled, so that nothing is left over for the next.
+template <typename F> qint64 timed(F&& step) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    processEvents();
+    return t.nsecsElapsed();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    VorrelApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Times the dependency commands of the main window."));
+    p.addHelpOption();
+    p.addPositionalArgument(
+        QStringLiteral("programFolder"),
+        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); "
+                       "it is copied, never changed."));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Runs of each measurement (9)."), QStringLiteral("R"),
+                                        QStringLiteral("9"));
+    p.addOption(runsOption);
+    p.process(app);
+    if (p.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
+        return 2;
+    }
+    const int runs = std::max(1, p.value(runsOption).toInt());
+    const QString source = engine::Database::filePathIn(
+        QDir(p.positionalArguments().first()).absoluteFilePath(QStringLiteral("Data")));
+    if (!QFileInfo::exists(source)) {
+        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n", qPrintable(source));
+        return 1;
+    }
+    QTemporaryDir work;
+    const QString folder = work.path();
+    const QString dataFolder = folder + QStringLiteral("/Data");
+    if (!QDir().mkpath(dataFolder) || !QFile::copy(source, engine::Database::filePathIn(dataFolder))) {
+        std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(source), qPrintable(dataFolder));
+        return 1;
+    }
+
+    os::setProgramFolderForTesting(folder);
+    os::setLoginNameForTesting(kBenchLogin);
+    TSplash::setTimerIntervalForTesting(1);
+    controls::Dialogs::setScripted(true);
+
+    auto run = startVorrel();
+    if (!run->main) {
+        std::fprintf(stderr, "the program did not start:\n");
+        for (const QString& text : controls::Dialogs::shownTexts())
+            std::fprintf(stderr, "  %s\n", qPrintable(text));
+        return 1;
+    }
+    TMain& main = *run->main;
+    main.show();
+    const bool exposed = waitExposed(main, 5000);
+
+    QList<qint64> fillNs, postNs, assignNs, removeNs;
+    qint64 treeNodes = 0, offered = 0, current = -1;
+    std::optional<PlainRead> plain;
+    try {
+        // Every task is loaded and offered: the largest list "Select Task" can have.
+        main.UserFilter.clear();
+        main.StatusFilter.clear();
+        main.ProjectFilter.clear();
+        main.LoadTaskList();
+        processEvents();
+        treeNodes = main.TaskStore->nodeCount();
+        current = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
+
+        plain.emplace(dataFolder, QString());
+        plain->setSql(CessorLookupQueryText(current, TaskFilters{},
+                                            plain->database().textOrder(QStringLiteral("Tasks.Title"))));
+        plain->run(); // brings the file into the system's cache before anything is timed
+        plain->all.clear();
+
+        auto* lookup = main.findChild<TSelectCessor*>(QStringLiteral("SelectCessor"));
+        auto* lookupGrid = lookup->findChild<controls::TreeGrid*>(QStringLiteral("CessorGrid"));
+        // Alternating with the plain read, so that a busy machine slows both alike.
+        for (int r = 0; r < runs; ++r) {
+            plain->run();
+            processEvents();
+            fillNs << timed([&] {
+                main.AssignPredecessorClick();
+                processEvents();
+                lookup->repaint();
+            });
+            lookup->hide();
+        }
+        offered = lookupGrid->gridModel()->nodeCount();
+
+        main.AssignPredecessorClick();
+        processEvents();
+        auto* rows = qobject_cast<RowsModel*>(main.PredGrid->model());
+        engine::TableDataset& tasks = dm1->ETasks;
+        for (int r = 0; r < runs; ++r) {
+            // A task edit with its journal row: the reference every command is measured against.
+            tasks.fieldByName(QStringLiteral("Priority"))
+                .setValue(tasks.fieldByName(QStringLiteral("Priority")).asInteger() % 10 + 1);
+            postNs << timed([&] { tasks.post(); });
+
+            const controls::NodeId chosen = lookupGrid->gridModel()->firstNode();
+            const qint64 other = static_cast<CessorStore*>(lookupGrid->gridModel())->record(chosen).ID;
+            lookupGrid->setFocusedNode(chosen, 0);
+            assignNs << timed([&] { lookup->AddPredecessorClick(); });
+
+            int row = -1;
+            for (int i = 0; i < rows->rowCount(); ++i)
+                if (rows->value(i, QStringLiteral("PredecessorID")).toLongLong() == other)
+                    row = i;
+            if (row < 0) {
+                std::fprintf(stderr, "the link to task %lld is not in the list\n", other);
+                return 1;
+            }
+            main.PredGrid->setCurrentIndex(rows->index(row, 1));
+            removeNs << timed([&] { main.RemovePredecessorClick(); });
+        }
+        lookup->hide();
+    } catch (const engine::EngineError& e) {
+        std::fprintf(stderr, "database error %d during the runs: %s\n", e.code(), qPrintable(e.message()));
+        return 1;
+    }
+    const QStringList messages = controls::Dialogs::shownTexts();
+    const qint64 links =
+        dm1->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Predecessors")).toLongLong();
+    run.reset();
+
+    const double fillRatio = medianMs(fillNs) / medianMs(plain->all);
+    const double assignRatio = medianMs(assignNs) / medianMs(postNs);
+    const double removeRatio = medianMs(removeNs) / medianMs(postNs);
+    std::printf("Vorrel dependency commands benchmark\n");
+    std::printf("  database   %s (copied)\n", qPrintable(source));
+    std::printf("  tree       %lld nodes, every filter cleared; current task %lld; %lld links\n", treeNodes,
+                current, links);
+    std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
+                exposed ? "" : " (the window was never exposed!)");
+    for (const QString& text : messages)
+        std::printf("  message    %s\n", qPrintable(text.simplified()));
+    std::printf("\n  %-40s %9s %9s %8s %6s\n", "measurement", "best ms", "median", "ratio", "goal");
+    std::printf("  %-40s %9.2f %9.2f %8s %6s\n",
+                qPrintable(QStringLiteral("plain read of the lookup (%1 rows)").arg(plain->rows)),
+                bestMs(plain->all), medianMs(plain->all), "1.00", "");
+    std::printf("  %-40s %9.2f %9.2f %8.2f %6s\n",
+                qPrintable(QStringLiteral("\"Select Task\" filled (%1 rows)").arg(offered)), bestMs(fillNs),
+                medianMs(fillNs), fillRatio, "2.0");
+    std::printf("  %-40s %9.2f %9.2f %8s %6s\n", "single post of a task edit", bestMs(postNs),
+                medianMs(postNs), "1.00", "");
+    std::printf("  %-40s %9.2f %9.2f %8.2f %6s\n", "Assign (link, lists, letters)", bestMs(assignNs),
+                medianMs(assignNs), assignRatio, "3.0");
+    std::printf("  %-40s %9.2f %9.2f %8.2f %6s\n", "Remove (unlink, lists, letters)", bestMs(removeNs),
+                medianMs(removeNs), removeRatio, "3.0");
+    std::printf("\n  ratios: median to median, %d runs each, alternating with their references\n", runs);
+    const bool met = fillRatio <= 2.0 && assignRatio <= 3.0 && removeRatio <= 3.0 && plain->rows == offered;
+    std::printf("  %s\n", met ? "all goals met" : "some goals missed");
+    std::printf(
+        "RESULT tasks_in_tree=%lld lookup_rows=%lld plain_ms=%.3f fill_ms=%.3f fill_ratio=%.4f post_ms=%.3f "
+        "assign_ms=%.3f assign_ratio=%.4f remove_ms=%.3f remove_ratio=%.4f\n",
+        treeNodes, offered, medianMs(plain->all), medianMs(fillNs), fillRatio, medianMs(postNs),
+        medianMs(assignNs), assignRatio, medianMs(removeNs), removeRatio);
+    return met ? 0 : 1;
+}
