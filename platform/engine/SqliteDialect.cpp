@@ -75,23 +75,32 @@ int sign(int v) {
 int collateUni(void*, int lenA, const void* a, int lenB, const void* b) {
     const auto* sa = static_cast<const unsigned char*>(a);
     const auto* sb = static_cast<const unsigned char*>(b);
-    bool ascii = true;
-    for (int i = 0; i < lenA && ascii; ++i)
-        ascii = sa[i] < 0x80;
-    for (int i = 0; i < lenB && ascii; ++i)
-        ascii = sb[i] < 0x80;
-    if (!ascii)
-        return compareText(QString::fromUtf8(reinterpret_cast<const char*>(sa), lenA),
-                           QString::fromUtf8(reinterpret_cast<const char*>(sb), lenB));
+    if (lenA == lenB && std::memcmp(sa, sb, size_t(lenA)) == 0)
+        return 0;
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
-    const int n = std::min(lenA, lenB);
-    for (int i = 0; i < n; ++i)
+    // While both run in ASCII, the first letter that differs without regard to case decides: accents
+    // and case only count further on, so a difference here cannot be overruled.
+    int i = 0;
+    while (i < lenA && i < lenB && sa[i] < 0x80 && sb[i] < 0x80) {
         if (lower(sa[i]) != lower(sb[i]))
             return lower(sa[i]) < lower(sb[i]) ? -1 : 1;
-    if (lenA != lenB)
-        return lenA < lenB ? -1 : 1;
-    // Lower case before upper case, so that only equal texts compare equal.
-    return -sign(n ? std::memcmp(sa, sb, size_t(n)) : 0);
+        ++i;
+    }
+    if (i == lenA && i == lenB) // the same but for case: lower case first
+        return -sign(std::memcmp(sa, sb, size_t(i)));
+    if (i == lenA && sb[i] < 0x80)
+        return -1;
+    if (i == lenB && sa[i] < 0x80)
+        return 1;
+    // The equal ASCII start adds nothing to the first two steps, so only the rest is compared;
+    // the start's first difference in case still comes before one further on.
+    const QString restA = QString::fromUtf8(reinterpret_cast<const char*>(sa + i), lenA - i);
+    const QString restB = QString::fromUtf8(reinterpret_cast<const char*>(sb + i), lenB - i);
+    if (const int r = compareFolded(restA, restB))
+        return r;
+    if (const int r = std::memcmp(sa, sb, size_t(i)))
+        return -sign(r);
+    return -sign(restA.compare(restB));
 }
 
 sqlite3* rawHandle(const QSqlDatabase& db) {

@@ -31,19 +31,25 @@ int sign(int v) {
 
 } // namespace
 
-int compareText(const QString& a, const QString& b) {
+int compareFolded(QStringView a, QStringView b) {
     int r;
-    if (isAscii(a.constData(), a.size()) && isAscii(b.constData(), b.size())) {
+    if (isAscii(a.data(), int(a.size())) && isAscii(b.data(), int(b.size()))) {
         r = a.compare(b, Qt::CaseInsensitive);
     } else {
-        r = baseForm(a).compare(baseForm(b));
+        const QString sa = a.toString(), sb = b.toString();
+        r = baseForm(sa).compare(baseForm(sb));
         if (r == 0)
-            r = a.toCaseFolded().compare(b.toCaseFolded());
+            r = sa.toCaseFolded().compare(sb.toCaseFolded());
     }
+    return sign(r);
+}
+
+int compareText(const QString& a, const QString& b) {
+    int r = compareFolded(a, b);
     if (r == 0)
         // Lower case before upper case, then code points, so that only equal texts compare equal.
-        r = -a.compare(b);
-    return sign(r);
+        r = -sign(a.compare(b));
+    return r;
 }
 
 } // namespace engine

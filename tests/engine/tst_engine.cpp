@@ -144,8 +144,9 @@ class TstEngine : public QObject {
         QCOMPARE(order, (QStringList{"a", "A", "Ä", "b", "c", "E", "é"}));
         // The statement's order is the program's own order for any text, plain ASCII included.
         db.exec(QStringLiteral("DELETE FROM Tasks"));
-        QStringList mixed{"a_b", "A[b", "ab",   "Ab",   "AB", "a b", "a1", "A",
-                          "",    "~",   "Zeta", "zeta", "éa", "Ea",  "ea"};
+        QStringList mixed{"a_b",  "A[b", "ab",   "Ab",   "AB",      "a b", "a1", "A",
+                          "",     "~",   "Zeta", "zeta", "éa",      "Ea",  "ea", "zéta",
+                          "Zéta", "ae",  "aé",   "AÉ",   "e\u0301", "e",   "ée"};
         for (const QString& t : mixed)
             db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {t});
         std::sort(mixed.begin(), mixed.end(),
