@@ -1,0 +1,95 @@
+#pragma once
+
+#include "uParentedWnd.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+namespace controls {
+class DateEdit;
+class ReverseSpinBox;
+class TreeComboBox;
+} // namespace controls
+namespace engine {
+class Database;
+class TableDataset;
+} // namespace engine
+
+// The values of a task added from a mail, as the journal row records them.
+struct AddedTask {
+    QString title;
+    int priority = 5;
+    QString statusText;
+    double due = 0; // date-time numbers; 0 is no date
+    double estComplDate = 0;
+    QString assignedToText;
+    QString projectTitle; // empty when no project is chosen
+    QString description;
+};
+
+// The text of the task's 'I' journal row: one line per value, label and value, in the order
+// title (when there is one), priority, status, due date and estimated completion date (when
+// set), assigned user, project (when chosen), description (when there is one, on one line and
+// last, without a line end). Apostrophes and NUL characters are removed.
+QString AddedTaskJournalText(const AddedTask& task, const QLocale& locale = QLocale::system());
+
+// Whether a login name and a stored user name are the same once the letters a to z of both are
+// capitals; other characters must be equal as they are.
+bool SameLogin(const QString& login, const QString& userName);
+
+// "Add To Vorrel": completes a new task from a mail's subject and text and stores it, with its
+// journal row, in the database beside the add-in's library, over a connection of its own.
+class TdlgTranslate : public TParentedForm {
+    Q_OBJECT
+  public:
+    explicit TdlgTranslate(automation::WindowHandle parentWindow);
+    ~TdlgTranslate() override;
+
+    // Finds the user and opens the database. False when the dialog must not open; the user has
+    // been told why.
+    bool FormCreate();
+    void setMail(const QString& subject, const QString& text);
+
+    // Where the add-in's library file lies; tests say where it is to be, or "" for not found.
+    static void setModulePathForTesting(std::function<QString()> locator);
+    static QString ModulePath();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FormShow();
+    void OkClick();
+    void FormClose();
+    void buildControls();
+    void loadProjects();
+
+    QLineEdit* Subject;
+    controls::ReverseSpinBox* Priority;
+    QComboBox* Status;
+    controls::DateEdit* Due;
+    controls::DateEdit* EstComplDate;
+    QComboBox* AssignedTo;
+    controls::TreeComboBox* Project;
+    QTextEdit* OriginalTxt;
+    QPushButton* Ok;
+    QPushButton* CloseBtn;
+
+    QString LoginName;
+    QString DataPath;
+    QStringList UserIDs;
+    qint64 CurrentUserID = -1;
+    std::unique_ptr<engine::Database> EDBDatabase1;
+    std::unique_ptr<engine::TableDataset> EProjects;
+    std::unique_ptr<engine::TableDataset> ETasks;
+};

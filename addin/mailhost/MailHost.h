@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+class QTextStream;
+
+// A mail client's part for one message: it presents the message as an opened item, loads the
+// add-ins registered with "LoadBehavior" 3 from the registry stand-in as the client would (the
+// registered server library, loaded into this process), and clicks "Send to Vorrel..." in the
+// item's window.
+struct MailHostOptions {
+    QString registryRoot; // empty: the standard registry
+    QString addinFolder;  // where libVorrelMail.so lies when it must first be registered
+    QString messageFile;  // empty: the message comes from the input
+};
+
+// Exit codes: 0 the command ran (whether a task was stored is the user's choice in the dialog),
+// 1 the add-in could not be loaded or offered no command, 2 no message could be read,
+// 3 wrong arguments.
+int RunMailHost(const MailHostOptions& options, QIODevice& input, QTextStream& err);
+
+// The command line: vorrel-mail [--registry FOLDER] [MESSAGE-FILE]
+int MailHostMain(const QStringList& arguments, QIODevice& input, QTextStream& out, QTextStream& err);

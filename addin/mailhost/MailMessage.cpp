@@ -1,0 +1,175 @@
+#include "MailMessage.h"
+
+#include <QFile>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <gmime/gmime.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+void initGMime() {
+    static const bool done = [] {
+        g_mime_init();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+template <class T> struct Unref {
+    void operator()(T* p) const {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
+
+struct Body {
+    enum Kind { None, Plain, Html } kind = None;
+    QString text;
+};
+
+bool isAttachment(GMimeObject* part) {
+    GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
+    return d && g_mime_content_disposition_is_attachment(d);
+}
+
+QString partText(GMimeTextPart* part) {
+    // Converts from the part's character set to UTF-8; a part without one is taken as UTF-8.
+    char* text = g_mime_text_part_get_text(part);
+    if (!text)
+        return {};
+    QString out = QString::fromUtf8(text);
+    g_free(text);
+    return out;
+}
+
+Body findBody(GMimeObject* part, int depth);
+
+Body textOf(GMimeObject* part) {
+    if (!GMIME_IS_TEXT_PART(part) || isAttachment(part))
+        return {};
+    GMimeContentType* type = g_mime_object_get_content_type(part);
+    if (g_mime_content_type_is_type(type, "text", "plain"))
+        return {Body::Plain, partText(GMIME_TEXT_PART(part))};
+    if (g_mime_content_type_is_type(type, "text", "html"))
+        return {Body::Html, partText(GMIME_TEXT_PART(part))};
+    return {};
+}
+
+Body findBody(GMimeObject* part, int depth) {
+    // Deeper nesting than any mail client writes is not searched.
+    if (!part || depth > 32)
+        return {};
+    if (GMIME_IS_MULTIPART(part)) {
+        GMimeMultipart* multi = GMIME_MULTIPART(part);
+        const int n = g_mime_multipart_get_count(multi);
+        GMimeContentType* type = g_mime_object_get_content_type(part);
+        if (g_mime_content_type_is_type(type, "multipart", "alternative")) {
+            Body html;
+            for (int i = 0; i < n; ++i) {
+                Body b = findBody(g_mime_multipart_get_part(multi, i), depth + 1);
+                if (b.kind == Body::Plain)
+                    return b;
+                if (b.kind == Body::Html && html.kind == Body::None)
+                    html = b;
+            }
+            return html;
+        }
+        if (g_mime_content_type_is_type(type, "multipart", "encrypted"))
+            return {};
+        for (int i = 0; i < n; ++i) {
+            Body b = findBody(g_mime_multipart_get_part(multi, i), depth + 1);
+            if (b.kind != Body::None)
+                return b;
+        }
+        return {};
+    }
+    // An attached message is an attachment, not the body.
+    if (GMIME_IS_MESSAGE_PART(part))
+        return {};
+    return textOf(part);
+}
+
+// The document refuses every resource, so that a message cannot make the host read files.
+class TextOnlyDocument : public QTextDocument {
+  protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+} // namespace
+
+QString HtmlToText(const QString& html) {
+    TextOnlyDocument doc;
+    doc.setHtml(html);
+    QString text = doc.toPlainText();
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    // Pictures stand in the text as object marks; they say nothing in a task.
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.trimmed();
+}
+
+namespace {
+std::optional<MailMessage> fromStream(GMimeStream* stream, QString* error) {
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message) {
+        if (error)
+            *error = QStringLiteral("no mail message could be read from it");
+        return std::nullopt;
+    }
+    MailMessage out;
+    if (const char* subject = g_mime_message_get_subject(message.get()))
+        out.subject = QString::fromUtf8(subject).simplified();
+    const Body body = findBody(g_mime_message_get_mime_part(message.get()), 0);
+    out.body = body.kind == Body::Html ? HtmlToText(body.text) : body.text;
+    out.body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The line end that closes the last line is no part of the text.
+    while (!out.body.isEmpty() && out.body.back().isSpace())
+        out.body.chop(1);
+    return out;
+}
+
+bool blank(const char* data, qsizetype size) {
+    return std::all_of(data, data + size, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+} // namespace
+
+std::optional<MailMessage> ParseMailMessage(const QByteArray& raw, QString* error) {
+    if (blank(raw.constData(), raw.size())) {
+        if (error)
+            *error = QStringLiteral("the message is empty");
+        return std::nullopt;
+    }
+    initGMime();
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size())));
+    return fromStream(stream.get(), error);
+}
+
+std::optional<MailMessage> ParseMailFile(const QString& path, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return std::optional<MailMessage>();
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read it: ") + file.errorString());
+    // A look at the start is enough to tell an empty file; the parser reads the rest itself.
+    const QByteArray head = file.peek(4096);
+    if (blank(head.constData(), head.size()) && (file.size() <= head.size()))
+        return fail(QStringLiteral("the message is empty"));
+    initGMime();
+    // The stream starts where the descriptor stands, and the look moved it.
+    const int fd = ::dup(file.handle());
+    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return fail(QStringLiteral("cannot read it"));
+    }
+    // Parts stay in the file until they are asked for: an attachment is never copied.
+    GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));
+    return fromStream(stream.get(), error);
+}

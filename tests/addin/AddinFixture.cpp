@@ -1,0 +1,57 @@
+#include "AddinFixture.h"
+
+#include "frmAddToVorrel.h"
+
+#include <QtTest>
+
+AddinFixture::AddinFixture(const QString& login, bool withDatabase) : TestFolder(login) {
+    controls::Dialogs::setScripted(true);
+    const QString library = libraryPath();
+    TdlgTranslate::setModulePathForTesting([library] { return library; });
+    if (!withDatabase)
+        return;
+    createDatabaseWith(*this, {UserRow{QStringLiteral("alice")}, UserRow{QStringLiteral("bob")}});
+    execOn(*this, QStringLiteral("UPDATE Users SET DisplayName = 'Alice A.' WHERE ID = 1"));
+    execOn(*this, QStringLiteral("UPDATE Users SET DisplayName = 'Bob B.' WHERE ID = 2"));
+    execOn(*this,
+           QStringLiteral("INSERT INTO Projects (ID, Title, Parent, Status) VALUES (1, 'Alpha', -1, 1)"));
+    execOn(*this,
+           QStringLiteral("INSERT INTO Projects (ID, Title, Parent, Status) VALUES (2, 'Beta', 1, 1)"));
+    execOn(*this,
+           QStringLiteral("INSERT INTO Projects (ID, Title, Parent, Status) VALUES (3, 'Gamma', -1, 1)"));
+}
+
+AddinFixture::~AddinFixture() {
+    TdlgTranslate::setModulePathForTesting({});
+    const QStringList unexpected = controls::Dialogs::shownTexts();
+    controls::Dialogs::setScripted(false);
+    if (!unexpected.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("Boxes the test did not expect: \"%1\"")
+                                    .arg(unexpected.join(QStringLiteral("\", \"")))),
+                     __FILE__, __LINE__);
+}
+
+QList<controls::Dialogs::Shown> AddinFixture::takeBoxes() {
+    const auto shown = controls::Dialogs::shown();
+    controls::Dialogs::clearShown();
+    return shown;
+}
+
+QString AddinFixture::libraryPath() const {
+    return programFolder() + QStringLiteral("/libVorrelMail.so");
+}
+
+QStringList rowsOf(const TestFolder& f, const QString& table, const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns)
+        parts << QStringLiteral("ifnull(%1, '<null>')").arg(c);
+    QStringList out;
+    const int n = scalarOn(f, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+    for (int i = 0; i < n; ++i)
+        out << scalarOn(f,
+                        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1 OFFSET ?")
+                            .arg(parts.join(QStringLiteral(" || '|' || ")), table),
+                        {i})
+                   .toString();
+    return out;
+}

@@ -1,0 +1,225 @@
+// vorrel-mail: real messages read with GMime, and the real add-in library loaded through the
+// registry stand-in, storing a task from each.
+#include "DialogDriver.h"
+#include "MailHost.h"
+#include "MailMessage.h"
+
+#include "support/TestFolder.h"
+
+#include "automation/InprocServer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
+
+class TestMailHost : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void parse_data();
+    void parse();
+    void notAMessage();
+    void storesATaskFromEachMessage_data();
+    void storesATaskFromEachMessage();
+    void commandLineErrors_data();
+    void commandLineErrors();
+};
+
+namespace {
+QByteArray message(const char* file) {
+    QFile f(QStringLiteral(VORREL_MESSAGES) + QLatin1Char('/') + QLatin1String(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString realLogin() {
+    const passwd* pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+// Boxes of the library's own dialog service are real windows here: any that shows is noted and
+// closed, so that a fault fails the test instead of hanging it.
+class BoxCatcher {
+  public:
+    BoxCatcher() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    texts << box->text();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+  private:
+    QTimer m_timer;
+};
+
+const char* const kPlainBody =
+    "Please check the figures for K\u00f6ln before Friday.\nThe 'Q1' sheet is attached.\n\nBob";
+const char* const kAlternativeSubject = "Gr\u00fc\u00dfe aus K\u00f6ln \u2013 Neuer Termin";
+const char* const kAlternativeBody = "N\u00e4chster Termin: 12. M\u00e4rz.\nBitte best\u00e4tigen.";
+const char* const kHtmlBody = "Order 4711 has shipped.\nTrack it & smile.";
+} // namespace
+
+void TestMailHost::parse_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("plain, Latin-1 quoted-printable") << message("plain.eml") << "Budget review" << kPlainBody;
+    QTest::newRow("alternative, encoded subject")
+        << message("alternative.eml") << kAlternativeSubject << kAlternativeBody;
+    QTest::newRow("HTML only") << message("html.eml") << "Your order" << kHtmlBody;
+    QTest::newRow("attachment before the body")
+        << QByteArray("Subject: Report\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                      "--m\nContent-Type: text/plain\nContent-Disposition: attachment; "
+                      "filename=notes.txt\n\nnot this\n"
+                      "--m\nContent-Type: multipart/alternative; boundary=a\n\n"
+                      "--a\nContent-Type: text/html\n\n<p>html</p>\n--a\nContent-Type: text/plain\n\nthe "
+                      "body\n--a--\n"
+                      "--m--\n")
+        << "Report"
+        << "the body";
+    QTest::newRow("forwarded message only")
+        << QByteArray("Subject: Fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                      "--m\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner body\n--m--\n")
+        << "Fwd"
+        << "";
+    QTest::newRow("no MIME headers") << QByteArray("Subject: Hi\r\n\r\nLine one\r\nLine two\r\n") << "Hi"
+                                     << "Line one\nLine two";
+    QTest::newRow("encoded subject, Q form")
+        << QByteArray("Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= und =?UTF-8?Q?K=C3=B6ln?=\n\nx\n")
+        << "Gr\u00fc\u00dfe und K\u00f6ln"
+        << "x";
+}
+
+void TestMailHost::parse() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QVERIFY(!raw.isEmpty());
+    const auto m = ParseMailMessage(raw);
+    QVERIFY(m);
+    QCOMPARE(m->subject, subject);
+    QCOMPARE(m->body, body);
+}
+
+void TestMailHost::notAMessage() {
+    QString why;
+    QVERIFY(!ParseMailMessage(QByteArray(" \n"), &why));
+    QCOMPARE(why, QStringLiteral("the message is empty"));
+}
+
+void TestMailHost::storesATaskFromEachMessage_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fromInput");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("plain, as a file") << "plain.eml" << false << "Budget review" << kPlainBody;
+    QTest::newRow("plain, piped") << "plain.eml" << true << "Budget review" << kPlainBody;
+    QTest::newRow("alternative") << "alternative.eml" << false << kAlternativeSubject << kAlternativeBody;
+    QTest::newRow("HTML only") << "html.eml" << false << "Your order" << kHtmlBody;
+}
+
+void TestMailHost::storesATaskFromEachMessage() {
+    QFETCH(QString, file);
+    QFETCH(bool, fromInput);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    // The library lies in a program folder with its database beside it; the login is this
+    // process's own, as the library reads it.
+    TestFolder folder(realLogin());
+    createDatabaseWith(folder, {UserRow{realLogin()}});
+    const QString library = folder.programFolder() + QStringLiteral("/libVorrelMail.so");
+    QVERIFY(
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/libVorrelMail.so"), library));
+    QTemporaryDir registry;
+
+    QBuffer input;
+    if (fromInput)
+        input.setData(message(qPrintable(file)));
+    input.open(QIODevice::ReadOnly);
+    QString errText;
+    QTextStream err(&errText);
+    BoxCatcher boxes;
+    QString shownTitle;
+    DialogDriver driver([&](QWidget* d) {
+        shownTitle = d->windowTitle();
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("Ok"));
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+    // An empty registry: the host registers the library of the program folder on first use.
+    MailHostOptions options;
+    options.registryRoot = registry.path();
+    options.addinFolder = folder.programFolder();
+    if (!fromInput)
+        options.messageFile = QStringLiteral(VORREL_MESSAGES) + QLatin1Char('/') + file;
+    QCOMPARE(RunMailHost(options, input, err), 0);
+    QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+    QCOMPARE(shownTitle, QStringLiteral("Add To Vorrel"));
+    QCOMPARE(
+        scalarOn(folder, QStringLiteral("SELECT Title || '|' || Description || '|' || Status FROM Tasks"))
+            .toString(),
+        title + QLatin1Char('|') + description + QStringLiteral("|1"));
+    QCOMPARE(scalarOn(folder,
+                      QStringLiteral("SELECT count(*) FROM Activity WHERE ChangeType = 'I' AND User = 1 AND "
+                                     "ID = (SELECT ID FROM Tasks)"))
+                 .toInt(),
+             1);
+    // The host registered the library it was given and loaded it from there.
+    automation::Registry r(registry.path());
+    QCOMPARE(automation::InprocServer::serverPathOf(
+                 r, automation::InprocServer::classIdOf(r, QStringLiteral("VorrelMail.Marrowin"))),
+             library);
+}
+
+void TestMailHost::commandLineErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing file") << QStringList{"/nonexistent/message.eml"} << QByteArray() << 2
+                                  << "vorrel-mail: /nonexistent/message.eml: cannot read it: ";
+    QTest::newRow("empty input") << QStringList{} << QByteArray() << 2
+                                 << "vorrel-mail: standard input: the message is empty";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 3
+                                    << "vorrel-mail: unknown option --bogus";
+    QTest::newRow("two messages") << QStringList{"a.eml", "b.eml"} << QByteArray() << 3
+                                  << "vorrel-mail: one message at a time";
+}
+
+void TestMailHost::commandLineErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QString, error);
+    QTemporaryDir registry;
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/vorrel-mail"));
+    p.setArguments(QStringList{QStringLiteral("--registry"), registry.path()} + args);
+    p.start();
+    QVERIFY(p.waitForStarted());
+    p.write(input);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), code);
+    const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(stderrText.contains(QLatin1Char('\n') + error) || stderrText.startsWith(error),
+             qPrintable(stderrText));
+    // Nothing was registered for a message that was never read.
+    QVERIFY(!QFileInfo::exists(registry.path() + QStringLiteral("/HKEY_LOCAL_MACHINE")));
+}
+
+QTEST_MAIN(TestMailHost)
+#include "tst_mailhost.moc"
