@@ -17,6 +17,7 @@
 #include "frmTaskLookup/frmTaskLookup.h"
 #include "os/Os.h"
 
+#include "BenchSupport.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,39 +39,6 @@
 namespace {
 
 const QString kBenchLogin = QStringLiteral("bench");
-
-double ms(qint64 ns) {
-    return static_cast<double>(ns) / 1e6;
-}
-
-double medianMs(QList<qint64> ns) {
-    if (ns.isEmpty())
-        return 0;
-    std::sort(ns.begin(), ns.end());
-    const qsizetype n = ns.size();
-    return n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2;
-}
-
-double bestMs(const QList<qint64>& ns) {
-    return ns.isEmpty() ? 0 : ms(*std::min_element(ns.begin(), ns.end()));
-}
-
-void processEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool waitExposed(QWidget& w, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        processEvents();
-        if (w.windowHandle() && w.windowHandle()->isExposed())
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
-}
 
 // The baseline of the lookup: its statement on a connection of its own, every value of every row
 // read through Qt SQL.

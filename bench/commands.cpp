@@ -14,6 +14,7 @@
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
 
+#include "BenchSupport.h"
 #include <QAction>
 #include <QCommandLineParser>
 #include <QDir>
@@ -40,41 +41,6 @@ using controls::NoNode;
 namespace {
 
 const QString kBenchLogin = QStringLiteral("bench");
-
-double ms(qint64 ns) {
-    return static_cast<double>(ns) / 1e6;
-}
-
-qint64 cpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double medianMs(QList<qint64> ns) {
-    if (ns.isEmpty())
-        return 0;
-    std::sort(ns.begin(), ns.end());
-    const qsizetype n = ns.size();
-    return n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2;
-}
-
-void processEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool waitExposed(QWidget& w, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        processEvents();
-        if (w.windowHandle() && w.windowHandle()->isExposed())
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
-}
 
 struct Measure {
     const char* name;

@@ -12,6 +12,7 @@
 #include "frmUserPicker/frmUserPicker.h"
 #include "os/Os.h"
 
+#include "BenchSupport.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,19 +32,10 @@ namespace {
 
 const QString kBenchLogin = QStringLiteral("bench");
 
-double ms(qint64 ns) {
-    return static_cast<double>(ns) / 1e6;
-}
-
 double median(QList<qint64> ns) {
     std::sort(ns.begin(), ns.end());
     const qsizetype n = ns.size();
     return n == 0 ? 0 : n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2;
-}
-
-void processEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // The baseline: one statement on a connection of its own, every value of every row read.

@@ -11,6 +11,7 @@
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
 
+#include "BenchSupport.h"
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QDir>
@@ -42,26 +43,6 @@ const QString kBenchLogin = QStringLiteral("bench");
 // The window's own task query with no filters, so the baseline reads exactly the rows it loads.
 QString taskListSql() {
     return TaskQueryText(TaskFilters{});
-}
-
-double ms(qint64 ns) {
-    return static_cast<double>(ns) / 1e6;
-}
-
-// Processor time of the process: on a machine shared with builds it varies far less than the
-// elapsed time, so it is reported beside it.
-qint64 cpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double medianMs(QList<qint64> ns) {
-    if (ns.isEmpty())
-        return 0;
-    std::sort(ns.begin(), ns.end());
-    const qsizetype n = ns.size();
-    return (n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2);
 }
 
 double peakMB() {
@@ -181,11 +162,6 @@ class PaintCounter : public QObject {
     qint64 paints = 0;
 };
 
-void processEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 struct ViewResult {
     QString name;
     qint64 callNs = std::numeric_limits<qint64>::max();  // LoadTaskList() alone
@@ -232,18 +208,6 @@ ViewResult timeView(TMain& main, int tab, int runs, PaintCounter& paints, RawRea
         out.allRows = countRows(tree->model());
     }
     return out;
-}
-
-bool waitExposed(QWidget& w, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        processEvents();
-        if (w.windowHandle() && w.windowHandle()->isExposed())
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
 }
 
 void settle(int ms) {

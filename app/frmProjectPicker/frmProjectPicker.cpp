@@ -73,10 +73,9 @@ QString TProjectPicker::QueryText() {
            dm1->EDBDatabase1.textOrder(QStringLiteral("Projects.Title"));
 }
 
-TProjectPicker::TProjectPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TProjectPicker::TProjectPicker(QWidget* parent) : TPicker(parent) {
     setObjectName(QStringLiteral("ProjectPicker"));
     setWindowTitle(QStringLiteral("Choose Projects"));
-    setModal(true);
     resize(434, 240);
 
     ProjectStore = new ProjectTreeStore(1, this);
@@ -102,24 +101,7 @@ TProjectPicker::TProjectPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     connect(fullExpand, &QAction::triggered, this, [this] { ProjectStore->expandAll(NoNode); });
     ProjectTree->addAction(fullExpand);
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), this);
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    auto* layout = new QVBoxLayout(this);
-    // Room for the drawn frame.
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->addWidget(ProjectTree, 1);
-    layout->addLayout(buttons);
+    setContent(ProjectTree);
 }
 
 int TProjectPicker::execute(const QList<qint64>& filter) {
@@ -231,12 +213,4 @@ QString TProjectPicker::checkedCaption() const {
         if (ProjectStore->checkState(n) == Qt::Checked)
             caption += ProjectStore->record(n).Title + QLatin1Char(';');
     return caption;
-}
-
-void TProjectPicker::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    // The window has no frame of its own.
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -2,7 +2,8 @@
 
 #include "controls/TreeGrid.h"
 
-#include <QDialog>
+#include "frmPicker/frmPicker.h"
+
 #include <QHash>
 #include <QList>
 
@@ -25,7 +26,7 @@ using ProjectTreeStore = controls::TreeGridStore<ProjectNodeData>;
 
 // The drop-down of the "Projects" filter: the project tree with a tri-state check box per node.
 // Checking a project checks everything below it; a parent whose children differ shows mixed.
-class TProjectPicker : public QDialog {
+class TProjectPicker : public TPicker {
     Q_OBJECT
   public:
     explicit TProjectPicker(QWidget* parent = nullptr);
@@ -46,16 +47,11 @@ class TProjectPicker : public QDialog {
     // The node of the project, or NoNode.
     controls::NodeId FindInProjectTree(qint64 id) const { return m_nodeOf.value(id, controls::NoNode); }
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
     controls::NodeId addNode(controls::NodeId parent, const ProjectNodeData& row);
 
     ProjectTreeStore* ProjectStore = nullptr;
     controls::TreeGrid* ProjectTree = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
     // Every node by project id: a fill looks up the parent of each of thousands of projects.
     QHash<qint64, controls::NodeId> m_nodeOf;
 };

@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TStatusPicker::TStatusPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TStatusPicker::TStatusPicker(QWidget* parent) : TPicker(parent) {
     setObjectName(QStringLiteral("StatusPicker"));
     setWindowTitle(QStringLiteral("Choose Statuses"));
-    setModal(true);
     resize(207, 105);
 
     CheckList = new QListWidget(this);
@@ -23,25 +22,7 @@ TStatusPicker::TStatusPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
         item->setCheckState(Qt::Unchecked);
     }
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), this);
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    auto* layout = new QVBoxLayout(this);
-    // Room for the drawn frame.
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(4);
-    layout->addWidget(CheckList, 1);
-    layout->addLayout(buttons);
+    setContent(CheckList, 4);
 }
 
 int TStatusPicker::execute(const QList<qint64>& filter) {
@@ -70,12 +51,4 @@ QString TStatusPicker::checkedCaption() const {
         if (CheckList->item(row)->checkState() == Qt::Checked)
             caption += CheckList->item(row)->text() + QLatin1Char(';');
     return caption;
-}
-
-void TStatusPicker::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    // The window has no frame of its own.
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "frmPicker/frmPicker.h"
+
 #include <QList>
 
 class QListWidget;
 class QPushButton;
 
 // The drop-down of the "Status" filter: one row per status code, the row index being the code.
-class TStatusPicker : public QDialog {
+class TStatusPicker : public TPicker {
     Q_OBJECT
   public:
     explicit TStatusPicker(QWidget* parent = nullptr);
@@ -20,11 +21,6 @@ class TStatusPicker : public QDialog {
     QList<qint64> checkedIds() const;
     QString checkedCaption() const;
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
     QListWidget* CheckList = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
 };

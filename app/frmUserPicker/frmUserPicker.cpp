@@ -48,10 +48,9 @@ class ColumnCheckList : public QListWidget {
 
 } // namespace
 
-TUserPicker::TUserPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TUserPicker::TUserPicker(QWidget* parent) : TPicker(parent) {
     setObjectName(QStringLiteral("UserPicker"));
     setWindowTitle(QStringLiteral("Choose Users"));
-    setModal(true);
     resize(434, 190);
 
     auto* list = new ColumnCheckList(this);
@@ -67,24 +66,7 @@ TUserPicker::TUserPicker(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     connect(clearAll, &QAction::triggered, this, [this] { setAllChecked(false); });
     CheckList->addActions({checkAll, clearAll});
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), this);
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    auto* layout = new QVBoxLayout(this);
-    // Room for the drawn frame.
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->addWidget(CheckList, 1);
-    layout->addLayout(buttons);
+    setContent(CheckList);
 }
 
 int TUserPicker::execute(const QList<qint64>& filter) {
@@ -134,12 +116,4 @@ QString TUserPicker::checkedCaption() const {
 void TUserPicker::setAllChecked(bool checked) {
     for (int row = 0; row < CheckList->count(); ++row)
         CheckList->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
-
-void TUserPicker::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    // The window has no frame of its own.
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

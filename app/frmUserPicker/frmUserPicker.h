@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "frmPicker/frmPicker.h"
+
 #include <QList>
 
 class QListWidget;
 class QPushButton;
 
 // The drop-down of the "Users" filter: every user, enabled or not, with the chosen ones checked.
-class TUserPicker : public QDialog {
+class TUserPicker : public TPicker {
     Q_OBJECT
   public:
     explicit TUserPicker(QWidget* parent = nullptr);
@@ -24,13 +25,8 @@ class TUserPicker : public QDialog {
     // Users.ID of each row of the check list, row for row.
     QList<qint64> PickerUserIDs;
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
     void setAllChecked(bool checked);
 
     QListWidget* CheckList = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
 };
