@@ -26,6 +26,11 @@ class InnerEdit : public QDateEdit {
         else
             QDateEdit::stepBy(steps);
     }
+
+  protected:
+    // Tab leaves the field, as in every other field of a form; the arrow keys move between day,
+    // month and year. Walking the parts by Tab would also stop on parts an empty field hides.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace controls;
@@ -107,6 +108,37 @@ class TstDataControls : public QObject {
         QVERIFY(edit.isEmpty());
         QCOMPARE(changed.size(), 3);
         QCOMPARE(changed.last().at(0).toDouble(), 0.0);
+    }
+
+    // Tab and Shift+Tab leave a date field whether it holds a date or not, so the fields of a form
+    // are reached in order; the keys never stop on the parts of a date an empty field hides.
+    void dateEditTabLeaves_data() {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty") << true;
+        QTest::newRow("with a date") << false;
+    }
+    void dateEditTabLeaves() {
+        QFETCH(bool, empty);
+        QWidget form;
+        auto* before = new QLineEdit(&form);
+        auto* edit = new DateEdit(&form);
+        auto* after = new QLineEdit(&form);
+        auto* layout = new QVBoxLayout(&form);
+        for (QWidget* w : std::initializer_list<QWidget*>{before, edit, after})
+            layout->addWidget(w);
+        if (!empty)
+            edit->setDate(QDate(2024, 5, 17));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        before->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit->editor());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), edit->editor());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
     }
 
     void reverseSpinSteps_data() {
