@@ -2,6 +2,7 @@
 
 #include "dm/SortKey.h"
 #include "dm/dm.h"
+#include "engine/DateTimeNumber.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,31 +21,6 @@ QString joined(const QList<qint64>& ids) {
     for (qint64 id : ids)
         parts << QString::number(id);
     return parts.join(QLatin1Char(','));
-}
-
-// 'YYYY-MM-DD' to a date-time number, read in place: this runs three times for every loaded task.
-double dateNumber(const QVariant& v) {
-    if (v.isNull())
-        return 0;
-    const QString s = v.toString();
-    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return 0;
-    auto digits = [&s](int from, int count) {
-        int n = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = s.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return 0;
-    const QDate date(y, m, d);
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    return date.isValid() ? double(date.toJulianDay() - epoch) : 0;
 }
 
 // The predecessor and successor letters of the loaded tasks. One pass over the links, with the
@@ -361,9 +337,9 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             r.Working = q.value(4).toInt() == 1;
             r.Project = project;
             r.AssignedTo = qint32(q.value(6).toInt());
-            r.DateComplete = dateNumber(q.value(7));
-            r.EstComplDate = dateNumber(q.value(8));
-            r.Due = dateNumber(q.value(9));
+            r.DateComplete = engine::dateNumberFromSql(q.value(7));
+            r.EstComplDate = engine::dateNumberFromSql(q.value(8));
+            r.Due = engine::dateNumberFromSql(q.value(9));
             if (slot)
                 r.ProjectTitle = slot->title;
             if (QString* name = userNames.find(r.AssignedTo))

@@ -1,16 +1,13 @@
 #include "frmProjectPicker/frmProjectPicker.h"
 
 #include "dm/dm.h"
+#include "engine/DateTimeNumber.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 
 #include <vector>
 
@@ -27,28 +24,6 @@ QString projectColumns() {
         "FROM Projects LEFT JOIN Users ON Projects.AssignedTo = Users.ID");
 }
 
-// 'YYYY-MM-DD' to a date-time number, read in place: it runs three times for every project.
-double dateNumber(const QVariant& v) {
-    if (v.isNull())
-        return 0;
-    const QString s = v.toString();
-    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return 0;
-    auto digits = [&s](int from, int count) {
-        int n = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = s.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    return date.isValid() ? double(date.toJulianDay() - epoch) : 0;
-}
-
 ProjectNodeData rowFrom(const QSqlQuery& q) {
     ProjectNodeData r;
     r.ID = q.value(0).toLongLong();
@@ -56,9 +31,9 @@ ProjectNodeData rowFrom(const QSqlQuery& q) {
     const QVariant parent = q.value(2);
     r.Parent = parent.isNull() ? -1 : qint32(parent.toInt());
     r.Status = qint16(q.value(3).toInt());
-    r.StartDate = dateNumber(q.value(4));
-    r.DueDate = dateNumber(q.value(5));
-    r.DateComplete = dateNumber(q.value(6));
+    r.StartDate = engine::dateNumberFromSql(q.value(4));
+    r.DueDate = engine::dateNumberFromSql(q.value(5));
+    r.DateComplete = engine::dateNumberFromSql(q.value(6));
     const QVariant owner = q.value(7);
     r.AssignedTo = owner.isNull() ? -1 : qint32(owner.toInt());
     r.OwnerName = q.value(8).toString();

@@ -53,6 +53,30 @@ QDate dateFromSql(const QVariant& value) {
     return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+double dateNumberFromSql(const QVariant& v) {
+    if (v.isNull())
+        return 0;
+    const QString s = v.toString();
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return 0;
+    auto digits = [&s](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return 0;
+    const QDate date(y, m, d);
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    return date.isValid() ? double(date.toJulianDay() - epoch) : 0;
+}
+
 QDateTime timestampFromSql(const QVariant& value) {
     if (value.isNull())
         return {};

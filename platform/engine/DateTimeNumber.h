@@ -15,6 +15,9 @@ QDateTime dateTimeFromNumber(double number); // invalid for 0
 QString dateToSql(const QDate& date);
 QString timestampToSql(const QDateTime& dateTime);
 QDate dateFromSql(const QVariant& value);
+// A stored date straight to its number (0 for none or a damaged text), without building a QDate
+// from a format: list loads read three dates for each of many thousand rows.
+double dateNumberFromSql(const QVariant& value);
 QDateTime timestampFromSql(const QVariant& value);
 
 } // namespace engine
