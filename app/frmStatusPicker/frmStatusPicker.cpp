@@ -1,10 +1,6 @@
 #include "frmStatusPicker/frmStatusPicker.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
-#include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 TStatusPicker::TStatusPicker(QWidget* parent) : TPicker(parent) {
     setObjectName(QStringLiteral("StatusPicker"));

@@ -3,14 +3,10 @@
 #include "dm/dm.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QListWidget>
-#include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
-#include <QVBoxLayout>
 
 namespace {
 
