@@ -45,13 +45,6 @@ QStringList rowsOf(const TestFolder& f, const QString& table, const QStringList&
     QStringList parts;
     for (const QString& c : columns)
         parts << QStringLiteral("ifnull(%1, '<null>')").arg(c);
-    QStringList out;
-    const int n = scalarOn(f, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
-    for (int i = 0; i < n; ++i)
-        out << scalarOn(f,
-                        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1 OFFSET ?")
-                            .arg(parts.join(QStringLiteral(" || '|' || ")), table),
-                        {i})
-                   .toString();
-    return out;
+    return columnOn(f, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                           .arg(parts.join(QStringLiteral(" || '|' || ")), table));
 }

@@ -72,16 +72,9 @@ QStringList links(const TestFolder& f) {
 }
 
 QStringList journal(const TestFolder& f) {
-    QStringList out;
-    const int n = scalarOn(f, QStringLiteral("SELECT Count(*) FROM Activity")).toInt();
-    for (int i = 0; i < n; ++i)
-        out << scalarOn(f,
-                        QStringLiteral(
-                            "SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') FROM Activity "
-                            "ORDER BY rowid LIMIT 1 OFFSET ?"),
-                        {i})
-                   .toString();
-    return out;
+    return columnOn(
+        f, QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') FROM Activity "
+                          "ORDER BY rowid"));
 }
 
 struct Window {
@@ -117,21 +110,7 @@ struct Window {
     }
     qint64 currentTask() const { return dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(); }
 
-    // Clicks the node, first opening its collapsed parents by their buttons.
-    void click(NodeId node) const {
-        QList<NodeId> parents;
-        for (NodeId p = store->parentOf(node); p != NoNode; p = store->parentOf(p))
-            parents.prepend(p);
-        for (NodeId p : parents) {
-            if (tree->isExpanded(store->indexOf(p)))
-                continue;
-            const QRect r = tree->visualRect(store->indexOf(p));
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                              QPoint(r.left() - tree->indentation() / 2, r.center().y()));
-        }
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualRect(store->indexOf(node)).center());
-    }
+    void click(NodeId node) const { clickNode(*tree, node); }
     // Focuses the task and brings its Predecessors/Successors page to the front.
     void openCessors(qint64 id) const {
         click(task(id));

@@ -61,17 +61,10 @@ const QString kTodoList = QStringLiteral("A1;A2;B1;D1;G1;U1;U2");
 
 // The rows of a journal table, oldest first: type, id, changes and comment joined by "|".
 QStringList journal(const TestFolder& f, const char* table = "Activity") {
-    QStringList out;
-    const int n = scalarOn(f, QStringLiteral("SELECT Count(*) FROM %1").arg(QLatin1String(table))).toInt();
-    for (int i = 0; i < n; ++i)
-        out << scalarOn(
-                   f,
-                   QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
-                                  "ifnull(Comment, '') FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?")
-                       .arg(QLatin1String(table)),
-                   {i})
-                   .toString();
-    return out;
+    return columnOn(f,
+                    QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
+                                   "ifnull(Comment, '') FROM %1 ORDER BY rowid")
+                        .arg(QLatin1String(table)));
 }
 
 QVariant taskValue(const TestFolder& f, const char* column, int id) {
@@ -147,24 +140,9 @@ struct Window {
                QString::number(store->rowOf(n));
     }
 
-    // Opens the collapsed parents of a node by their buttons.
-    void reveal(NodeId n) const {
-        QList<NodeId> parents;
-        for (NodeId p = store->parentOf(n); p != NoNode; p = store->parentOf(p))
-            parents.prepend(p);
-        for (NodeId p : parents) {
-            if (tree->isExpanded(store->indexOf(p)))
-                continue;
-            const QRect r = tree->visualRect(store->indexOf(p));
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                              QPoint(r.left() - tree->indentation() / 2, r.center().y()));
-        }
-    }
+    void reveal(NodeId n) const { revealNode(*tree, n); }
     QPoint centre(NodeId n) const { return tree->visualRect(store->indexOf(n)).center(); }
-    void click(NodeId n) const {
-        reveal(n);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre(n));
-    }
+    void click(NodeId n) const { clickNode(*tree, n); }
 
     // Opens "&Edit" by a click on the menu bar.
     QMenu* openEditMenu() const {

@@ -49,17 +49,10 @@ void createDatabase(const TestFolder& f, bool projectAdmin = true) {
 
 // The journal rows of one task, oldest first: type, user, changes and comment joined by "|".
 QStringList journal(const TestFolder& f, const char* table = "Activity") {
-    QStringList out;
-    const int n = scalarOn(f, QStringLiteral("SELECT Count(*) FROM %1").arg(QLatin1String(table))).toInt();
-    for (int i = 0; i < n; ++i)
-        out << scalarOn(
-                   f,
-                   QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
-                                  "ifnull(Comment, '') FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?")
-                       .arg(QLatin1String(table)),
-                   {i})
-                   .toString();
-    return out;
+    return columnOn(f,
+                    QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
+                                   "ifnull(Comment, '') FROM %1 ORDER BY rowid")
+                        .arg(QLatin1String(table)));
 }
 
 struct Window {
@@ -107,21 +100,7 @@ struct Window {
     const TaskNodeData& record(qint64 id) const { return store->record(task(id)); }
     template <class W> W* find(const char* name) const { return m->findChild<W*>(QLatin1String(name)); }
 
-    // Clicks the node's cell, first opening its collapsed parents by their buttons.
-    void click(NodeId node, int column = 0) const {
-        QList<NodeId> parents;
-        for (NodeId p = store->parentOf(node); p != NoNode; p = store->parentOf(p))
-            parents.prepend(p);
-        for (NodeId p : parents) {
-            if (tree->isExpanded(store->indexOf(p)))
-                continue;
-            const QRect r = tree->visualRect(store->indexOf(p));
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                              QPoint(r.left() - tree->indentation() / 2, r.center().y()));
-        }
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualRect(store->indexOf(node, column)).center());
-    }
+    void click(NodeId node, int column = 0) const { clickNode(*tree, node, column); }
     // Leaves the control the way a user does, by clicking back into the focused cell of the tree.
     void leave() const {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},

@@ -90,24 +90,9 @@ void openView(TMain& m, int tab) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
 }
 
-// The middle of a node's expand button.
-QPoint buttonOf(const controls::TreeGrid& tree, NodeId node) {
-    const QRect r = tree.visualRect(tree.gridModel()->indexOf(node));
-    return {r.left() - tree.indentation() / 2, r.center().y()};
-}
-
 // Clicks the node's cell, first opening its collapsed parents by their buttons.
 void clickNode(const TMain& m, NodeId node, int column = 0) {
-    controls::TreeGrid* tree = treeOf(m);
-    const controls::TreeGridModel* model = tree->gridModel();
-    QList<NodeId> parents;
-    for (NodeId p = model->parentOf(node); p != NoNode; p = model->parentOf(p))
-        parents.prepend(p);
-    for (NodeId p : parents)
-        if (!tree->isExpanded(model->indexOf(p)))
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonOf(*tree, p));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualRect(model->indexOf(node, column)).center());
+    clickNode(*treeOf(m), node, column);
 }
 
 // The titles in tree order, two blanks per level.
@@ -368,8 +353,8 @@ class TestTaskTree : public QObject {
         // Opened by the program, and by the user with the buttons; then Ctrl+R.
         m.TaskStore->setExpanded(m.FindProjectNode(1), true);
         controls::TreeGrid* tree = treeOf(m);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonOf(*tree, m.FindProjectNode(3)));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonOf(*tree, unassigned));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, expandButtonOf(*tree, m.FindProjectNode(3)));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, expandButtonOf(*tree, unassigned));
         QVERIFY(m.TaskStore->isExpanded(m.FindProjectNode(3)));
         QVERIFY(m.TaskStore->isExpanded(unassigned));
         QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);

@@ -23,13 +23,6 @@ class TstDm : public QObject {
                    ") has been made a Vorrel administrator.  Use the Users option on the Administration menu "
                    "to manage Administrators and Users.");
     }
-    static QStringList column(const TestFolder& f, const QString& sql) {
-        engine::Database db(QStringLiteral("column"));
-        db.open(f.dataFolder());
-        QStringList out;
-        db.select(sql, {}, [&](const QSqlQuery& q) { out << q.value(0).toString(); });
-        return out;
-    }
 
   private slots:
     void firstStartMakesOneAdministrator() {
@@ -43,13 +36,14 @@ class TstDm : public QObject {
             QCOMPARE(dm.firstAdministrator(), QStringLiteral("grace"));
             QVERIFY(dm.ETasks.active() && dm.EUsers.active() && dm.EProjects.active());
         }
-        QCOMPARE(column(f, QStringLiteral(
-                               "SELECT Username || '|' || DisplayName || '|' || Enabled || Administrator || "
-                               "ProjectAdmin FROM Users")),
-                 QStringList{"grace|grace|111"});
         QCOMPARE(
-            column(f, QStringLiteral(
-                          "SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
+            columnOn(f, QStringLiteral(
+                            "SELECT Username || '|' || DisplayName || '|' || Enabled || Administrator || "
+                            "ProjectAdmin FROM Users")),
+            QStringList{"grace|grace|111"});
+        QCOMPARE(
+            columnOn(f, QStringLiteral(
+                            "SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
             (QStringList{"0=Deleted", "1=Incomplete", "2=Complete", "3=On Hold"}));
         // The next start, by anyone, finds users and changes nothing.
         f.setLogin(QStringLiteral("henry"));
@@ -57,7 +51,7 @@ class TstDm : public QObject {
         Tdm1 dm(&host);
         QVERIFY(dm.DataModuleCreate());
         QVERIFY(host.messages.isEmpty());
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
     }
 
     void statusRowsOnlyWithFirstUser_data() {
@@ -80,8 +74,8 @@ class TstDm : public QObject {
         Tdm1 dm(&host);
         QVERIFY(dm.DataModuleCreate());
         QCOMPARE(
-            column(f, QStringLiteral(
-                          "SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
+            columnOn(f, QStringLiteral(
+                            "SELECT StatusCode || '=' || Description FROM StatusDescs ORDER BY StatusCode")),
             expected);
         QCOMPARE(host.messages.size(), usersEmpty ? 1 : 0);
     }
@@ -98,9 +92,9 @@ class TstDm : public QObject {
         QCOMPARE(dm.EQuery.fieldByName(QStringLiteral("USERNAME")).asString(), QStringLiteral("alice"));
         dm.RunQuery(QStringLiteral("UPDATE Users SET DisplayName = 'x'"));
         QVERIFY(!dm.EQuery.active());
-        QCOMPARE(column(f, QStringLiteral("SELECT DISTINCT DisplayName FROM Users")), QStringList{"x"});
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT DISTINCT DisplayName FROM Users")), QStringList{"x"});
         dm.RunQuery(QStringLiteral("delete from Users where Username = 'bob'"));
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
         // Errors reach the caller with their codes.
         try {
             dm.RunQuery(QStringLiteral("SELECT * FROM Nowhere"));
@@ -123,7 +117,7 @@ class TstDm : public QObject {
         QVERIFY(!dm.EDBDatabase1.isOpen());
         QStringList counts;
         for (const engine::TableDef& t : engine::schemaTables())
-            counts << column(f, QStringLiteral("SELECT '%1:' || count(*) FROM %1").arg(t.name));
+            counts << columnOn(f, QStringLiteral("SELECT '%1:' || count(*) FROM %1").arg(t.name));
         QCOMPARE(counts, (QStringList{"Tasks:0", "Activity:0", "ProjectActivity:0", "Predecessors:0",
                                       "Projects:0", "Users:0", "StatusDescs:0", "Views:0", "Templates:0"}));
     }
@@ -239,7 +233,7 @@ class TstDm : public QObject {
         QCOMPARE(dm.ETasks.state(), engine::DatasetState::Edit);
         dm.ETasks.post();
         QCOMPARE(host.messages.size(), 1);
-        QCOMPARE(column(f, QStringLiteral("SELECT Title FROM Tasks")), QStringList{"mine now"});
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Tasks")), QStringList{"mine now"});
     }
 
     void concurrentWritersAllSucceed() {
@@ -268,10 +262,10 @@ class TstDm : public QObject {
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             QCOMPARE(p->readAllStandardOutput().trimmed(), QByteArray("done"));
         }
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Tasks")),
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT count(*) FROM Tasks")),
                  QStringList{QString::number(4 * perWriter)});
         // Each peer journals its own inserts, and so does the data module.
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM Activity")),
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT count(*) FROM Activity")),
                  QStringList{QString::number(4 * perWriter)});
         QVERIFY(host.messages.isEmpty());
     }
@@ -297,9 +291,9 @@ class TstDm : public QObject {
             shown << lines.mid(1);
         }
         QCOMPARE(shown, QStringList{firstStartMessage(QStringLiteral("alice"))});
-        QCOMPARE(column(f, QStringLiteral("SELECT Username || Administrator FROM Users")),
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT Username || Administrator FROM Users")),
                  QStringList{"alice1"});
-        QCOMPARE(column(f, QStringLiteral("SELECT count(*) FROM StatusDescs")), QStringList{"4"});
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT count(*) FROM StatusDescs")), QStringList{"4"});
     }
 
     // A save that cannot commit because another copy holds the file is undone: the session is left
@@ -337,9 +331,9 @@ class TstDm : public QObject {
             dm.ETasks.fieldByName(QStringLiteral("Priority")).setValue(2);
             dm.ETasks.post();
         }
-        QCOMPARE(column(f, QStringLiteral("SELECT Title || Priority FROM Tasks")),
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT Title || Priority FROM Tasks")),
                  QStringList{"second try2"});
-        QCOMPARE(column(f, QStringLiteral("SELECT ChangeType || Changes FROM Activity ORDER BY rowid")),
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT ChangeType || Changes FROM Activity ORDER BY rowid")),
                  (QStringList{"ETitle: second try\r\n", "EPriority: 2\r\n"}));
     }
 };

@@ -1,6 +1,7 @@
 #include "support/GuiFixture.h"
 
 #include "controls/Dialogs.h"
+#include "controls/TreeGrid.h"
 #include "controls/TreeGridModel.h"
 #include "frmMain/RowsModel.h"
 #include "frmSplash/frmSplash.h"
@@ -41,4 +42,25 @@ void testModels(const QObject* root) {
         model->setProperty(tested, true);
         new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
     }
+}
+
+QPoint expandButtonOf(const controls::TreeGrid& tree, controls::NodeId node) {
+    const QRect r = tree.visualRect(tree.gridModel()->indexOf(node));
+    return {r.left() - tree.indentation() / 2, r.center().y()};
+}
+
+void revealNode(controls::TreeGrid& tree, controls::NodeId node) {
+    const controls::TreeGridModel* model = tree.gridModel();
+    QList<controls::NodeId> parents;
+    for (controls::NodeId p = model->parentOf(node); p != controls::NoNode; p = model->parentOf(p))
+        parents.prepend(p);
+    for (controls::NodeId p : parents)
+        if (!tree.isExpanded(model->indexOf(p)))
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, expandButtonOf(tree, p));
+}
+
+void clickNode(controls::TreeGrid& tree, controls::NodeId node, int column) {
+    revealNode(tree, node);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualRect(tree.gridModel()->indexOf(node, column)).center());
 }

@@ -4,7 +4,14 @@
 
 #include "AppStart.h"
 
+#include "controls/TreeGridModel.h"
+
+#include <QPoint>
+
 class QObject;
+namespace controls {
+class TreeGrid;
+}
 
 // A program folder plus scripted dialogs, for tests that start the real windows. A test takes
 // the boxes it expects with takeShown() and checks their texts; a box it never took fails it
@@ -20,3 +27,10 @@ class GuiFixture : public TestFolder {
 // Puts a QAbstractItemModelTester on every model of the program's own shown under root (the
 // tree-grids' node stores, the row grids), from now on and for as long as each model lives.
 void testModels(const QObject* root);
+
+// The middle of a node's expand button.
+QPoint expandButtonOf(const controls::TreeGrid& tree, controls::NodeId node);
+// Opens the collapsed parents of a node by clicks on their buttons, as a user must to reach it.
+void revealNode(controls::TreeGrid& tree, controls::NodeId node);
+// Clicks the node's cell, first opening its collapsed parents.
+void clickNode(controls::TreeGrid& tree, controls::NodeId node, int column = 0);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlQuery>
 
 namespace {
 int g_connection = 0;
@@ -51,6 +52,14 @@ QVariant scalarOn(const TestFolder& folder, const QString& sql, const QVariantLi
     engine::Database db(QStringLiteral("test-scalar-%1").arg(++g_connection));
     db.open(folder.dataFolder());
     return db.scalar(sql, params);
+}
+
+QStringList columnOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
+    engine::Database db(QStringLiteral("test-column-%1").arg(++g_connection));
+    db.open(folder.dataFolder());
+    QStringList out;
+    db.select(sql, params, [&](const QSqlQuery& q) { out << q.value(0).toString(); });
+    return out;
 }
 
 void createDatabaseWith(const TestFolder& folder, const QList<UserRow>& users) {

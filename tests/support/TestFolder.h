@@ -36,6 +36,8 @@ class RecordingHost : public DmHost {
 // Runs one statement on the database file of folder with a connection of its own.
 void execOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
 QVariant scalarOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
+// The first column of every row, as text, in the statement's order.
+QStringList columnOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
 // A created database whose Users table holds the given rows: login, display name, enabled,
 // administrator, project administrator (a null QVariant writes NULL).
 struct UserRow {
