@@ -1,18 +1,115 @@
 #pragma once
 
-// Timing helpers shared by the benchmark programs.
+// What the benchmark programs of the main window share: their start, and their timing helpers.
 
+#include "AppStart.h"
+#include "controls/Dialogs.h"
+#include "engine/Database.h"
+#include "frmSplash/frmSplash.h"
+#include "os/Os.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <time.h>
 
 namespace {
+
+// The login that vorrel_bench_generate makes the administrator of its database.
+const QString kBenchLogin = QStringLiteral("bench");
+
+// Made before the application object: windows need no display (a caller's own choice of platform
+// is kept), and the user's own window settings neither shape the run nor are overwritten by it.
+struct BenchEnvironment {
+    QTemporaryDir config;
+    BenchEnvironment() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    }
+};
+
+struct BenchArgs {
+    QString programFolder; // absolute
+    QString dataFolder;
+    int runs = 1;
+};
+
+// "programFolder [--runs R]", where programFolder's Data folder holds a database. Without one, the
+// reason is printed and exitCode says how to end.
+std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QString& description,
+                                        const QString& folderHelp, int defaultRuns, int& exitCode) {
+    QCommandLineParser p;
+    p.setApplicationDescription(description);
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("programFolder"), folderHelp);
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Runs of each measurement (%1).").arg(defaultRuns),
+                                        QStringLiteral("R"), QString::number(defaultRuns));
+    p.addOption(runsOption);
+    p.process(app);
+    if (p.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
+        exitCode = 2;
+        return std::nullopt;
+    }
+    BenchArgs args;
+    args.programFolder = QDir(p.positionalArguments().first()).absolutePath();
+    args.dataFolder = args.programFolder + QStringLiteral("/Data");
+    args.runs = std::max(1, p.value(runsOption).toInt());
+    if (!QFileInfo::exists(engine::Database::filePathIn(args.dataFolder))) {
+        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n",
+                     qPrintable(engine::Database::filePathIn(args.dataFolder)));
+        exitCode = 1;
+        return std::nullopt;
+    }
+    return args;
+}
+
+// A copy of the database in work's Data folder, for a run that changes it: the arguments pointing
+// at the copy, or nothing after the reason is printed.
+[[maybe_unused]] std::optional<BenchArgs> copyDatabase(const BenchArgs& from, const QTemporaryDir& work) {
+    BenchArgs copy = from;
+    copy.programFolder = work.path();
+    copy.dataFolder = work.path() + QStringLiteral("/Data");
+    if (!work.isValid() || !QDir().mkpath(copy.dataFolder) ||
+        !QFile::copy(engine::Database::filePathIn(from.dataFolder),
+                     engine::Database::filePathIn(copy.dataFolder))) {
+        std::fprintf(stderr, "cannot copy %s into %s\n",
+                     qPrintable(engine::Database::filePathIn(from.dataFolder)), qPrintable(copy.dataFolder));
+        return std::nullopt;
+    }
+    return copy;
+}
+
+// Starts the program on programFolder as the bench login, every box answered by script. When it
+// does not start, what it showed is printed and the run has no main window.
+std::unique_ptr<VorrelRun> startBenchProgram(const QString& programFolder) {
+    os::setProgramFolderForTesting(programFolder);
+    os::setLoginNameForTesting(kBenchLogin);
+    TSplash::setTimerIntervalForTesting(1);
+    controls::Dialogs::setScripted(true);
+    auto run = startVorrel();
+    if (!run->main) {
+        std::fprintf(stderr, "the program did not start:\n");
+        for (const QString& text : controls::Dialogs::shownTexts())
+            std::fprintf(stderr, "  %s\n", qPrintable(text));
+    }
+    return run;
+}
 
 double ms(qint64 ns) {
     return static_cast<double>(ns) / 1e6;

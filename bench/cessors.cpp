@@ -38,8 +38,6 @@
 
 namespace {
 
-const QString kBenchLogin = QStringLiteral("bench");
-
 // The baseline of the lookup: its statement on a connection of its own, every value of every row
 // read through Qt SQL.
 class PlainRead {
@@ -99,55 +97,27 @@ template <typename F> qint64 timed(F&& step) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
+    BenchEnvironment environment;
     VorrelApplication app(argc, argv);
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Times the dependency commands of the main window."));
-    p.addHelpOption();
-    p.addPositionalArgument(
-        QStringLiteral("programFolder"),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); "
-                       "it is copied, never changed."));
-    const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Runs of each measurement (9)."), QStringLiteral("R"),
-                                        QStringLiteral("9"));
-    p.addOption(runsOption);
-    p.process(app);
-    if (p.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
-        return 2;
-    }
-    const int runs = std::max(1, p.value(runsOption).toInt());
-    const QString source = engine::Database::filePathIn(
-        QDir(p.positionalArguments().first()).absoluteFilePath(QStringLiteral("Data")));
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n", qPrintable(source));
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<BenchArgs> args =
+        parseBenchArgs(app, QStringLiteral("Times the dependency commands of the main window."),
+                       QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); "
+                                      "it is copied, never changed."),
+                       9, exitCode);
+    if (!args)
+        return exitCode;
+    const int runs = args->runs;
     QTemporaryDir work;
-    const QString folder = work.path();
-    const QString dataFolder = folder + QStringLiteral("/Data");
-    if (!QDir().mkpath(dataFolder) || !QFile::copy(source, engine::Database::filePathIn(dataFolder))) {
-        std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(source), qPrintable(dataFolder));
+    const std::optional<BenchArgs> copy = copyDatabase(*args, work);
+    if (!copy)
         return 1;
-    }
+    const QString folder = copy->programFolder;
+    const QString dataFolder = copy->dataFolder;
 
-    os::setProgramFolderForTesting(folder);
-    os::setLoginNameForTesting(kBenchLogin);
-    TSplash::setTimerIntervalForTesting(1);
-    controls::Dialogs::setScripted(true);
-
-    auto run = startVorrel();
-    if (!run->main) {
-        std::fprintf(stderr, "the program did not start:\n");
-        for (const QString& text : controls::Dialogs::shownTexts())
-            std::fprintf(stderr, "  %s\n", qPrintable(text));
+    auto run = startBenchProgram(folder);
+    if (!run->main)
         return 1;
-    }
     TMain& main = *run->main;
     main.show();
     const bool exposed = waitExposed(main, 5000);
@@ -226,7 +196,7 @@ int main(int argc, char** argv) {
     const double assignRatio = medianMs(assignNs) / medianMs(postNs);
     const double removeRatio = medianMs(removeNs) / medianMs(postNs);
     std::printf("Vorrel dependency commands benchmark\n");
-    std::printf("  database   %s (copied)\n", qPrintable(source));
+    std::printf("  database   %s (copied)\n", qPrintable(engine::Database::filePathIn(args->dataFolder)));
     std::printf("  tree       %lld nodes, every filter cleared; current task %lld; %lld links\n", treeNodes,
                 current, links);
     std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),

@@ -40,8 +40,6 @@ using controls::NoNode;
 
 namespace {
 
-const QString kBenchLogin = QStringLiteral("bench");
-
 struct Measure {
     const char* name;
     QList<qint64> ns;
@@ -67,54 +65,26 @@ void timed(TMain& main, Measure& m, const std::function<bool()>& op) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
+    BenchEnvironment environment;
     VorrelApplication app(argc, argv);
-    QCommandLineParser p;
-    p.setApplicationDescription(
-        QStringLiteral("Times Insert Task, Delete Task and a drop against a single post of a task edit."));
-    p.addHelpOption();
-    p.addPositionalArgument(
-        QStringLiteral("programFolder"),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."));
-    const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Runs of each measurement (15)."), QStringLiteral("R"),
-                                        QStringLiteral("15"));
-    p.addOption(runsOption);
-    p.process(app);
-    if (p.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
-        return 2;
-    }
-    const QString source = engine::Database::filePathIn(QDir(p.positionalArguments().first()).absolutePath() +
-                                                        QStringLiteral("/Data"));
-    const int runs = std::max(1, p.value(runsOption).toInt());
-    if (!QFileInfo::exists(source)) {
-        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n", qPrintable(source));
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<BenchArgs> args = parseBenchArgs(
+        app,
+        QStringLiteral("Times Insert Task, Delete Task and a drop against a single post of a task edit."),
+        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
+        15, exitCode);
+    if (!args)
+        return exitCode;
+    const int runs = args->runs;
     QTemporaryDir work;
-    const QString dataFolder = work.path() + QStringLiteral("/Data");
-    if (!work.isValid() || !QDir().mkpath(dataFolder) ||
-        !QFile::copy(source, engine::Database::filePathIn(dataFolder))) {
-        std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(source), qPrintable(work.path()));
+    const std::optional<BenchArgs> copy = copyDatabase(*args, work);
+    if (!copy)
         return 1;
-    }
+    const QString folder = copy->programFolder;
 
-    os::setProgramFolderForTesting(work.path());
-    os::setLoginNameForTesting(kBenchLogin);
-    TSplash::setTimerIntervalForTesting(1);
-    controls::Dialogs::setScripted(true);
-    auto run = startVorrel();
-    if (!run->main) {
-        std::fprintf(stderr, "the program did not start:\n");
-        for (const QString& text : controls::Dialogs::shownTexts())
-            std::fprintf(stderr, "  %s\n", qPrintable(text));
+    auto run = startBenchProgram(folder);
+    if (!run->main)
         return 1;
-    }
     TMain& main = *run->main;
     main.show();
     const bool exposed = waitExposed(main, 5000);
@@ -224,7 +194,7 @@ int main(int argc, char** argv) {
     const double base = medianMs(post.ns);
     const double baseCpu = medianMs(post.cpu);
     std::printf("Vorrel task command benchmark\n");
-    std::printf("  database   %s (a copy)\n", qPrintable(source));
+    std::printf("  database   %s (a copy)\n", qPrintable(engine::Database::filePathIn(args->dataFolder)));
     std::printf("  tree       Project View, every task: %d nodes; %lld tasks in the table afterwards\n",
                 nodesLoaded, tasksInDb);
     std::printf("  runs       %d of each, interleaved; each on another task\n", runs);

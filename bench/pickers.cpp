@@ -30,8 +30,6 @@
 
 namespace {
 
-const QString kBenchLogin = QStringLiteral("bench");
-
 double median(QList<qint64> ns) {
     std::sort(ns.begin(), ns.end());
     const qsizetype n = ns.size();
@@ -110,49 +108,21 @@ double medianRatio(QList<double> r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Windows must not need a display; a caller's own choice of platform is kept.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The user's own settings must neither shape the run nor be overwritten by it.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
+    BenchEnvironment environment;
     VorrelApplication app(argc, argv);
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Times the filter pickers of the main window."));
-    p.addHelpOption();
-    p.addPositionalArgument(
-        QStringLiteral("programFolder"),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."));
-    const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Runs of each measurement (7)."), QStringLiteral("R"),
-                                        QStringLiteral("7"));
-    p.addOption(runsOption);
-    p.process(app);
-    if (p.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
-        return 2;
-    }
-    const QString folder = QDir(p.positionalArguments().first()).absolutePath();
-    const QString dataFolder = folder + QStringLiteral("/Data");
-    const int runs = std::max(1, p.value(runsOption).toInt());
-    if (!QFileInfo::exists(engine::Database::filePathIn(dataFolder))) {
-        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n",
-                     qPrintable(engine::Database::filePathIn(dataFolder)));
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<BenchArgs> args = parseBenchArgs(
+        app, QStringLiteral("Times the filter pickers of the main window."),
+        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."), 7, exitCode);
+    if (!args)
+        return exitCode;
+    const QString folder = args->programFolder;
+    const QString dataFolder = args->dataFolder;
+    const int runs = args->runs;
 
-    os::setProgramFolderForTesting(folder);
-    os::setLoginNameForTesting(kBenchLogin);
-    TSplash::setTimerIntervalForTesting(1);
-    controls::Dialogs::setScripted(true);
-    auto run = startVorrel();
-    if (!run->main) {
-        std::fprintf(stderr, "the program did not start:\n");
-        for (const QString& text : controls::Dialogs::shownTexts())
-            std::fprintf(stderr, "  %s\n", qPrintable(text));
+    auto run = startBenchProgram(folder);
+    if (!run->main)
         return 1;
-    }
     TMain& main = *run->main;
     TProjectPicker& projectPicker = *main.ProjectPicker;
     TUserPicker& userPicker = *main.UserPicker;

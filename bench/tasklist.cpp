@@ -38,8 +38,6 @@
 
 namespace {
 
-const QString kBenchLogin = QStringLiteral("bench");
-
 // The window's own task query with no filters, so the baseline reads exactly the rows it loads.
 QString taskListSql() {
     return TaskQueryText(TaskFilters{});
@@ -222,37 +220,17 @@ void settle(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Windows must not need a display; a caller's own choice of platform is kept.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The user's own window settings must neither shape the run nor be overwritten by it.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
+    BenchEnvironment environment;
     VorrelApplication app(argc, argv);
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Times the task list load of the main window."));
-    p.addHelpOption();
-    p.addPositionalArgument(
-        QStringLiteral("programFolder"),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."));
-    const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Runs of each measurement (5)."), QStringLiteral("R"),
-                                        QStringLiteral("5"));
-    p.addOption(runsOption);
-    p.process(app);
-    if (p.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "%s", qPrintable(p.helpText()));
-        return 2;
-    }
-    const QString folder = QDir(p.positionalArguments().first()).absolutePath();
-    const QString dataFolder = folder + QStringLiteral("/Data");
-    const int runs = std::max(1, p.value(runsOption).toInt());
-    if (!QFileInfo::exists(engine::Database::filePathIn(dataFolder))) {
-        std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n",
-                     qPrintable(engine::Database::filePathIn(dataFolder)));
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<BenchArgs> args = parseBenchArgs(
+        app, QStringLiteral("Times the task list load of the main window."),
+        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."), 5, exitCode);
+    if (!args)
+        return exitCode;
+    const QString folder = args->programFolder;
+    const QString dataFolder = args->dataFolder;
+    const int runs = args->runs;
 
     std::optional<RawRead> rawRead;
     try {
@@ -265,20 +243,11 @@ int main(int argc, char** argv) {
     }
     RawRead& raw = *rawRead;
 
-    os::setProgramFolderForTesting(folder);
-    os::setLoginNameForTesting(kBenchLogin);
-    TSplash::setTimerIntervalForTesting(1);
-    controls::Dialogs::setScripted(true);
-
     QElapsedTimer startTimer;
     startTimer.start();
-    auto run = startVorrel();
-    if (!run->main) {
-        std::fprintf(stderr, "the program did not start:\n");
-        for (const QString& text : controls::Dialogs::shownTexts())
-            std::fprintf(stderr, "  %s\n", qPrintable(text));
+    auto run = startBenchProgram(folder);
+    if (!run->main)
         return 1;
-    }
     TMain& main = *run->main;
     main.show();
     const bool exposed = waitExposed(main, 5000);
