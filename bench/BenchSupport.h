@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -109,6 +112,30 @@ std::unique_ptr<VorrelRun> startBenchProgram(const QString& programFolder) {
             std::fprintf(stderr, "  %s\n", qPrintable(text));
     }
     return run;
+}
+
+// The plain read the windows are measured against: every value of every row of sql through Qt SQL,
+// on a connection of its own. Each value feeds sink, so that no read can be optimised away.
+// Returns the rows read; columns, when given, receives their number.
+[[maybe_unused]] qint64 readEveryValue(engine::Database& db, const QString& sql, quint64& sink,
+                                       int* columns = nullptr) {
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw db.dialect().error(q.lastError());
+    const int n = q.record().count();
+    qint64 rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            sink += static_cast<quint64>(v.typeId()) + (v.isNull() ? 1 : 0);
+        }
+        ++rows;
+    }
+    q.finish();
+    if (columns)
+        *columns = n;
+    return rows;
 }
 
 double ms(qint64 ns) {

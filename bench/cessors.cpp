@@ -56,21 +56,7 @@ class PlainRead {
     qint64 run() {
         QElapsedTimer t;
         t.start();
-        QSqlQuery q(m_db.connection());
-        q.setForwardOnly(true);
-        if (!q.exec(m_sqlOf))
-            throw m_db.dialect().error(q.lastError());
-        const int n = q.record().count();
-        qint64 count = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i) {
-                const QVariant v = q.value(i);
-                m_sink += static_cast<quint64>(v.typeId()) + (v.isNull() ? 1 : 0);
-            }
-            ++count;
-        }
-        q.finish();
-        rows = count;
+        rows = readEveryValue(m_db, m_sqlOf, m_sink);
         const qint64 ns = t.nsecsElapsed();
         all << ns;
         return ns;

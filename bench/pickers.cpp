@@ -51,21 +51,7 @@ class PlainRead {
     qint64 run() {
         QElapsedTimer t;
         t.start();
-        QSqlQuery q(m_db.connection());
-        q.setForwardOnly(true);
-        if (!q.exec(m_sql))
-            throw m_db.dialect().error(q.lastError());
-        const int n = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i) {
-                const QVariant v = q.value(i);
-                m_sink += static_cast<quint64>(v.typeId()) + (v.isNull() ? 1 : 0);
-            }
-            ++rows;
-        }
-        q.finish();
-        columns = n;
+        rows = readEveryValue(m_db, m_sql, m_sink, &columns);
         return t.nsecsElapsed();
     }
     qint64 rows = 0;

@@ -80,20 +80,8 @@ class RawRead {
         const qint64 cpu0 = cpuNs();
         QElapsedTimer t;
         t.start();
-        QSqlQuery q(m_db.connection());
-        q.setForwardOnly(true);
-        if (!q.exec(m_sql))
-            throw m_db.dialect().error(q.lastError());
-        const int n = q.record().count();
-        qint64 count = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i) {
-                const QVariant v = q.value(i);
-                m_sink += static_cast<quint64>(v.typeId()) + (v.isNull() ? 1 : 0);
-            }
-            ++count;
-        }
-        q.finish();
+        int n = 0;
+        const qint64 count = readEveryValue(m_db, m_sql, m_sink, &n);
         bestNs = std::min(bestNs, t.nsecsElapsed());
         allNs << t.nsecsElapsed();
         bestCpuNs = std::min(bestCpuNs, cpuNs() - cpu0);
