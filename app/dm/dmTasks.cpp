@@ -8,8 +8,6 @@
 #include <QStringList>
 
 namespace {
-const int kCommentSize = 80;
-
 QVariant journalTaskId(engine::Dataset& ds) {
     return ds.fieldByName(QStringLiteral("ID")).value();
 }
@@ -90,7 +88,9 @@ void Tdm1::writeTaskJournal(engine::Dataset& ds) {
     // A failed post may be tried again after the status changed back, so the 'D' is not kept.
     const QChar type = now.status == 0 ? QLatin1Char('D') : TaskChangeType;
     // The comment field takes no more than the column holds; this only guards against other callers.
-    const QString comment = JournalComment(m_host ? m_host->historyComment() : QString()).left(kCommentSize);
+    static const int commentSize =
+        engine::findTable(QStringLiteral("Activity"))->column(QStringLiteral("Comment"))->size;
+    const QString comment = JournalComment(m_host ? m_host->historyComment() : QString()).left(commentSize);
     // A statement of its own, so that a caller walking EQuery keeps its rows.
     EDBDatabase1.exec(
         QStringLiteral(

@@ -19,15 +19,14 @@ using controls::NodeId;
 using controls::NoNode;
 
 namespace {
-const int kTitleSize = 80;
-
 // The new task's title: the prefix and the current title, the title cut and marked with "..."
-// when the whole would not fit the column.
-QString composedTitle(const QString& prefix, const QString& title) {
-    if (prefix.size() + title.size() <= kTitleSize)
-        return prefix + title;
+// when the whole would not fit the column (size characters).
+QString composedTitle(const QString& prefix, const engine::Field& title) {
+    const int size = title.size();
+    if (prefix.size() + title.asString().size() <= size)
+        return prefix + title.asString();
     const QString ellipsis = QStringLiteral("...");
-    QString kept = title.left(kTitleSize - prefix.size() - ellipsis.size());
+    QString kept = title.asString().left(size - prefix.size() - ellipsis.size());
     while (kept.endsWith(QLatin1Char(' ')))
         kept.chop(1);
     return prefix + kept + ellipsis;
@@ -128,7 +127,7 @@ void TMain::createCessor(bool predecessor) {
         return;
     const QString title =
         composedTitle(predecessor ? QStringLiteral("Predecessor of ") : QStringLiteral("Successor to "),
-                      tasks.fieldByName(QStringLiteral("Title")).asString());
+                      tasks.fieldByName(QStringLiteral("Title")));
 
     // The new node goes where "Insert Task" would put it, and stays there until the next load.
     NodeId focused = TaskTree->focusedNode();
