@@ -5,7 +5,6 @@
 #include <QtTest>
 
 AddinFixture::AddinFixture(const QString& login, bool withDatabase) : TestFolder(login) {
-    controls::Dialogs::setScripted(true);
     const QString library = libraryPath();
     TdlgTranslate::setModulePathForTesting([library] { return library; });
     if (!withDatabase)
@@ -23,12 +22,6 @@ AddinFixture::AddinFixture(const QString& login, bool withDatabase) : TestFolder
 
 AddinFixture::~AddinFixture() {
     TdlgTranslate::setModulePathForTesting({});
-    const QStringList unexpected = controls::Dialogs::shownTexts();
-    controls::Dialogs::setScripted(false);
-    if (!unexpected.isEmpty() && !QTest::currentTestFailed())
-        QTest::qFail(qPrintable(QStringLiteral("Boxes the test did not expect: \"%1\"")
-                                    .arg(unexpected.join(QStringLiteral("\", \"")))),
-                     __FILE__, __LINE__);
 }
 
 QList<controls::Dialogs::Shown> AddinFixture::takeBoxes() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
 #include "controls/Dialogs.h"
@@ -14,6 +15,9 @@ class AddinFixture : public TestFolder {
     ~AddinFixture();
     QList<controls::Dialogs::Shown> takeBoxes();
     QString libraryPath() const;
+
+  private:
+    ScriptedDialogs m_dialogs;
 };
 
 // The rows of a table as text, oldest first: the columns joined by "|", NULL as "<null>".

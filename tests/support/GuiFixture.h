@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
 #include "AppStart.h"
@@ -22,6 +23,9 @@ class GuiFixture : public TestFolder {
     ~GuiFixture();
     // The texts of the boxes shown since the last call, oldest first; they count as expected.
     QStringList takeShown();
+
+  private:
+    ScriptedDialogs m_dialogs;
 };
 
 // Puts a QAbstractItemModelTester on every model of the program's own shown under root (the

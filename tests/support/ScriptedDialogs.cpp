@@ -1,0 +1,19 @@
+#include "support/ScriptedDialogs.h"
+
+#include "controls/Dialogs.h"
+
+#include <QtTest>
+
+ScriptedDialogs::ScriptedDialogs() {
+    controls::Dialogs::setScripted(true);
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+    const QStringList unexpected = controls::Dialogs::shownTexts();
+    controls::Dialogs::setScripted(false);
+    // A failed check has said what went wrong already.
+    if (!unexpected.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("Boxes the test did not expect: \"%1\"")
+                                    .arg(unexpected.join(QStringLiteral("\", \"")))),
+                     __FILE__, __LINE__);
+}
