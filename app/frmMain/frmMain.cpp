@@ -1,5 +1,7 @@
 #include "frmMain/frmMain.h"
 
+#include "controls/CellEditors.h"
+
 #include "AppStart.h"
 #include "BuildSettings.h"
 #include "controls/Accessibility.h"
@@ -211,6 +213,7 @@ void TMain::buildLayout() {
             TaskTree->header()->resizeSection(col++, width);
     }
     MainSplitter->addWidget(TaskTree);
+    buildGridEditors();
 
     NoTask = new QStackedWidget;
     NoTask->setObjectName(QStringLiteral("NoTask"));
@@ -634,8 +637,7 @@ void TMain::showRowGone(const QString& what) {
 }
 
 void TMain::TaskTreeFocusChanged(NodeId node, int) {
-    for (QWidget* editor : inTreeEditors)
-        editor->hide();
+    m_cellEditors->hideAll();
     const bool sameNode = std::exchange(m_shownNode, node) == node;
     if (dm1->ETasks.state() == engine::DatasetState::Insert)
         return;
@@ -649,6 +651,8 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
             showRowGone(QStringLiteral("task"));
         else if (found == RowFound::Failed)
             NoTask->setCurrentIndex(0);
+        else
+            m_cellEditors->openFocused();
     } else if (r.isProject()) {
         const RowFound found = followFocus(dm1->EProjects, r.Project, sameNode);
         if (found == RowFound::Gone)
@@ -731,8 +735,7 @@ bool TMain::TaskTreeSearch(NodeId node, const QString& typed) const {
 }
 
 void TMain::TaskTreeCollapsed(NodeId) {
-    for (QWidget* editor : inTreeEditors)
-        editor->hide();
+    m_cellEditors->hideAll();
 }
 
 void TMain::Sort1Click() {

@@ -42,6 +42,7 @@ class DateEdit;
 class ReverseSpinBox;
 class TreeComboBox;
 class FieldLinks;
+class CellEditors;
 } // namespace controls
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
@@ -89,8 +90,6 @@ class TMain : public QMainWindow, public DmHost {
     void TaskTreeDrawCell(QPainter& painter, const controls::CellPaint& cell) const;
     bool TaskTreeSearch(controls::NodeId node, const QString& typed) const;
     void TaskTreeCollapsed(controls::NodeId node);
-    // The in-place editors of the tree cells; collapsing any node hides them.
-    QList<QWidget*> inTreeEditors;
 
     void showMessage(const QString& text, MessageKind kind) override;
 
@@ -164,6 +163,14 @@ class TMain : public QMainWindow, public DmHost {
     QToolButton* TaskPost = nullptr;
     QToolButton* TaskCancel = nullptr;
     QLineEdit* HistoryComment = nullptr;
+    // The in-place editors of the task tree's cells (columns 1 to 7).
+    QComboBox* GridStatus = nullptr;
+    controls::ReverseSpinBox* GridPriority = nullptr;
+    QCheckBox* GridWorking = nullptr;
+    QComboBox* GridAssignedTo = nullptr;
+    controls::DateEdit* GridEstComplDate = nullptr;
+    controls::DateEdit* GridDue = nullptr;
+    controls::TreeComboBox* GridProject = nullptr;
     // Predecessors/Successors page.
     QWidget* TabSheet4 = nullptr;
     QWidget* PredPanel = nullptr;
@@ -322,6 +329,12 @@ class TMain : public QMainWindow, public DmHost {
 
     std::unique_ptr<controls::FieldLinks> m_taskLinks;
     std::unique_ptr<controls::FieldLinks> m_projectLinks;
+    std::unique_ptr<controls::FieldLinks> m_gridLinks;
+    controls::CellEditors* m_cellEditors = nullptr;
+    // The in-tree editors (frmMainGrid.cpp).
+    void buildGridEditors();
+    void bindGridEditors();
+    void refreshGridEditors();
     RowsModel* m_predRows = nullptr;
     RowsModel* m_succRows = nullptr;
     // The dependency commands (frmMainCessors.cpp).

@@ -497,7 +497,9 @@ void TMain::bindDetailControls() {
         codes << statuses.fieldByName(QStringLiteral("StatusCode")).asInteger();
         descriptions << statuses.fieldByName(QStringLiteral("Description")).asString();
     }
+    bindGridEditors();
     m_taskLinks->find(Status)->setLookup(codes, descriptions);
+    m_gridLinks->find(GridStatus)->setLookup(codes, descriptions);
     m_projectLinks->find(ProjectStatus)->setLookup(codes, descriptions);
     reloadUserChoices();
     reloadProjectChoices();
@@ -517,6 +519,7 @@ void TMain::reloadUserChoices() {
                                  names << q.value(1).toString();
                              });
     m_taskLinks->find(AssignedTo)->setLookup(ids, names);
+    m_gridLinks->find(GridAssignedTo)->setLookup(ids, names);
     m_projectLinks->find(ProjectOwner)->setLookup(ids, names);
 }
 
@@ -530,13 +533,16 @@ void TMain::reloadProjectChoices() {
                           q.value(2).toString()});
         });
     Project->setItems(items);
+    GridProject->setItems(items);
     m_taskLinks->find(Project)->refresh();
+    m_gridLinks->find(GridProject)->refresh();
 }
 
 void TMain::taskRecordChanged() {
     if (!m_taskLinks)
         return;
     m_taskLinks->refreshAll();
+    m_gridLinks->refreshAll();
     engine::TableDataset& tasks = dm1->ETasks;
     const bool row = tasks.active() && tasks.hasRecord();
     DBEdit1->setText(row ? ShortDateText(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())

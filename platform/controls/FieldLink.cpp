@@ -180,8 +180,11 @@ void FieldLink::write(const QVariant& value) {
         emit writeFailed(QString::fromLocal8Bit(e.what()));
         return;
     }
-    if (!m_ds.editing())
+    if (!m_ds.editing()) {
         refresh(); // the edit was refused (the row is locked by another user, or a hook said no)
+        return;
+    }
+    emit written();
 }
 
 FieldLink& FieldLinks::add(engine::Dataset& ds, const QString& field, QWidget* widget) {
@@ -197,6 +200,13 @@ void FieldLinks::refreshAll() {
 FieldLink* FieldLinks::find(const QWidget* widget) const {
     for (const auto& link : m_links)
         if (link->widget() == widget)
+            return link.get();
+    return nullptr;
+}
+
+FieldLink* FieldLinks::find(const QString& field) const {
+    for (const auto& link : m_links)
+        if (link->fieldName().compare(field, Qt::CaseInsensitive) == 0)
             return link.get();
     return nullptr;
 }

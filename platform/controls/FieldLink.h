@@ -52,6 +52,8 @@ class FieldLink : public QObject {
   signals:
     // Writing the field failed with this message; the widget shows the field's value again.
     void writeFailed(const QString& message);
+    // The user's change is in the field now; other widgets showing it may follow.
+    void written();
 
   private:
     enum class Kind {
@@ -86,6 +88,7 @@ class FieldLinks {
     FieldLink& add(engine::Dataset& ds, const QString& field, QWidget* widget);
     void refreshAll();
     FieldLink* find(const QWidget* widget) const;
+    FieldLink* find(const QString& field) const;
     int size() const { return int(m_links.size()); }
 
   private:

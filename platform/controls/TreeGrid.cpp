@@ -188,6 +188,14 @@ void TreeGrid::moveFocus(NodeId node, int column) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
+bool TreeGrid::moveFocusTo(NodeId node, int column) {
+    moveFocus(node, column);
+    const bool there = focusedNode() == node && focusedColumn() == column;
+    if (there)
+        scrollTo(currentIndex());
+    return there;
+}
+
 bool TreeGrid::approveFocusMove(const QModelIndex& from, const QModelIndex& to) {
     if (m_programmaticFocus)
         return true;

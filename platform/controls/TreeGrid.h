@@ -39,6 +39,9 @@ class TreeGrid : public QTreeView {
     // then move on from the collapsed parent's row.
     void setFocusedNode(NodeId node, int column = -1, Reveal reveal = Reveal::ExpandParents);
     void setFocusedColumn(int column);
+    // Moves the focus as the user would, so that focusChanging may refuse it, and opens the
+    // parents of a node under a collapsed one. True when node and column have the focus now.
+    bool moveFocusTo(NodeId node, int column);
 
     // Draws a cell's content; the tree has already drawn grid lines, tree lines and buttons.
     // Without a callback the DisplayRole text is drawn.

@@ -691,9 +691,9 @@ class TestTaskTree : public QObject {
         const NodeId one = m.FindProjectNode(1);
         const NodeId two = m.FindProjectNode(2);
         m.TaskStore->setExpanded(one, true);
-        auto* editor = new QLineEdit(m.TaskTree->viewport());
-        m.inTreeEditors << editor;
-        editor->show();
+        m.TaskTree->setFocusedNode(m.FindNode(false, 1), ColPriority);
+        auto* editor = m.findChild<QWidget*>(QStringLiteral("GridPriority"));
+        QVERIFY(editor && editor->isVisible());
         // Expanding leaves the editors alone.
         m.TaskStore->setExpanded(two, true);
         QVERIFY(m.TaskTree->isExpanded(m.TaskStore->indexOf(two)));
