@@ -20,7 +20,17 @@ FieldLink::FieldLink(engine::Dataset& ds, const QString& field, QWidget* widget,
     : QObject(parent), m_ds(ds), m_field(field), m_widget(widget) {
     if (auto* w = qobject_cast<QLineEdit*>(widget)) {
         m_kind = Kind::LineEdit;
-        connect(w, &QLineEdit::textEdited, this, [this](const QString& text) { write(text); });
+        connect(w, &QLineEdit::textEdited, this, [this, w](const QString& text) {
+            engine::Field* f = this->field();
+            if (!f || f->size() <= 0 || text.size() <= f->size()) {
+                write(text);
+                return;
+            }
+            const QString cut = text.left(f->size());
+            w->setText(cut);
+            write(cut);
+            emit writeFailed(tr("%1 holds at most %2 characters; the rest was cut.").arg(f->name()).arg(f->size()));
+        });
     } else if (auto* w = qobject_cast<QPlainTextEdit*>(widget)) {
         m_kind = Kind::PlainTextEdit;
         connect(w, &QPlainTextEdit::textChanged, this, [this, w] { write(w->toPlainText()); });
@@ -109,8 +119,10 @@ void FieldLink::show(engine::Field* f) {
     switch (m_kind) {
     case Kind::LineEdit: {
         auto* e = static_cast<QLineEdit*>(w);
+        // One character more than the field holds, so that an overflow (a paste above all, which
+        // the edit would cut without a word) reaches write() and is told.
         if (f && f->size() > 0)
-            e->setMaxLength(f->size());
+            e->setMaxLength(f->size() + 1);
         const QString text = f ? f->asString() : QString();
         if (e->text() != text) // keeps the cursor where it is while the user types
             e->setText(text);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -190,7 +191,6 @@ class TstDataControls : public QObject {
         FieldLink link(t.ds, QStringLiteral("Title"), &edit);
         link.refresh();
         QCOMPARE(edit.text(), QStringLiteral("first"));
-        QCOMPARE(edit.maxLength(), 80);
         QCOMPARE(t.ds.state(), DatasetState::Browse);
         QTest::keyClicks(&edit, QStringLiteral("X"));
         QCOMPARE(t.ds.state(), DatasetState::Edit);
@@ -198,6 +198,26 @@ class TstDataControls : public QObject {
         t.ds.cancel();
         link.refresh();
         QCOMPARE(edit.text(), QStringLiteral("first"));
+    }
+
+    void overlongTextIsCutWithAMessage() {
+        Tasks t(data());
+        QLineEdit edit;
+        FieldLink link(t.ds, QStringLiteral("Title"), &edit);
+        QStringList messages;
+        QObject::connect(&link, &FieldLink::writeFailed, [&](const QString& m) { messages << m; });
+        link.refresh();
+        edit.selectAll();
+        QApplication::clipboard()->setText(QString(100, QLatin1Char('x')));
+        QTest::keySequence(&edit, QKeySequence::Paste);
+        QCOMPARE(edit.text(), QString(80, QLatin1Char('x')));
+        QCOMPARE(t.ds.fieldByName(QStringLiteral("Title")).asString(), QString(80, QLatin1Char('x')));
+        QCOMPARE(messages, QStringList{QStringLiteral("Title holds at most 80 characters; the rest was cut.")});
+        // At the limit, one more typed letter is refused the same way.
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClicks(&edit, QStringLiteral("y"));
+        QCOMPARE(edit.text(), QString(80, QLatin1Char('x')));
+        QCOMPARE(messages.size(), 2);
     }
 
     void refusedEditRevertsWidget() {
