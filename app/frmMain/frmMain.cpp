@@ -52,8 +52,6 @@ QString menuCaption(const QString& title) {
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-enum { ColTitle, ColStatus, ColPriority, ColWorking, ColAssignedTo, ColEstComplDate, ColDue, ColProject };
-
 QString statusText(int status) {
     switch (status) {
     case 0:

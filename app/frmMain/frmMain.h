@@ -4,6 +4,7 @@
 #include "dm/SettingsList.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
+#include "frmMain/DetailWidgets.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -44,6 +45,9 @@ class TreeComboBox;
 class FieldLinks;
 class CellEditors;
 } // namespace controls
+
+// The columns of the task tree, by their logical index.
+enum TaskColumn { ColTitle, ColStatus, ColPriority, ColWorking, ColAssignedTo, ColEstComplDate, ColDue, ColProject };
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public DmHost {
@@ -184,16 +188,7 @@ class TMain : public QMainWindow, public DmHost {
     QPushButton* CreateNewSuccessor = nullptr;
     QPushButton* RemoveSuccessor = nullptr;
     TSelectCessor* SelectCessor = nullptr;
-    // A history page: the journal rows, the chosen row's fields and its change text.
-    struct HistoryPane {
-        QTableView* grid = nullptr;
-        QLineEdit* action = nullptr;
-        QLineEdit* date = nullptr;
-        QLineEdit* user = nullptr;
-        QLineEdit* comment = nullptr;
-        QLabel* changes = nullptr;
-        RowsModel* rows = nullptr;
-    };
+    using HistoryPane = panel::HistoryPane;
     HistoryPane TaskHistory;
     HistoryPane ProjectHistory;
     QTableView* HistoryGrid = nullptr;

@@ -9,6 +9,7 @@
 #include "controls/TreeComboBox.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
+#include "frmMain/DetailWidgets.h"
 #include "frmMain/RowsModel.h"
 #include "frmMain/TaskIcon.h"
 #include "frmTaskLookup/frmTaskLookup.h"
@@ -39,86 +40,10 @@
 
 using controls::NodeId;
 using controls::NoNode;
+using namespace panel;
 
 namespace {
 const int kCommentSize = 80;
-
-// The label of a field, which is also the field's accessible name: a combo box would otherwise
-// be read out by its chosen item, and a date editor by its date.
-QLabel* caption(const QString& text, QWidget* field) {
-    auto* label = new QLabel(text);
-    QString name = text;
-    name.remove(QLatin1Char('&'));
-    if (name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    if (auto* date = qobject_cast<controls::DateEdit*>(field)) {
-        label->setBuddy(date->editor());
-        date->setAccessibleName(name);
-    } else {
-        label->setBuddy(field);
-        field->setAccessibleName(name);
-    }
-    return label;
-}
-
-template <class W> W* named(W* w, const QString& name, const QString& accessibleName = {}) {
-    w->setObjectName(name);
-    if (!accessibleName.isEmpty())
-        w->setAccessibleName(accessibleName);
-    return w;
-}
-
-QLineEdit* shownField(const QString& name, const QString& accessibleName) {
-    auto* e = named(new QLineEdit, name, accessibleName);
-    e->setReadOnly(true);
-    return e;
-}
-
-QToolButton* navigatorButton(const QString& name, const QString& text, const QString& hint,
-                             QStyle::StandardPixmap icon) {
-    auto* b = named(new QToolButton, name, text);
-    b->setIcon(QApplication::style()->standardIcon(icon));
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
-// Journal time stamps are stored as local time with milliseconds.
-QString stampText(const QVariant& stamp) {
-    QDateTime t = stamp.toDateTime();
-    if (!t.isValid())
-        t = QDateTime::fromString(stamp.toString().replace(QLatin1Char(' '), QLatin1Char('T')),
-                                  Qt::ISODateWithMs);
-    if (!t.isValid())
-        return stamp.toString();
-    return QLocale::system().toString(t, QLocale::ShortFormat);
-}
-
-QTableView* grid(const QString& name, const QString& accessibleName, RowsModel* model) {
-    auto* g = named(new QTableView, name, accessibleName);
-    g->setModel(model);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(17);
-    g->horizontalHeader()->setHighlightSections(false);
-    g->horizontalHeader()->setStretchLastSection(true);
-    g->setWordWrap(false);
-    return g;
-}
-
-RowsModel* historyModel(QObject* parent) {
-    return new RowsModel(
-        {QStringLiteral("ChangeDate"), QStringLiteral("ChangeDesc"), QStringLiteral("DisplayName"),
-         QStringLiteral("Comment"), QStringLiteral("Changes")},
-        {{QStringLiteral("Date"), [](const QVariantList& r) { return stampText(r.at(0)); }},
-         {QStringLiteral("Action"), [](const QVariantList& r) { return r.at(1).toString(); }},
-         {QStringLiteral("User"), [](const QVariantList& r) { return r.at(2).toString(); }},
-         {QStringLiteral("Comment"), [](const QVariantList& r) { return r.at(3).toString(); }}},
-        parent);
-}
 
 QString dateText(const QVariant& v) {
     if (v.isNull())
@@ -210,24 +135,6 @@ class CessorCellDelegate : public QStyledItemDelegate {
     bool m_columnLines;
 };
 
-// At least wide enough for the column's title.
-void setWidths(QTableView* g, const QList<int>& widths) {
-    const QFontMetrics fm(g->horizontalHeader()->font());
-    int col = 0;
-    for (int w : widths) {
-        const QString title = g->model()->headerData(col, Qt::Horizontal).toString();
-        g->horizontalHeader()->resizeSection(col++, std::max(w, fm.horizontalAdvance(title) + 14));
-    }
-}
-
-// Date, action, user and comment; the action and date columns fit their texts in this font.
-QList<int> historyWidths(const QWidget& w) {
-    const QFontMetrics fm(w.font());
-    const QString stamp =
-        QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
-    return {fm.horizontalAdvance(stamp) + 12,
-            std::max(53, fm.horizontalAdvance(QStringLiteral("Changed")) + 12), 100, 300};
-}
 } // namespace
 
 QWidget* TMain::buildTaskInfoPage() {
@@ -398,38 +305,10 @@ QHBoxLayout* TMain::navigatorBar(engine::Dataset& ds, const QString& prefix, con
 }
 
 QWidget* TMain::buildHistoryPage(HistoryPane& pane, const QString& pageName, const QString& gridName) {
-    auto* page = named(new QWidget, pageName);
-    auto* l = new QVBoxLayout(page);
-    pane.rows = historyModel(this);
-    pane.grid = grid(gridName, QStringLiteral("History"), pane.rows);
-    setWidths(pane.grid, historyWidths(*pane.grid));
-    l->addWidget(pane.grid, 1);
-    auto* fields = new QGridLayout;
-    pane.action = shownField(gridName + QStringLiteral("Action"), QStringLiteral("Action"));
-    pane.date = shownField(gridName + QStringLiteral("Date"), QStringLiteral("Date"));
-    pane.user = shownField(gridName + QStringLiteral("User"), QStringLiteral("User"));
-    pane.comment = shownField(gridName + QStringLiteral("Comment"), QStringLiteral("Comment"));
-    fields->addWidget(pane.action, 0, 0);
-    fields->addWidget(pane.user, 0, 1);
-    fields->addWidget(pane.date, 1, 0, 1, 2);
-    fields->addWidget(pane.comment, 2, 0, 1, 2);
-    fields->setColumnStretch(1, 1);
-    pane.action->setMaximumWidth(historyWidths(*pane.action).at(1) + 16);
-    l->addLayout(fields);
-    pane.changes = named(new QLabel,
-                         pageName == QLatin1String("TabSheet3") ? QStringLiteral("TaskChanges")
-                                                                : QStringLiteral("ProjectChanges"),
-                         QStringLiteral("Changes"));
-    pane.changes->setTextFormat(Qt::PlainText);
-    pane.changes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pane.changes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(pane.changes);
-    l->addWidget(scroll, 1);
-    connect(pane.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, &pane](const QModelIndex& current) { showHistoryRow(pane, current.row()); });
-    return page;
+    return pane.build(this, pageName, gridName,
+                      pageName == QLatin1String("TabSheet3") ? QStringLiteral("TaskChanges")
+                                                             : QStringLiteral("ProjectChanges"),
+                      [this, &pane](int row) { showHistoryRow(pane, row); });
 }
 
 QWidget* TMain::buildProjectInfoPage() {
@@ -560,11 +439,7 @@ void TMain::taskRecordChanged() {
 }
 
 void TMain::showHistoryRow(HistoryPane& pane, int row) {
-    pane.action->setText(pane.rows->value(row, QStringLiteral("ChangeDesc")).toString());
-    pane.date->setText(stampText(pane.rows->value(row, QStringLiteral("ChangeDate"))));
-    pane.user->setText(pane.rows->value(row, QStringLiteral("DisplayName")).toString());
-    pane.comment->setText(pane.rows->value(row, QStringLiteral("Comment")).toString());
-    const QString changes = pane.rows->value(row, QStringLiteral("Changes")).toString();
+    const QString changes = pane.showFields(row);
     if (&pane == &ProjectHistory)
         showProjectChanges(changes);
     else

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 
 using controls::NodeId;
@@ -75,7 +76,8 @@ void TMain::buildGridEditors() {
 
     // Leaving these shows their value in the tree at once, before the row is saved.
     for (QWidget* w : std::initializer_list<QWidget*>{GridStatus, GridPriority, GridWorking, GridAssignedTo,
-                                                      GridEstComplDate->editor(), GridProject})
+                                                      GridEstComplDate->editor(),
+                                                      GridProject})
         w->installEventFilter(this);
 }
 
