@@ -11,6 +11,7 @@ PACKAGES=(
     libgl1-mesa-dev
     xdg-utils
     fonts-dejavu-core
+    fonts-liberation poppler-utils
 )
 
 missing=()

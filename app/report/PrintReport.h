@@ -1,0 +1,10 @@
+#pragma once
+
+#include "dm/ReportLayout.h"
+
+class QPrinter;
+class QWidget;
+
+// Prints the report on the printer with a wait cursor, and a progress dialog with Cancel once the
+// report takes a while. A progress callback in input is still asked, and may cancel as well.
+ReportResult PrintTaskReport(QPrinter& printer, ReportInput input, QWidget* parent);
