@@ -1,10 +1,9 @@
 #include "frmMain/frmMain.h"
 
-#include "controls/CellEditors.h"
-
 #include "AppStart.h"
 #include "BuildSettings.h"
 #include "controls/Accessibility.h"
+#include "controls/CellEditors.h"
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
@@ -12,6 +11,7 @@
 #include "engine/DateTimeNumber.h"
 #include "frmLegend/frmLegend.h"
 #include "frmMain/TaskIcon.h"
+#include "frmProjects/frmProjects.h"
 #include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
@@ -107,6 +107,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMain::~TMain() {
+    // A window of its own rather than a child, so that its controls keep their own names.
+    delete ProjectForm;
     if (dm1 && dm1->host() == this)
         dm1->setHost(nullptr);
 }
@@ -140,6 +142,8 @@ void TMain::buildMenus() {
 
     Projects2 = bar->addMenu(QStringLiteral("&Projects"));
     Projects2->setObjectName(QStringLiteral("Projects2"));
+    Projects1 = Projects2->addAction(QStringLiteral("&Projects"), this, &TMain::Projects1Click);
+    Projects1->setObjectName(QStringLiteral("Projects1"));
 
     Administration1 = bar->addMenu(QStringLiteral("&Administration"));
     Administration1->setObjectName(QStringLiteral("Administration1"));
@@ -300,6 +304,9 @@ bool TMain::FormCreate() {
     }
 
     bindDetailControls();
+    ProjectForm = new TProjectForm(this);
+    // The projects may have changed their titles, places and statuses.
+    connect(ProjectForm, &QDialog::finished, this, [this] { LoadTaskList(); });
     const bool projectAdmin = Projects2->menuAction()->isVisible();
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
                                                       ProjectDue, ProjectComplete})

@@ -35,6 +35,7 @@ class TUserPicker;
 class TStatusPicker;
 class TProjectPicker;
 class TSortForm;
+class TProjectForm;
 class TLegend;
 class LegendTrigger;
 class RowsModel;
@@ -118,6 +119,12 @@ class TMain : public QMainWindow, public DmHost {
 
     // Enter saves and Esc discards the task or project being edited.
     bool DialogKey(int key);
+    // Saves (or discards) the edit in progress; a failure is shown once and leaves the dataset in
+    // edit with the user's values. True when nothing is left unsaved.
+    bool postOrReport(engine::Dataset& ds);
+    void cancelOrReport(engine::Dataset& ds);
+    // "&Projects": the projects window, for project administrators.
+    void Projects1Click();
     // A task history row became current.
     void ZActivityAfterScroll(int row);
     // The project lists of the detail panel follow the projects table.
@@ -214,6 +221,8 @@ class TMain : public QMainWindow, public DmHost {
     QMenu* View1 = nullptr;
     QMenu* SavedViews1 = nullptr;
     QMenu* Projects2 = nullptr;
+    QAction* Projects1 = nullptr;
+    TProjectForm* ProjectForm = nullptr;
     QMenu* Administration1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Exit1 = nullptr;
@@ -286,6 +295,7 @@ class TMain : public QMainWindow, public DmHost {
     void buildMenus();
     void buildCommands();
     bool projectAdmin() const;
+    bool projectFormShown() const;
     // Whether the data module's current row is the focused node's own, as the commands need.
     bool onTaskRow(controls::NodeId node) const;
     bool onProjectRow(controls::NodeId node) const;
@@ -314,10 +324,6 @@ class TMain : public QMainWindow, public DmHost {
     void bindDetailControls();
     void updateNavigators();
     void reloadProjectHistory();
-    // Saves (or discards) the edit in progress; a failure is shown once and leaves the dataset in
-    // edit with the user's values. True when nothing is left unsaved.
-    bool postOrReport(engine::Dataset& ds);
-    void cancelOrReport(engine::Dataset& ds);
     enum class RowFound { Yes, Gone, Failed };
     RowFound followFocus(engine::TableDataset& ds, qint64 id, bool sameNode);
     void showRowGone(const QString& what);

@@ -4,6 +4,7 @@
 #include "frmMain/frmMain.h"
 
 #include "controls/Dialogs.h"
+#include "frmProjects/frmProjects.h"
 #include "controls/FieldLink.h"
 #include "controls/TreeComboBox.h"
 #include "engine/EngineError.h"
@@ -165,6 +166,19 @@ bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVa
         cancelOrReport(ds);
     }
     return false;
+}
+
+void TMain::Projects1Click() {
+    if (!projectAdmin()) {
+        showMessage(QStringLiteral("Only project administrators may maintain projects."), MessageKind::Warning);
+        return;
+    }
+    // A change left open here is stored first: the window may move the project record.
+    if (!postOrReport(dm1->ETasks) || !postOrReport(dm1->EProjects))
+        return;
+    ProjectForm->show();
+    ProjectForm->raise();
+    ProjectForm->activateWindow();
 }
 
 void TMain::InsertTask1Click() {

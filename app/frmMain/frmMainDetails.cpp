@@ -11,6 +11,7 @@
 #include "engine/EngineError.h"
 #include "frmMain/DetailWidgets.h"
 #include "frmMain/RowsModel.h"
+#include "frmProjects/frmProjects.h"
 #include "frmMain/TaskIcon.h"
 #include "frmTaskLookup/frmTaskLookup.h"
 
@@ -484,13 +485,19 @@ void TMain::setHistoryComment(bool enabled) {
     updateNavigators();
 }
 
+bool TMain::projectFormShown() const {
+    return ProjectForm && ProjectForm->isVisible();
+}
+
 QString TMain::projectHistoryComment() const {
-    return ProjectHistoryComment->text();
+    return projectFormShown() ? ProjectForm->historyCommentText() : ProjectHistoryComment->text();
 }
 
 void TMain::setProjectHistoryComment(bool enabled) {
     ProjectHistoryComment->clear();
     ProjectHistoryComment->setEnabled(enabled && isVisible());
+    if (ProjectForm)
+        ProjectForm->setHistoryComment(enabled);
     updateNavigators();
 }
 
@@ -549,7 +556,9 @@ void TMain::focusInsertAnchor() {
 void TMain::projectPosted(qint64 id, const QString& title) {
     m_projectLinks->refreshAll();
     const NodeId node = TaskTree->focusedNode();
-    if (node != NoNode && !TaskStore->record(node).isTask()) {
+    if (projectFormShown()) {
+        ProjectForm->projectStored();
+    } else if (node != NoNode && !TaskStore->record(node).isTask()) {
         TaskStore->record(node).Title = title;
         TaskStore->record(node).Project = qint32(id);
         TaskStore->nodeChanged(node);
@@ -560,6 +569,10 @@ void TMain::projectPosted(qint64 id, const QString& title) {
 }
 
 void TMain::deleteInsertedProjectNode() {
+    if (projectFormShown()) {
+        ProjectForm->deleteInsertedNode();
+        return;
+    }
     const NodeId node = TaskTree->focusedNode();
     if (node != NoNode && TaskStore->record(node).isProject()) {
         m_discardingNode = true;
@@ -569,6 +582,8 @@ void TMain::deleteInsertedProjectNode() {
 }
 
 void TMain::projectCancelled() {
+    if (projectFormShown())
+        ProjectForm->insertCancelled();
     m_projectLinks->refreshAll();
     updateNavigators();
 }

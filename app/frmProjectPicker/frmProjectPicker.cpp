@@ -14,37 +14,10 @@
 using controls::NodeId;
 using controls::NoNode;
 
-namespace {
-
-// Both reads name their columns: with Users joined in, a bare "ID" would be ambiguous.
-QString projectColumns() {
-    return QStringLiteral(
-        "SELECT Projects.ID, Projects.Title, Projects.Parent, Projects.Status, Projects.StartDate, "
-        "Projects.DueDate, Projects.DateComplete, Projects.AssignedTo, Users.DisplayName "
-        "FROM Projects LEFT JOIN Users ON Projects.AssignedTo = Users.ID");
-}
-
-ProjectNodeData rowFrom(const QSqlQuery& q) {
-    ProjectNodeData r;
-    r.ID = q.value(0).toLongLong();
-    r.Title = q.value(1).toString();
-    const QVariant parent = q.value(2);
-    r.Parent = parent.isNull() ? -1 : qint32(parent.toInt());
-    r.Status = qint16(q.value(3).toInt());
-    r.StartDate = engine::dateNumberFromSql(q.value(4));
-    r.DueDate = engine::dateNumberFromSql(q.value(5));
-    r.DateComplete = engine::dateNumberFromSql(q.value(6));
-    const QVariant owner = q.value(7);
-    r.AssignedTo = owner.isNull() ? -1 : qint32(owner.toInt());
-    r.OwnerName = q.value(8).toString();
-    return r;
-}
-
-} // namespace
 
 QString TProjectPicker::QueryText() {
     // Projects whose status has no description are left out, as everywhere projects are listed.
-    return projectColumns() + QStringLiteral(", StatusDescs WHERE Status = StatusCode ORDER BY ") +
+    return ProjectNodeColumns() + QStringLiteral(", StatusDescs WHERE Status = StatusCode ORDER BY ") +
            dm1->EDBDatabase1.textOrder(QStringLiteral("Projects.Title"));
 }
 
@@ -85,13 +58,6 @@ int TProjectPicker::execute(const QList<qint64>& filter) {
     return exec();
 }
 
-NodeId TProjectPicker::addNode(NodeId parent, const ProjectNodeData& row) {
-    const NodeId node = ProjectStore->addChild(parent);
-    ProjectStore->record(node) = row;
-    m_nodeOf.insert(row.ID, node);
-    return node;
-}
-
 void TProjectPicker::fill(const QList<qint64>& filter) {
     {
         ProjectStore->beginUpdate();
@@ -101,7 +67,7 @@ void TProjectPicker::fill(const QList<qint64>& filter) {
 
         std::vector<ProjectNodeData> rows;
         dm1->EDBDatabase1.select(QueryText(), {},
-                                 [&rows](const QSqlQuery& q) { rows.push_back(rowFrom(q)); });
+                                 [&rows](const QSqlQuery& q) { rows.push_back(ProjectNodeFrom(q)); });
         QHash<qint64, size_t> rowOf;
         rowOf.reserve(qsizetype(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i)
@@ -118,45 +84,15 @@ void TProjectPicker::fill(const QList<qint64>& filter) {
                 return true;
             }
             bool found = false;
-            dm1->EDBDatabase1.select(projectColumns() + QStringLiteral(" WHERE Projects.ID = ?"), {id},
+            dm1->EDBDatabase1.select(ProjectNodeColumns() + QStringLiteral(" WHERE Projects.ID = ?"), {id},
                                      [&](const QSqlQuery& q) {
-                                         *out = rowFrom(q);
+                                         *out = ProjectNodeFrom(q);
                                          found = true;
                                      });
             return found;
         };
 
-        for (const ProjectNodeData& row : rows) {
-            if (m_nodeOf.contains(row.ID))
-                continue; // made earlier as the ancestor of another project
-            NodeId parent = row.Parent == -1 ? NoNode : m_nodeOf.value(row.Parent, NoNode);
-            if (row.Parent != -1 && parent == NoNode) {
-                // The missing ancestors, from the parent upwards: each one made goes to the top level
-                // and takes the chain made so far under it, until an ancestor that has a node takes
-                // the chain. A row that is missing (or a loop in the parents) leaves the chain at the
-                // top level.
-                QList<qint64> chain{row.ID};
-                NodeId chainTop = NoNode;
-                ProjectNodeData ancestor;
-                for (qint64 next = row.Parent; !chain.contains(next) && ancestorRow(next, &ancestor);
-                     next = ancestor.Parent) {
-                    const NodeId made = addNode(NoNode, ancestor);
-                    chain << next;
-                    if (chainTop == NoNode)
-                        parent = made;
-                    else
-                        ProjectStore->moveToParent(chainTop, made);
-                    chainTop = made;
-                    if (ancestor.Parent == -1 || chain.contains(ancestor.Parent))
-                        break;
-                    if (const NodeId above = m_nodeOf.value(ancestor.Parent, NoNode); above != NoNode) {
-                        ProjectStore->moveToParent(chainTop, above);
-                        break;
-                    }
-                }
-            }
-            addNode(parent, row);
-        }
+        BuildProjectTree(*ProjectStore, rows, ancestorRow, m_nodeOf);
 
         // In tree order a node still holds what its nearest set ancestor gave it, so only the nodes
         // that differ from the list are set; parents then show what their children hold.

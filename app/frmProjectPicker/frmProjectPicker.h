@@ -2,6 +2,7 @@
 
 #include "controls/TreeGrid.h"
 
+#include "dm/ProjectTree.h"
 #include "frmPicker/frmPicker.h"
 
 #include <QHash>
@@ -9,20 +10,6 @@
 
 class QPushButton;
 
-// What a node of a project tree carries: the project's row, and its owner's name.
-struct ProjectNodeData {
-    qint64 ID = 0;
-    QString Title;
-    qint32 Parent = -1;
-    qint16 Status = 0;
-    double StartDate = 0;
-    double DueDate = 0;
-    double DateComplete = 0;
-    qint32 AssignedTo = -1;
-    QString OwnerName; // the owner's display name; empty without an owner
-};
-
-using ProjectTreeStore = controls::TreeGridStore<ProjectNodeData>;
 
 // The drop-down of the "Projects" filter: the project tree with a tri-state check box per node.
 // Checking a project checks everything below it; a parent whose children differ shows mixed.
@@ -48,8 +35,6 @@ class TProjectPicker : public TPicker {
     controls::NodeId FindInProjectTree(qint64 id) const { return m_nodeOf.value(id, controls::NoNode); }
 
   private:
-    controls::NodeId addNode(controls::NodeId parent, const ProjectNodeData& row);
-
     ProjectTreeStore* ProjectStore = nullptr;
     controls::TreeGrid* ProjectTree = nullptr;
     // Every node by project id: a fill looks up the parent of each of thousands of projects.

@@ -1,4 +1,5 @@
 #include "controls/Accessibility.h"
+#include "controls/CheckComboBox.h"
 
 #include "controls/TreeComboBox.h"
 
@@ -14,8 +15,12 @@ class ComboBoxAccessible : public QAccessibleWidget {
     explicit ComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value)
+        if (t == QAccessible::Value) {
+            // A list of check boxes shows what is ticked, not one chosen item.
+            if (auto* checks = qobject_cast<const CheckComboBox*>(combo()))
+                return checks->checkedText();
             return combo()->currentText();
+        }
         const QString text = QAccessibleWidget::text(t);
         // Without a name or a label, the chosen text is all there is to go by.
         if (t == QAccessible::Name && text.isEmpty())
