@@ -1,5 +1,7 @@
 #include "dm/SettingsList.h"
 
+#include "os/TextEncoding.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,12 +118,14 @@ void SettingsList::setText(const QString& text) {
 }
 
 QByteArray SettingsList::toBytes() const {
-    return text().toLocal8Bit();
+    return text().toUtf8();
 }
 
-// Qt's 8-bit decoding drops a leading UTF-8 byte-order mark, which an editor may have added by hand.
+// UTF-8, or Windows-1252 for a file or view written on Windows in its ANSI code page. A leading
+// byte-order mark, which an editor may have added by hand, would otherwise become part of the first key.
 void SettingsList::setBytes(const QByteArray& bytes) {
-    setText(QString::fromLocal8Bit(bytes));
+    static const QByteArray bom("\xEF\xBB\xBF");
+    setText(os::decodeUtf8OrCp1252(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes));
 }
 
 int SettingsList::indexOf(const QString& key) const {
@@ -172,9 +176,19 @@ void SettingsList::setFlag(const QString& key, bool on) {
     setValue(key, on ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
+void SettingsList::noteUnreadable(const QString& key) const {
+    if (!m_unreadable.contains(key, Qt::CaseInsensitive))
+        m_unreadable.append(key);
+}
+
 int SettingsList::integer(const QString& key, int def) const {
     int v = 0;
-    return parseInt(value(key), &v) ? v : def;
+    const QString text = value(key);
+    if (parseInt(text, &v))
+        return v;
+    if (!text.trimmed().isEmpty())
+        noteUnreadable(key);
+    return def;
 }
 
 void SettingsList::setInteger(const QString& key, int v) {
@@ -195,6 +209,8 @@ bool SettingsList::switchValue(const QString& key, bool def) const {
         return true;
     if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
+    if (!text.isEmpty())
+        noteUnreadable(key);
     return def;
 }
 

@@ -16,7 +16,8 @@ class SettingsList {
 
     QString text() const; // CR LF after every line, the last one included
     void setText(const QString& text);
-    QByteArray toBytes() const; // text() in the system's 8-bit code page, no byte-order mark
+    QByteArray toBytes() const; // text() in UTF-8, no byte-order mark
+    // UTF-8, or Windows-1252 when the bytes are not valid UTF-8 (a file written on Windows).
     void setBytes(const QByteArray& bytes);
 
     QStringList lines() const { return m_lines; }
@@ -32,7 +33,8 @@ class SettingsList {
     // "Y" / "N"; only exactly "Y" is true.
     bool flag(const QString& key) const;
     void setFlag(const QString& key, bool on);
-    // Decimal, surrounding blanks allowed; anything else, or out of int range, gives def.
+    // Decimal, surrounding blanks allowed; anything else, or out of int range, gives def (and a
+    // value that is there but not a number counts as unreadable).
     int integer(const QString& key, int def) const;
     void setInteger(const QString& key, int v);
     // Written "-1" / "0"; read: any number (non-zero is on), or True/False in any case; otherwise def.
@@ -43,6 +45,12 @@ class SettingsList {
     QStringList commaList(const QString& key) const;
     void setCommaList(const QString& key, const QStringList& items);
 
+    // The keys whose value was there but could not be read as its form, since the last clear, in
+    // the order they were met; their readers gave the default.
+    QStringList unreadableKeys() const { return m_unreadable; }
+    void noteUnreadable(const QString& key) const;
+    void clearUnreadableKeys() const { m_unreadable.clear(); }
+
     static QStringList parseCommaText(const QString& text);
     static QString formatCommaText(const QStringList& items);
 
@@ -50,4 +58,5 @@ class SettingsList {
     int indexOf(const QString& key) const;
 
     QStringList m_lines;
+    mutable QStringList m_unreadable;
 };

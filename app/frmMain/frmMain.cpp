@@ -12,6 +12,7 @@
 #include "frmLegend/frmLegend.h"
 #include "frmMain/TaskIcon.h"
 #include "frmProjects/frmProjects.h"
+#include "frmSaveView/frmSaveView.h"
 #include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
@@ -46,11 +47,6 @@ using controls::NoNode;
 namespace {
 const int kRefreshInterval = 600000;
 
-QString menuCaption(const QString& title) {
-    // A view's title is its lookup key: never let the menu turn a character into an accelerator.
-    QString caption = title;
-    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QString statusText(int status) {
     switch (status) {
@@ -67,26 +63,7 @@ QString statusText(int status) {
     }
 }
 
-// Only whole numbers survive into a filter list; what else a hand-edited file holds is reported.
-QList<qint64> idList(const QStringList& items, QStringList* rejected) {
-    QList<qint64> out;
-    for (const QString& item : items) {
-        bool ok = false;
-        const qint64 v = item.toLongLong(&ok);
-        if (ok)
-            out << v;
-        else
-            *rejected << item;
-    }
-    return out;
-}
 
-QStringList textList(const QList<qint64>& ids) {
-    QStringList out;
-    for (qint64 id : ids)
-        out << QString::number(id);
-    return out;
-}
 
 } // namespace
 
@@ -137,6 +114,9 @@ void TMain::buildMenus() {
     Sort1 = View1->addAction(QStringLiteral("&Sort"), this, &TMain::Sort1Click);
     Sort1->setObjectName(QStringLiteral("Sort1"));
     View1->addSeparator();
+    SaveCurrentViewAs1 = View1->addAction(QStringLiteral("Sa&ve Current View As..."), this,
+                                          &TMain::SaveCurrentViewAs1Click);
+    SaveCurrentViewAs1->setObjectName(QStringLiteral("SaveCurrentViewAs1"));
     SavedViews1 = View1->addMenu(QStringLiteral("Saved &Views"));
     SavedViews1->setObjectName(QStringLiteral("SavedViews1"));
 
@@ -289,24 +269,19 @@ bool TMain::FormCreate() {
         delete splash;
         return false;
     }
+    SaveViewDialog = new TSaveViewDialog(this);
     loadSavedViews();
     // The filters start as the pickers would set them: this user, open and paused tasks, all projects,
     // unless the settings say otherwise.
-    {
-        QStringList rejected;
-        UserFilter = settingsList.contains(QStringLiteral("CheckedUserIDs"))
-                         ? idList(settingsList.commaList(QStringLiteral("CheckedUserIDs")), &rejected)
-                         : QList<qint64>{CurrentUserID};
-        StatusFilter = settingsList.contains(QStringLiteral("StatusSelection"))
-                           ? idList(settingsList.commaList(QStringLiteral("StatusSelection")), &rejected)
-                           : QList<qint64>{1, 3};
-        ProjectFilter = idList(settingsList.commaList(QStringLiteral("ProjectSelection")), &rejected);
-    }
+    UserFilter = readFilter(settingsList, QStringLiteral("CheckedUserIDs"), {CurrentUserID}, false);
+    StatusFilter = readFilter(settingsList, QStringLiteral("StatusSelection"), {1, 3}, true);
+    ProjectFilter = readFilter(settingsList, QStringLiteral("ProjectSelection"), {}, false);
 
     bindDetailControls();
     ProjectForm = new TProjectForm(this);
     // The projects may have changed their titles, places and statuses.
     connect(ProjectForm, &QDialog::finished, this, [this] { LoadTaskList(); });
+    restoreProjectFormLayout(settingsList);
     const bool projectAdmin = Projects2->menuAction()->isVisible();
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
                                                       ProjectDue, ProjectComplete})
@@ -353,20 +328,6 @@ bool TMain::identifyUser() {
     return false;
 }
 
-void TMain::loadSavedViews() {
-    SavedViews1->clear();
-    engine::TableDataset& views = dm1->EViews;
-    views.close();
-    views.setFilter(QStringLiteral("UserID = ") + QString::number(CurrentUserID));
-    // In the table's key order (user, title), not in the order the views happened to be saved.
-    views.open();
-    for (views.first(); !views.eof(); views.next()) {
-        const QString title = views.fieldByName(QStringLiteral("Title")).asString();
-        QAction* item = SavedViews1->addAction(menuCaption(title));
-        item->setData(title);
-        connect(item, &QAction::triggered, this, [this, title] { SavedViewClick(title); });
-    }
-}
 
 void TMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -382,6 +343,7 @@ void TMain::FormShow() {
         m_inFormShow = true;
         const auto done = qScopeGuard([this] { m_inFormShow = false; });
         RestoreView(settingsList);
+        reportUnreadable(settingsList, QStringLiteral("the settings file \"%1\"").arg(settingsFileName));
     } else {
         SortFieldList = {QStringLiteral("Priority=N"), QStringLiteral("Title=N")};
         UsernameList->clear();
@@ -410,86 +372,7 @@ bool TMain::FormClose() {
     return true;
 }
 
-void TMain::SaveView(SettingsList& list) const {
-    list.setFlag(QStringLiteral("MainMax"), isMaximized());
-    const QRect frame = frameGeometry();
-    list.setInteger(QStringLiteral("MainLeft"), frame.left());
-    list.setInteger(QStringLiteral("MainTop"), frame.top());
-    list.setInteger(QStringLiteral("MainHeight"), frame.height());
-    list.setInteger(QStringLiteral("MainWidth"), frame.width());
-    list.setInteger(QStringLiteral("RightWidth"), NoTask->width());
-    saveNavPanelWidths(list);
-    list.setInteger(QStringLiteral("Tab"), TabControl1->currentIndex());
-    for (int i = 0; i < TaskStore->columnCount(); ++i) {
-        list.setInteger(QStringLiteral("Col%1Width").arg(i), TaskTree->header()->sectionSize(i));
-        list.setInteger(QStringLiteral("Col%1Pos").arg(i), TaskTree->header()->visualIndex(i));
-    }
-    list.setCommaList(QStringLiteral("CheckedUserIDs"), textList(UserFilter));
-    list.setCommaList(QStringLiteral("StatusSelection"), textList(StatusFilter));
-    list.setCommaList(QStringLiteral("ProjectSelection"), textList(ProjectFilter));
-    list.setCommaList(QStringLiteral("SortFields"), SortFieldList);
-    list.setSwitch(QStringLiteral("AutoRefresh"), Timer1->isActive());
-}
 
-void TMain::RestoreView(const SettingsList& list) {
-    if (list.flag(QStringLiteral("MainMax"))) {
-        showMaximized();
-    } else {
-        if (isMaximized())
-            showNormal();
-        const QRect frame = frameGeometry();
-        const int dw = frame.width() - width();
-        const int dh = frame.height() - height();
-        const int left = list.integer(QStringLiteral("MainLeft"), frame.left());
-        const int top = list.integer(QStringLiteral("MainTop"), frame.top());
-        const int h = list.integer(QStringLiteral("MainHeight"), frame.height());
-        const int w = list.integer(QStringLiteral("MainWidth"), frame.width());
-        move(left, top);
-        // A hand-edited size can be anything; the window stays usable.
-        resize(std::max(w - dw, minimumSizeHint().width()), std::max(h - dh, minimumSizeHint().height()));
-    }
-    restoreNavPanelWidths(list);
-    const int right = list.integer(QStringLiteral("RightWidth"), NoTask->width());
-    if (right > 0) {
-        const int total = MainSplitter->width();
-        MainSplitter->setSizes({std::max(total - right, 100), right});
-    }
-    const int tab = list.integer(QStringLiteral("Tab"), 0);
-    {
-        const QSignalBlocker block(TabControl1);
-        TabControl1->setCurrentIndex(tab == 1 ? 1 : 0);
-    }
-    QHeaderView* header = TaskTree->header();
-    for (int i = 0; i < TaskStore->columnCount(); ++i) {
-        const int width = list.integer(QStringLiteral("Col%1Width").arg(i), header->sectionSize(i));
-        if (width >= 0 && width < 5000)
-            header->resizeSection(i, width);
-        const int pos = list.integer(QStringLiteral("Col%1Pos").arg(i), header->visualIndex(i));
-        if (pos >= 0 && pos < TaskStore->columnCount())
-            header->moveSection(header->visualIndex(i), pos);
-    }
-    QStringList rejected;
-    StatusFilter = idList(list.commaList(QStringLiteral("StatusSelection")), &rejected);
-    StatusFilter.removeIf([&](qint64 code) {
-        if (code >= 0 && code <= 3)
-            return false;
-        rejected << QString::number(code);
-        return true;
-    });
-    ProjectFilter = idList(list.commaList(QStringLiteral("ProjectSelection")), &rejected);
-    SortFieldList = list.commaList(QStringLiteral("SortFields"));
-    UserFilter = idList(list.commaList(QStringLiteral("CheckedUserIDs")), &rejected);
-    rebuildFilterCaptions();
-    if (!rejected.isEmpty())
-        Dialogs::message(
-            QStringLiteral("These filter entries of the settings are not valid and were left out: ") +
-                rejected.join(QStringLiteral(", ")),
-            MsgKind::Warning, this);
-    TabControl1Change();
-    const bool on = list.switchValue(QStringLiteral("AutoRefresh"), true);
-    AutoRefresh1->setChecked(on);
-    applyAutoRefresh(on);
-}
 
 void TMain::rebuildFilterCaptions() {
     // One name and a ";" per entry; an id whose row is gone adds nothing.
@@ -807,18 +690,6 @@ void TMain::CreateLocalDatabase1Click() {
     dm1->CreateLocalDatabase();
 }
 
-void TMain::SavedViewClick(const QString& title) {
-    dm1->RunQuery(QStringLiteral("SELECT Settings FROM Views WHERE UserID = ? AND Title = ?"),
-                  {CurrentUserID, title});
-    if (dm1->EQuery.isEmpty()) {
-        dm1->EQuery.close();
-        return;
-    }
-    SettingsList view;
-    view.setBytes(dm1->EQuery.fieldByName(QStringLiteral("Settings")).asBytes());
-    dm1->EQuery.close();
-    RestoreView(view);
-}
 
 void TMain::showMessage(const QString& text, MessageKind kind) {
     ShowDataModuleMessage(text, kind, this);

@@ -2,6 +2,7 @@
 
 #include "controls/TreeGrid.h"
 #include "dm/SettingsList.h"
+#include "dm/ReportLayout.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
 #include "frmMain/DetailWidgets.h"
@@ -36,6 +37,7 @@ class TStatusPicker;
 class TProjectPicker;
 class TSortForm;
 class TProjectForm;
+class TSaveViewDialog;
 class TLegend;
 class LegendTrigger;
 class RowsModel;
@@ -73,6 +75,7 @@ class TMain : public QMainWindow, public DmHost {
     void AboutVorrel1Click();
     void CreateLocalDatabase1Click();
     void SavedViewClick(const QString& title);
+    void SaveCurrentViewAs1Click();
     void TabControl1Change();
     void View1Click();
     void Sort1Click();
@@ -220,6 +223,10 @@ class TMain : public QMainWindow, public DmHost {
     QMenu* Edit1 = nullptr;
     QMenu* View1 = nullptr;
     QMenu* SavedViews1 = nullptr;
+    QAction* SaveCurrentViewAs1 = nullptr;
+    TSaveViewDialog* SaveViewDialog = nullptr;
+    // The print options, kept in the settings record.
+    ReportOptions PrintOptions;
     QMenu* Projects2 = nullptr;
     QAction* Projects1 = nullptr;
     TProjectForm* ProjectForm = nullptr;
@@ -306,6 +313,16 @@ class TMain : public QMainWindow, public DmHost {
     bool FormClose();
     bool identifyUser();
     void loadSavedViews();
+    void addSavedViewEntry(const QString& title);
+    // A filter list of the record; absent, or holding an entry that is not a number (or not a
+    // status code), it gives absent, and the key is noted as unreadable.
+    static QList<qint64> readFilter(const SettingsList& list, const QString& key, const QList<qint64>& absent,
+                                    bool statusCodes);
+    // One message naming the source and every key of list that could not be read.
+    void reportUnreadable(const SettingsList& list, const QString& source);
+    QList<std::pair<QString, QTableView*>> gridColumns() const;
+    void saveProjectFormLayout(SettingsList& list) const;
+    void restoreProjectFormLayout(const SettingsList& list);
     void applyAutoRefresh(bool on);
     void applyViewSettings();
     void rebuildFilterCaptions();
