@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <dlfcn.h>
 
@@ -130,8 +130,8 @@ void TdlgTranslate::buildControls() {
     EstComplDate = new controls::DateEdit(this);
     AssignedTo = new QComboBox(this);
     Project = new controls::TreeComboBox(this);
-    OriginalTxt = new QTextEdit(this);
-    OriginalTxt->setAcceptRichText(false);
+    // Plain text laid out as it scrolls into view: a long mail opens at once.
+    OriginalTxt = new QPlainTextEdit(this);
     OriginalTxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The lists size to a few characters, not to their longest entry, so that the window keeps
     // its size with long project titles and names.

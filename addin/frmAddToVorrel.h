@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 namespace controls {
 class DateEdit;
 class ReverseSpinBox;
@@ -81,7 +81,7 @@ class TdlgTranslate : public TParentedForm {
     controls::DateEdit* EstComplDate;
     QComboBox* AssignedTo;
     controls::TreeComboBox* Project;
-    QTextEdit* OriginalTxt;
+    QPlainTextEdit* OriginalTxt;
     QPushButton* Ok;
     QPushButton* CloseBtn;
 

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace automation;
@@ -178,7 +178,7 @@ void TestAddTask::textSources() {
     QString shownSubject, shownText;
     DialogDriver driver([&](QWidget* d) {
         shownSubject = child<QLineEdit>(d, "Subject")->text();
-        shownText = child<QTextEdit>(d, "OriginalTxt")->toPlainText();
+        shownText = child<QPlainTextEdit>(d, "OriginalTxt")->toPlainText();
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QVERIFY(button->click());
@@ -413,7 +413,7 @@ void TestAddTask::storesAnEmptyDialog() {
     ScriptedOutlook outlook;
     QCOMPARE(outlook.connect(), S_OK);
     QVERIFY(withDialog(outlook, QString(), QStringLiteral("Note"), [&](QWidget* d) {
-        QTextEdit* text = child<QTextEdit>(d, "OriginalTxt");
+        QPlainTextEdit* text = child<QPlainTextEdit>(d, "OriginalTxt");
         text->setFocus(Qt::TabFocusReason);
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_Delete);
