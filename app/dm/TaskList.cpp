@@ -204,7 +204,8 @@ QString CessorStat(const QVariant& due, const QVariant& ps, const QVariant& ss, 
             return QLatin1Char('N');
         }
     };
-    const QDate dueDate = due.isNull() ? QDate() : due.toDate();
+    // The zero date (30 December 1899, as the mail add-in stores it) is no date, never an overdue one.
+    const QDate dueDate = engine::dateFromNumber(engine::dateNumberFromSql(due));
     const int code = status.toInt();
     QString stat;
     // Due today already counts, as for the tree's icon.

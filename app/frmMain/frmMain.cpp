@@ -13,6 +13,7 @@
 #include "frmMain/TaskIcon.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
+#include "frmScratchPad/frmScratchPad.h"
 #include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
@@ -86,6 +87,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 TMain::~TMain() {
     // A window of its own rather than a child, so that its controls keep their own names.
     delete ProjectForm;
+    delete ScratchPad;
     if (dm1 && dm1->host() == this)
         dm1->setHost(nullptr);
 }
@@ -124,6 +126,8 @@ void TMain::buildMenus() {
     Projects2->setObjectName(QStringLiteral("Projects2"));
     Projects1 = Projects2->addAction(QStringLiteral("&Projects"), this, &TMain::Projects1Click);
     Projects1->setObjectName(QStringLiteral("Projects1"));
+    ProjectScratchpad1 = Projects2->addAction(QStringLiteral("Project &Scratchpad"), this, &TMain::ProjectScratchpad1Click);
+    ProjectScratchpad1->setObjectName(QStringLiteral("ProjectScratchpad1"));
 
     Administration1 = bar->addMenu(QStringLiteral("&Administration"));
     Administration1->setObjectName(QStringLiteral("Administration1"));
@@ -282,6 +286,7 @@ bool TMain::FormCreate() {
     // The projects may have changed their titles, places and statuses.
     connect(ProjectForm, &QDialog::finished, this, [this] { LoadTaskList(); });
     restoreProjectFormLayout(settingsList);
+    ScratchPad = new TScratchPad;
     const bool projectAdmin = Projects2->menuAction()->isVisible();
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
                                                       ProjectDue, ProjectComplete})

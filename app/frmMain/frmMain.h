@@ -38,6 +38,7 @@ class TProjectPicker;
 class TSortForm;
 class TProjectForm;
 class TSaveViewDialog;
+class TScratchPad;
 class TLegend;
 class LegendTrigger;
 class RowsModel;
@@ -128,6 +129,8 @@ class TMain : public QMainWindow, public DmHost {
     void cancelOrReport(engine::Dataset& ds);
     // "&Projects": the projects window, for project administrators.
     void Projects1Click();
+    void ProjectScratchpad1Click();
+    void CopyProjecttoProjectScratchPad1Click();
     // A task history row became current.
     void ZActivityAfterScroll(int row);
     // The project lists of the detail panel follow the projects table.
@@ -230,6 +233,8 @@ class TMain : public QMainWindow, public DmHost {
     QMenu* Projects2 = nullptr;
     QAction* Projects1 = nullptr;
     TProjectForm* ProjectForm = nullptr;
+    QAction* ProjectScratchpad1 = nullptr;
+    TScratchPad* ScratchPad = nullptr;
     QMenu* Administration1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Exit1 = nullptr;

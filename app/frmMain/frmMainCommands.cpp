@@ -5,6 +5,7 @@
 
 #include "controls/Dialogs.h"
 #include "frmProjects/frmProjects.h"
+#include "frmScratchPad/frmScratchPad.h"
 #include "controls/FieldLink.h"
 #include "controls/TreeComboBox.h"
 #include "engine/EngineError.h"
@@ -89,6 +90,7 @@ void TMain::buildCommands() {
     CopyProjecttoProjectScratchPad1 = command(TaskMenu, QStringLiteral("Copy Project to Project ScratchPad"),
                                               "CopyProjecttoProjectScratchPad1");
     CopyProjecttoProjectScratchPad1->setEnabled(false);
+    connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this, &TMain::CopyProjecttoProjectScratchPad1Click);
     connect(TaskMenu, &QMenu::aboutToShow, this, &TMain::TaskMenuPopup);
     connect(AddTask1, &QAction::triggered, this, &TMain::InsertTask1Click);
     connect(DeleteTask2, &QAction::triggered, this, &TMain::DeleteTask1Click);
@@ -356,8 +358,25 @@ void TMain::TaskMenuPopup() {
     for (QAction* a :
          {AssignPredecessorTask1, CreateNewPredecessorTask1, AssignSuccessorTask1, CreateNewSuccessorTask1})
         a->setEnabled(task);
-    // There is no project scratchpad to copy into yet.
-    CopyProjecttoProjectScratchPad1->setEnabled(false);
+    // The scratchpad creates projects, so only project administrators copy one into it.
+    CopyProjecttoProjectScratchPad1->setEnabled(admin && group && node != TaskStore->firstNode() &&
+                                                TaskStore->record(node).isProject());
+}
+
+void TMain::CopyProjecttoProjectScratchPad1Click() {
+    const NodeId node = TaskTree->focusedNode();
+    if (node == NoNode || !TaskStore->record(node).isProject())
+        return;
+    // The scratchpad checks the user's right to maintain projects itself, as it runs.
+    ScratchPad->CopyProjectToScratchpad(TaskStore->record(node).Project);
+}
+
+void TMain::ProjectScratchpad1Click() {
+    if (!projectAdmin()) {
+        showMessage(QStringLiteral("Only project administrators may maintain projects."), MessageKind::Warning);
+        return;
+    }
+    ScratchPad->OpenEmpty();
 }
 
 bool TMain::TaskTreeDragAllowed(NodeId node) const {

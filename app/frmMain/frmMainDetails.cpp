@@ -46,11 +46,9 @@ using namespace panel;
 namespace {
 const int kCommentSize = 80;
 
+// The zero date reads as no date, as everywhere.
 QString dateText(const QVariant& v) {
-    if (v.isNull())
-        return QString();
-    const QDate d = v.toDate().isValid() ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
-    return QLocale::system().toString(d, QLocale::ShortFormat);
+    return ShortDateText(engine::dateNumberFromSql(v));
 }
 
 // The dependency lists: the linked task's state code (drawn as its status icon), title, assigned

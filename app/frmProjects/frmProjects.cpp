@@ -11,6 +11,7 @@
 #include "engine/EngineError.h"
 #include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
+#include "frmScratchPad/frmScratchPad.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -53,7 +54,10 @@ TProjectForm::TProjectForm(TMain* main) : QDialog(nullptr), m_main(main) {
     m_layout = currentLayout();
 }
 
-TProjectForm::~TProjectForm() = default;
+TProjectForm::~TProjectForm() {
+    // Hiding the window on its way out must not rebuild a tree whose parts are going.
+    StatusSelection->disconnect(this);
+}
 
 void TProjectForm::buildLayout() {
     auto* outer = new QVBoxLayout(this);
@@ -151,7 +155,13 @@ void TProjectForm::buildLayout() {
     PopupMenu1->addSeparator();
     CopyProjecttoProjectScratchPad1 = PopupMenu1->addAction(QStringLiteral("Copy Project to Project ScratchPad"));
     CopyProjecttoProjectScratchPad1->setObjectName(QStringLiteral("CopyProjecttoProjectScratchPad1"));
-    CopyProjecttoProjectScratchPad1->setEnabled(false); // the scratchpad is not there yet
+    connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this, [this] {
+        engine::TableDataset& projects = dm1->EProjects;
+        if (!m_main->postOrReport(projects) || !projects.hasRecord())
+            return;
+        // The scratchpad checks the user's right to maintain projects itself, as it runs.
+        m_main->ScratchPad->CopyProjectToScratchpad(projects.fieldByName(QStringLiteral("ID")).asInteger());
+    });
     addAction(InsertChild1);
     ProjectTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ProjectTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -316,28 +326,40 @@ void TProjectForm::showEvent(QShowEvent* event) {
         FormShow();
 }
 
+QString TProjectForm::QueryText(const QList<int>& checkedItems) {
+    QString sql = ProjectNodeColumns() + QStringLiteral(", StatusDescs WHERE Projects.Status = StatusDescs.StatusCode");
+    if (!checkedItems.isEmpty()) {
+        QStringList codes;
+        for (int item : checkedItems)
+            codes << QString::number(item + 1);
+        sql += QStringLiteral(" AND Projects.Status IN (") + codes.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return sql + QStringLiteral(" ORDER BY ") + dm1->EDBDatabase1.textOrder(QStringLiteral("Projects.Title"));
+}
+
 void TProjectForm::FormShow() {
     loadChoices();
     const QList<int> checked = StatusSelection->checkedItems();
     m_builtWith = checked;
     engine::Database& db = dm1->EDBDatabase1;
-    QString sql = ProjectNodeColumns() + QStringLiteral(", StatusDescs WHERE Projects.Status = StatusDescs.StatusCode");
-    if (!checked.isEmpty()) {
-        QStringList codes;
-        for (int item : checked)
-            codes << QString::number(item + 1);
-        sql += QStringLiteral(" AND Projects.Status IN (") + codes.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    sql += QStringLiteral(" ORDER BY ") + db.textOrder(QStringLiteral("Projects.Title"));
-
     std::vector<ProjectNodeData> rows;
     try {
-        db.select(sql, {}, [&](const QSqlQuery& q) { rows.push_back(ProjectNodeFrom(q)); });
+        db.select(QueryText(checked), {}, [&](const QSqlQuery& q) { rows.push_back(ProjectNodeFrom(q)); });
     } catch (const engine::EngineError& e) {
         message(e.message());
     }
-    // An ancestor whose status is not chosen is read on its own, whatever its status.
+    // An ancestor is mostly a later row of the list (titles decide the order), read already; one
+    // whose status is not chosen is read on its own. Reading each one again costs a statement per
+    // project that sorts before its parent, the bulk of a large build.
+    QHash<qint64, size_t> rowOf;
+    rowOf.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rowOf.insert(rows[i].ID, i);
     auto ancestorRow = [&](qint64 id, ProjectNodeData* out) {
+        if (const auto it = rowOf.constFind(id); it != rowOf.cend()) {
+            *out = rows[*it];
+            return true;
+        }
         bool found = false;
         try {
             db.select(ProjectNodeColumns() + QStringLiteral(" WHERE Projects.ID = ?"), {id},
@@ -362,8 +384,8 @@ void TProjectForm::FormShow() {
     ProjectStore->endUpdate();
     const NodeId first = ProjectStore->firstNode();
     focusNode(first);
-    if (first == NoNode)
-        recordChanged();
+    // The record may be the one focused before, which moves nothing; the lookups are new anyway.
+    recordChanged();
 }
 
 NodeId TProjectForm::FindInProjectTree(qint64 id) const {

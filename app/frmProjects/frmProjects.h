@@ -25,7 +25,6 @@ class DateEdit;
 class FieldLinks;
 } // namespace controls
 
-
 enum ProjectColumn { PColTitle, PColStatus, PColOwner, PColStartDate, PColDueDate, PColDateComplete };
 
 // The projects window: the projects of the chosen statuses as a tree, the focused project's
@@ -39,6 +38,9 @@ class TProjectForm : public QDialog {
 
     // Builds the tree from the table with the current status choice; every show runs it.
     void FormShow();
+    // The statement listing the projects of the checked items of StatusSelection (item 0 is
+    // status 1); with none checked, every project.
+    static QString QueryText(const QList<int>& checkedItems);
     controls::NodeId FindInProjectTree(qint64 id) const;
 
     void ProjectTreeFocusChanged(controls::NodeId node, int column);
@@ -47,7 +49,8 @@ class TProjectForm : public QDialog {
     QVariant ProjectTreeGetText(controls::NodeId node, int column, int role) const;
     bool ProjectTreeIncrementalSearch(controls::NodeId node, const QString& typed) const;
     bool ProjectTreeDragAllowed(controls::NodeId node) const;
-    bool ProjectTreeDragOver(controls::NodeId node, controls::NodeId target, controls::DropPosition where) const;
+    bool ProjectTreeDragOver(controls::NodeId node, controls::NodeId target,
+                             controls::DropPosition where) const;
     void ProjectTreeDragDrop(controls::NodeId node, controls::NodeId target, controls::DropPosition where);
 
     void AddProject1Click();

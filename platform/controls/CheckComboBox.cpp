@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QStylePainter>
 
+#include <utility>
+
 namespace controls {
 
 CheckComboBox::CheckComboBox(QWidget* parent) : QComboBox(parent) {
@@ -81,10 +83,18 @@ void CheckComboBox::activate(int row) {
         setAllChecked(row == m_count);
 }
 
+void CheckComboBox::showPopup() {
+    m_pressedInList = false;
+    QComboBox::showPopup();
+}
+
 void CheckComboBox::hidePopup() {
+    // QComboBox also calls this whenever the box itself is hidden, with the list closed.
+    const bool open = view()->isVisible();
     QComboBox::hidePopup();
     setCurrentIndex(-1);
-    emit closed();
+    if (open)
+        emit closed();
 }
 
 void CheckComboBox::paintEvent(QPaintEvent*) {
@@ -98,11 +108,18 @@ void CheckComboBox::paintEvent(QPaintEvent*) {
 }
 
 bool CheckComboBox::eventFilter(QObject* watched, QEvent* event) {
-    // Clicking an item ticks it and leaves the list open for the next one.
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        activate(view()->indexAt(mouse->position().toPoint()).row());
-        return true;
+    // Clicking an item ticks it and leaves the list open for the next one. The release of the click
+    // that opened the list lands on it too, over whichever item is under the mouse: only a release
+    // after a press in the list ticks.
+    if (watched == view()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_pressedInList = true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (std::exchange(m_pressedInList, false))
+                activate(view()->indexAt(mouse->position().toPoint()).row());
+            return true;
+        }
     }
     if (watched == view() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -23,6 +23,7 @@ class CheckComboBox : public QComboBox {
     QList<int> checkedItems() const;
     QString checkedText() const; // "A;B"
 
+    void showPopup() override;
     void hidePopup() override;
 
   signals:
@@ -38,6 +39,7 @@ class CheckComboBox : public QComboBox {
 
     QStandardItemModel m_model;
     int m_count = 0;
+    bool m_pressedInList = false;
 };
 
 } // namespace controls

@@ -282,11 +282,12 @@ class TestCommands : public QObject {
                                        << "AddTask1 DeleteTask2" + cessors;
         QTest::newRow("Project, project, administrator") << 1 << true << "Gamma"
                                                          << "InsertTask1 AddProject2 DeleteProject2"
-                                                         << "AddTask1 AddProject1 DeleteProject1 ExpandAll1";
+                                                         << "AddTask1 AddProject1 DeleteProject1 ExpandAll1 "
+                                                            "CopyProjecttoProjectScratchPad1";
         QTest::newRow("Project, sub-project, administrator")
             << 1 << true << "Delta"
             << "InsertTask1 AddProject2 DeleteProject2"
-            << "AddTask1 AddProject1 DeleteProject1 ExpandAll1";
+            << "AddTask1 AddProject1 DeleteProject1 ExpandAll1 CopyProjecttoProjectScratchPad1";
         QTest::newRow("Project, project") << 1 << false << "Gamma"
                                           << "InsertTask1"
                                           << "AddTask1 ExpandAll1";
