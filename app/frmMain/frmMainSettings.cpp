@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSplitter>
@@ -63,22 +64,74 @@ void applyFrame(QWidget& w, const QRect& frame) {
              std::max(frame.height() - dh, w.minimumSizeHint().height()));
 }
 
+// Outer bounds for a window that has not been shown: its frame is not known before, so they are
+// applied once now (saved again unchanged if it never shows) and once more as it first shows.
+class FrameOnFirstShow : public QObject {
+  public:
+    FrameOnFirstShow(QWidget& window, const QRect& frame) : QObject(&window), m_frame(frame) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto& window = static_cast<QWidget&>(*watched);
+            window.removeEventFilter(this);
+            if (!window.isMaximized() && !window.isMinimized())
+                applyFrame(window, m_frame);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QRect m_frame;
+};
+
+// A hidden column (the "Project" column in the Project View) reads as 0 wide; what counts is the
+// width it gets back when it is shown again. Nothing outside the header learns of the round trip.
+int shownSectionSize(const QHeaderView& header, int i) {
+    if (!header.isSectionHidden(i))
+        return header.sectionSize(i);
+    auto& h = const_cast<QHeaderView&>(header);
+    const QSignalBlocker block(&h);
+    h.showSection(i);
+    const int size = h.sectionSize(i);
+    h.hideSection(i);
+    return size;
+}
+
 void saveTreeColumns(SettingsList& list, const QString& prefix, const QHeaderView& header) {
     for (int i = 0; i < header.count(); ++i) {
-        list.setInteger(prefix + QStringLiteral("Col%1Width").arg(i), header.sectionSize(i));
+        list.setInteger(prefix + QStringLiteral("Col%1Width").arg(i), shownSectionSize(header, i));
         list.setInteger(prefix + QStringLiteral("Col%1Pos").arg(i), header.visualIndex(i));
     }
 }
 
 void restoreTreeColumns(const SettingsList& list, const QString& prefix, QHeaderView& header) {
-    for (int i = 0; i < header.count(); ++i) {
-        const int width = list.integer(prefix + QStringLiteral("Col%1Width").arg(i), header.sectionSize(i));
-        if (width >= 0 && width < 5000)
+    const int n = header.count();
+    QList<int> positions;
+    for (int i = 0; i < n; ++i) {
+        const int width =
+            list.integer(prefix + QStringLiteral("Col%1Width").arg(i), shownSectionSize(header, i));
+        if (width > 0 && width < 5000)
             header.resizeSection(i, width);
-        const int pos = list.integer(prefix + QStringLiteral("Col%1Pos").arg(i), header.visualIndex(i));
-        if (pos >= 0 && pos < header.count())
-            header.moveSection(header.visualIndex(i), pos);
+        positions << list.integer(prefix + QStringLiteral("Col%1Pos").arg(i), header.visualIndex(i));
     }
+    QList<int> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    bool complete = true;
+    for (int p = 0; p < n; ++p)
+        complete = complete && sorted.at(p) == p;
+    if (complete) {
+        // Moving the columns one by one in design order can push one already placed out of its
+        // place again; filling the places from the left cannot.
+        for (int p = 0; p < n; ++p)
+            header.moveSection(header.visualIndex(int(positions.indexOf(p))), p);
+        return;
+    }
+    // A hand-edited order: each column goes to its place in turn.
+    for (int i = 0; i < n; ++i)
+        if (positions.at(i) >= 0 && positions.at(i) < n)
+            header.moveSection(header.visualIndex(i), positions.at(i));
 }
 
 } // namespace
@@ -105,13 +158,16 @@ void TMain::reportUnreadable(const SettingsList& list, const QString& source) {
     list.clearUnreadableKeys();
     if (keys.isEmpty())
         return;
-    Dialogs::message(QStringLiteral("Some settings in %1 cannot be read; their defaults are used instead: %2.")
-                         .arg(source, keys.join(QStringLiteral(", "))),
-                     MsgKind::Warning, this);
+    Dialogs::message(
+        QStringLiteral("Some settings in %1 cannot be read; their defaults are used instead: %2.")
+            .arg(source, keys.join(QStringLiteral(", "))),
+        MsgKind::Warning, this);
 }
 
 QList<std::pair<QString, QTableView*>> TMain::gridColumns() const {
-    return {{QStringLiteral("Pred"), PredGrid}, {QStringLiteral("Succ"), SuccGrid}, {QStringLiteral("History"), HistoryGrid}};
+    return {{QStringLiteral("Pred"), PredGrid},
+            {QStringLiteral("Succ"), SuccGrid},
+            {QStringLiteral("History"), HistoryGrid}};
 }
 
 void TMain::saveProjectFormLayout(SettingsList& list) const {
@@ -124,8 +180,12 @@ void TMain::restoreProjectFormLayout(const SettingsList& list) {
     TProjectForm& form = *ProjectForm;
     if (list.flag(QStringLiteral("ProjectMax")))
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
-    else
-        applyFrame(form, frameFrom(list, QStringLiteral("Project"), form.frameGeometry()));
+    else {
+        const QRect frame = frameFrom(list, QStringLiteral("Project"), form.frameGeometry());
+        applyFrame(form, frame);
+        if (!form.isVisible())
+            new FrameOnFirstShow(form, frame);
+    }
     const int right = list.integer(QStringLiteral("ProjectRightWidth"), form.ProjectTabs->width());
     if (right > 0) {
         const int total = std::max(form.Splitter->width(), form.width());
@@ -156,13 +216,11 @@ void TMain::SaveView(SettingsList& list) const {
     list.setInteger(QStringLiteral("RightWidth"), NoTask->width());
     saveNavPanelWidths(list);
     list.setInteger(QStringLiteral("Tab"), TabControl1->currentIndex());
-    for (int i = 0; i < TaskStore->columnCount(); ++i) {
-        list.setInteger(QStringLiteral("Col%1Width").arg(i), TaskTree->header()->sectionSize(i));
-        list.setInteger(QStringLiteral("Col%1Pos").arg(i), TaskTree->header()->visualIndex(i));
-    }
+    saveTreeColumns(list, QString(), *TaskTree->header());
     for (const auto& [prefix, grid] : gridColumns())
         for (int i = 0; i < grid->model()->columnCount(); ++i)
-            list.setInteger(prefix + QStringLiteral("Col%1Width").arg(i), grid->horizontalHeader()->sectionSize(i));
+            list.setInteger(prefix + QStringLiteral("Col%1Width").arg(i),
+                            grid->horizontalHeader()->sectionSize(i));
     list.setCommaList(QStringLiteral("CheckedUserIDs"), textList(UserFilter));
     list.setCommaList(QStringLiteral("StatusSelection"), textList(StatusFilter));
     list.setCommaList(QStringLiteral("ProjectSelection"), textList(ProjectFilter));
@@ -205,19 +263,12 @@ void TMain::RestoreView(const SettingsList& list) {
         const QSignalBlocker block(TabControl1);
         TabControl1->setCurrentIndex(tab == 1 ? 1 : 0);
     }
-    QHeaderView* header = TaskTree->header();
-    for (int i = 0; i < TaskStore->columnCount(); ++i) {
-        const int width = list.integer(QStringLiteral("Col%1Width").arg(i), header->sectionSize(i));
-        if (width >= 0 && width < 5000)
-            header->resizeSection(i, width);
-        const int pos = list.integer(QStringLiteral("Col%1Pos").arg(i), header->visualIndex(i));
-        if (pos >= 0 && pos < TaskStore->columnCount())
-            header->moveSection(header->visualIndex(i), pos);
-    }
+    restoreTreeColumns(list, QString(), *TaskTree->header());
     for (const auto& [prefix, grid] : gridColumns()) {
         QHeaderView* columns = grid->horizontalHeader();
         for (int i = 0; i < grid->model()->columnCount(); ++i) {
-            const int width = list.integer(prefix + QStringLiteral("Col%1Width").arg(i), columns->sectionSize(i));
+            const int width =
+                list.integer(prefix + QStringLiteral("Col%1Width").arg(i), columns->sectionSize(i));
             if (width > 0 && width < 5000)
                 columns->resizeSection(i, width);
         }

@@ -1,6 +1,7 @@
 #include "frmSaveView/frmSaveView.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,9 @@ TSaveViewDialog::TSaveViewDialog(QWidget* parent) : QDialog(parent) {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // Titles that differ only in case are different views: neither the completion nor the match
+    // on Enter may turn the typed title into a listed one of another case.
+    ComboBox1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     ComboBox1->setAccessibleName(QStringLiteral("View title"));
     ComboBox1->setMinimumWidth(260);
     label->setBuddy(ComboBox1);

@@ -6,13 +6,48 @@
 #include <QScrollBar>
 
 namespace controls {
+namespace {
+
+const char* const kLeftEditor = "vorrelLeftEditor";
+
+// The tree looks the same with the keyboard focus or without it, yet its item view repaints every
+// row when the focus comes or goes. True for the tree's focus event when the focus passes between
+// it and an editor, which needs no such repaint; the editors' own focus events tell where the
+// focus comes from.
+bool focusPassesByTheTree(CellEditors& editors, const QWidget* tree, QObject* watched, bool in) {
+    QWidget* now = QApplication::focusWidget();
+    if (watched != tree) {
+        // Leaving an editor (or a part of one) for the tree, or for nothing while a move is
+        // under way.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        editors.setProperty(kLeftEditor,
+                            !in && widget && editors.columnOf(widget) >= 0 && (!now || now == tree));
+        return false;
+    }
+    if (!in)
+        return editors.columnOf(now) >= 0;
+    const bool fromEditor = editors.property(kLeftEditor).toBool();
+    editors.setProperty(kLeftEditor, false);
+    return fromEditor;
+}
+
+} // namespace
 
 CellEditors::CellEditors(TreeGrid* tree) : QObject(tree), m_tree(tree) {
     tree->installEventFilter(this);
+    // Keys an editor leaves alone would go on to the tree, which would move the focused cell.
+    tree->viewport()->installEventFilter(this);
     connect(tree, &TreeGrid::nodeCollapsed, this, [this](NodeId) { hideAll(); });
     QHeaderView* header = tree->header();
-    connect(header, &QHeaderView::sectionResized, this, &CellEditors::place);
-    connect(header, &QHeaderView::sectionMoved, this, &CellEditors::place);
+    // A click on the header gives the keyboard focus to the tree; the editor, placed anew, takes
+    // it back, as it does when it is opened.
+    auto reopen = [this] {
+        place();
+        if (QWidget* editor = visibleEditor(); editor && m_tree->hasFocus())
+            editor->setFocus(Qt::OtherFocusReason);
+    };
+    connect(header, &QHeaderView::sectionResized, this, reopen);
+    connect(header, &QHeaderView::sectionMoved, this, reopen);
     connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, &CellEditors::place);
     connect(tree->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CellEditors::place);
     // A rebuilt tree has no cell to stand on any more.
@@ -119,9 +154,12 @@ int CellEditors::neighbourColumn(int column, bool backward) const {
 
 bool CellEditors::moveTo(NodeId node, int column) {
     QWidget* editor = visibleEditor();
-    // The editor's leave event runs before the focus moves, as when the user clicks elsewhere.
-    if (editor)
-        m_tree->setFocus(Qt::OtherFocusReason);
+    // The editor's leave event runs before the focus moves, as when the user clicks elsewhere. The
+    // focus is taken away rather than lent to the tree, which repaints all its rows when it gets
+    // the focus and again when it loses it.
+    QWidget* focus = QApplication::focusWidget();
+    if (editor && focus && (focus == editor || editor->isAncestorOf(focus)))
+        focus->clearFocus();
     const bool moved = m_tree->moveFocusTo(node, column);
     if (!moved && editor && editor->isVisible())
         editor->setFocus(Qt::OtherFocusReason); // the move was refused: the user stays in the cell
@@ -151,7 +189,9 @@ bool CellEditors::tab(bool backward) {
 bool CellEditors::moveRow(bool down) {
     const NodeId node = m_tree->focusedNode();
     const TreeGridModel* model = m_tree->gridModel();
-    const NodeId to = node == NoNode ? NoNode : down ? model->nextVisibleNode(node) : model->previousVisibleNode(node);
+    const NodeId to = node == NoNode ? NoNode
+                      : down         ? model->nextVisibleNode(node)
+                                     : model->previousVisibleNode(node);
     if (to == NoNode)
         return false;
     moveTo(to, m_tree->focusedColumn());
@@ -161,6 +201,15 @@ bool CellEditors::moveRow(bool down) {
 }
 
 bool CellEditors::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree->viewport()) {
+        // The viewport never has the focus: a key reaching it comes from an editor.
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        return focusPassesByTheTree(*this, m_tree, watched, event->type() == QEvent::FocusIn);
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -173,8 +222,8 @@ bool CellEditors::eventFilter(QObject* watched, QEvent* event) {
 
     // Tab walks the cells; past the very first or last cell it leaves the tree as usual, so
     // that the keyboard can always get out.
-    const bool backTab = key->key() == Qt::Key_Backtab ||
-                         (key->key() == Qt::Key_Tab && (mods & Qt::ShiftModifier));
+    const bool backTab =
+        key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (mods & Qt::ShiftModifier));
     if ((key->key() == Qt::Key_Tab || backTab) && !(mods & (Qt::ControlModifier | Qt::AltModifier)))
         return tab(backTab);
     if (inTree || mods != Qt::NoModifier)

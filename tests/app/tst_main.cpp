@@ -97,13 +97,17 @@ class TestMain : public QObject {
         QMenu* view = top.at(2)->menu();
         QVERIFY(view);
         QCOMPARE(captions(view->actions()),
-                 (QStringList{"&Refresh", "&Auto Refresh", "&Sort", "Saved &Views"}));
+                 (QStringList{"&Refresh", "&Auto Refresh", "&Sort", "Sa&ve Current View As...", "Saved &Views"}));
         const QAction* refresh = view->actions().at(0);
         QCOMPARE(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
         const QAction* autoRefresh = view->actions().at(1);
         QVERIFY(autoRefresh->isCheckable());
         QVERIFY(autoRefresh->isChecked());
         QCOMPARE(view->actions().last()->menu(), m.SavedViews1);
+
+        QMenu* projects = top.at(3)->menu();
+        QVERIFY(projects);
+        QCOMPARE(captions(projects->actions()), (QStringList{"&Projects", "Project &Scratchpad"}));
 
         QMenu* help = top.at(5)->menu();
         QVERIFY(help);

@@ -4,6 +4,10 @@
 //   vorrel_peer edit  <dataFolder> <taskId> <title>   retitles the task with a journal row, prints "done"
 //   vorrel_peer start <programFolder> <login>   starts the data module as the program does, prints
 //                                               "started" and what it would show, one line each
+//   vorrel_peer settings <file> <lines>   saves settings of that many lines over the file again and
+//                                         again, generation 1, 2, ..., printing "saved <generation>"
+//                                         after each, until killed (or its reader is gone)
+#include "dm/SettingsList.h"
 #include "dm/dm.h"
 #include "engine/Database.h"
 #include "engine/TableDataset.h"
@@ -31,6 +35,28 @@ int main(int argc, char** argv) {
         for (const QString& text : host.shown)
             std::printf("%s\n", qPrintable(text));
         return started ? 0 : 1;
+    }
+    if (args.at(1) == QLatin1String("settings")) {
+        const int lines = args.at(3).toInt();
+        for (int generation = 1;; ++generation) {
+            // Every line names its generation, so a reader can tell a whole file from a torn one.
+            QString text = QStringLiteral("Generation=%1\r\n").arg(generation);
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("Line%1=%2 caf\u00E9 %3\r\n")
+                            .arg(i)
+                            .arg(generation)
+                            .arg(QString(48, u'x'));
+            SettingsList list;
+            list.setText(text);
+            QString error;
+            if (!list.saveToFile(args.at(2), &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+            // Once the test is gone the pipe is closed, and this write ends the loop.
+            if (std::printf("saved %d\n", generation) < 0 || std::fflush(stdout) != 0)
+                return 0;
+        }
     }
     try {
         engine::Database db(QStringLiteral("peer"));

@@ -1,0 +1,986 @@
+// The settings record through the windows: the settings file read at start and written at close,
+// damaged values, a save killed half-way, and saved views stored, replaced and chosen from the menu.
+// The windows are driven by clicks and keys.
+#include "controls/Dialogs.h"
+#include "controls/TreeGrid.h"
+#include "dm/SettingsList.h"
+#include "frmMain/frmMain.h"
+#include "frmProjects/frmProjects.h"
+#include "frmSaveView/frmSaveView.h"
+#include "os/Os.h"
+#include "support/GuiFixture.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+using controls::Button;
+using controls::Dialogs;
+
+namespace {
+const QString kLogin = QStringLiteral("alice");
+
+QString settingsFile() {
+    return os::settingsFilePath();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+SettingsList savedSettings() {
+    SettingsList list;
+    list.setBytes(readBytes(settingsFile()));
+    return list;
+}
+
+QString unreadableMessage(const QString& source, const QString& keys) {
+    return QStringLiteral("Some settings in %1 cannot be read; their defaults are used instead: %2.")
+        .arg(source, keys);
+}
+
+QString fileSource() {
+    return QStringLiteral("the settings file \"%1\"").arg(settingsFile());
+}
+
+QStringList texts(const QList<qint64>& ids) {
+    QStringList out;
+    for (qint64 id : ids)
+        out << QString::number(id);
+    return out;
+}
+
+// User 1 (alice, a project administrator), projects Alpha (1) and Beta (2).
+void createDatabase(const TestFolder& f) {
+    createDatabaseWith(f, {UserRow{kLogin, 1, 0, 1}});
+    for (auto [id, title] : {std::pair{1, "Alpha"}, {2, "Beta"}})
+        execOn(f, QStringLiteral("INSERT INTO Projects (ID, Title, Parent, Status) VALUES (?, ?, -1, 1)"),
+               {id, QString::fromLatin1(title)});
+    execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status, Priority, Project, AssignedTo, Working) "
+                             "VALUES ('Task', 1, 5, 1, 1, 0)"));
+}
+
+// A started program, its main window shown and active. With settings, the settings file is written
+// first; without, there is none.
+struct Window {
+    std::unique_ptr<VorrelRun> run;
+    TMain* m = nullptr;
+
+    explicit Window(std::optional<QByteArray> settings = std::nullopt) {
+        if (settings) {
+            if (!writeBytes(settingsFile(), *settings))
+                return;
+        } else {
+            QFile::remove(settingsFile());
+        }
+        run = startVorrel();
+        if (!run->main)
+            return;
+        run->main->show();
+        if (QTest::qWaitForWindowActive(run->main.get()))
+            m = run->main.get();
+    }
+    // Closes the main window as the user does; the settings file is written.
+    void close() {
+        m->close();
+        run.reset();
+        m = nullptr;
+    }
+};
+
+// Runs steps as soon as a window of the given kind is up and visible; for modal windows whose exec()
+// does not return until they are closed.
+template <class W> class WhenShown {
+  public:
+    WhenShown(std::function<QWidget*()> current, std::function<void(W&)> steps)
+        : m_current(std::move(current)), m_steps(std::move(steps)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* w = qobject_cast<W*>(m_current());
+            if (!w || !w->isVisible())
+                return;
+            m_timer.stop();
+            ran = true;
+            m_steps(*w);
+        });
+        m_timer.start();
+    }
+    bool ran = false;
+
+  private:
+    QTimer m_timer;
+    std::function<QWidget*()> m_current;
+    std::function<void(W&)> m_steps;
+};
+
+// Clicks the "&View" menu on the menu bar, then each item of path in turn (a submenu's item opens it).
+void clickViewMenu(TMain& m, const QList<QAction*>& path) {
+    QMenuBar* bar = m.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m.View1->menuAction()).center());
+    QMenu* menu = m.View1;
+    for (QAction* item : path) {
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(item->isEnabled() && item->isVisible(), qPrintable(item->text()));
+        QTest::mouseMove(menu, menu->actionGeometry(item).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        menu = item->menu();
+    }
+}
+
+// "Sa&ve Current View As...": in the dialog, the text is replaced by typed and the key pressed.
+void saveViewAs(TMain& m, const QString& typed, Qt::Key key = Qt::Key_Enter) {
+    WhenShown<TSaveViewDialog> dialog([] { return QApplication::activeModalWidget(); },
+                                      [&](TSaveViewDialog& d) {
+                                          auto* combo = d.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+                                          QVERIFY(combo && combo->lineEdit());
+                                          QCOMPARE(d.windowTitle(), QStringLiteral("Save View"));
+                                          // The keys go where the focus is: the drop-down's text.
+                                          QLineEdit* box = combo->lineEdit();
+                                          QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                                          QTest::keyClick(box, Qt::Key_Delete);
+                                          QTest::keyClicks(box, typed);
+                                          QTest::keyClick(box, key);
+                                          if (d.isVisible()) {
+                                              d.reject();
+                                              QFAIL("the key did not close the dialog");
+                                          }
+                                      });
+    clickViewMenu(m, {m.SaveCurrentViewAs1});
+    QVERIFY(dialog.ran);
+}
+
+void chooseSavedView(TMain& m, const QString& title) {
+    QAction* entry = nullptr;
+    for (QAction* a : m.SavedViews1->actions())
+        if (a->data().toString() == title)
+            entry = a;
+    QVERIFY2(entry, qPrintable(title));
+    clickViewMenu(m, {m.SavedViews1->menuAction(), entry});
+}
+
+QStringList savedViewEntries(const TMain& m) {
+    QStringList out;
+    for (const QAction* a : m.SavedViews1->actions())
+        out << a->text();
+    return out;
+}
+
+QStringList dropDownTitles(const TMain& m) {
+    QStringList out;
+    for (int i = 0; i < m.SaveViewDialog->ComboBox1->count(); ++i)
+        out << m.SaveViewDialog->ComboBox1->itemText(i);
+    return out;
+}
+
+// Every column's width and display position, "w@p", by design index.
+QStringList columnsOf(const QHeaderView& header) {
+    QStringList out;
+    for (int i = 0; i < header.count(); ++i)
+        out << QStringLiteral("%1@%2").arg(header.sectionSize(i)).arg(header.visualIndex(i));
+    return out;
+}
+
+// The projects window as the record holds it.
+QString projectLayout(const TMain& m) {
+    const TProjectForm& form = *m.ProjectForm;
+    const QRect r = form.frameGeometry();
+    return QStringLiteral("%1,%2 %3x%4 right %5 max %6 cols %7")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(form.ProjectTabs->width())
+        .arg(form.isMaximized())
+        .arg(columnsOf(*form.ProjectTree->header()).join(QLatin1Char(' ')));
+}
+
+QString printOptions(const TMain& m) {
+    const ReportOptions& o = m.PrintOptions;
+    return QStringLiteral("%1|%2|%3%4%5%6")
+        .arg(o.Subtitle)
+        .arg(o.PrintWhat)
+        .arg(o.PrintDescription)
+        .arg(o.PrintHistory)
+        .arg(o.PrintPredecessors)
+        .arg(o.PrintSuccessors);
+}
+
+const QStringList kObservations{"left",     "tab",      "tree",  "grids",       "users",
+                                "statuses", "projects", "print", "autorefresh", "projectwindow"};
+
+// What the main window shows of one key, for comparing a damaged value with the key's absence.
+QString observe(const TMain& m, const QString& what) {
+    if (what == QLatin1String("left"))
+        return QString::number(m.frameGeometry().left());
+    if (what == QLatin1String("tab"))
+        return QString::number(m.TabControl1->currentIndex());
+    if (what == QLatin1String("tree"))
+        return columnsOf(*m.TaskTree->header()).join(QLatin1Char(' '));
+    if (what == QLatin1String("grids"))
+        return columnsOf(*m.PredGrid->horizontalHeader()).join(QLatin1Char(' ')) + QLatin1Char('/') +
+               columnsOf(*m.HistoryGrid->horizontalHeader()).join(QLatin1Char(' '));
+    if (what == QLatin1String("users"))
+        return texts(m.UserFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.UsernameList->text();
+    if (what == QLatin1String("statuses"))
+        return texts(m.StatusFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.StatusList->text();
+    if (what == QLatin1String("projects"))
+        return texts(m.ProjectFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.ProjectList->text();
+    if (what == QLatin1String("autorefresh"))
+        return QStringLiteral("%1 %2 %3")
+            .arg(m.Timer1->isActive())
+            .arg(m.AutoRefresh1->isChecked())
+            .arg(m.StatusPanel1->text());
+    if (what == QLatin1String("print"))
+        return printOptions(m);
+    if (what == QLatin1String("projectwindow"))
+        return projectLayout(m);
+    return {};
+}
+
+// While it lives, file permissions hold for this thread even when the tests run as root.
+class FilePermissionsEnforced {
+  public:
+    FilePermissionsEnforced() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FilePermissionsEnforced() {
+        if (m_active)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+  private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+// One whole file of the killed-save test: every line names its generation.
+QByteArray settingsVersion(int generation, int lines) {
+    QString text = QStringLiteral("Generation=%1\r\n").arg(generation);
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("Line%1=%2 caf\u00E9 %3\r\n").arg(i).arg(generation).arg(QString(48, u'x'));
+    return text.toUtf8();
+}
+
+// Whether the process has a file open in folder (the temporary file of a save under way).
+bool hasFileOpenIn(qint64 pid, const QString& folder) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(folder + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    // observe() of each observation after a start with an empty settings file.
+    QMap<QString, QString> m_absent;
+
+  private slots:
+    // Lines of other versions and their Windows-1252 bytes come through a run; a key written in
+    // another letter case is read, and written back in its place, never twice.
+    void fileRoundTrip() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QByteArray stored = "; written by another version\r\n"
+                                  "[Window]\r\n"
+                                  "OldGreeting=Gr\xFC\xDF"
+                                  "e \x80\r\n"
+                                  "mainleft=30\r\n"
+                                  "MAINTOP=40\r\n"
+                                  "\r\n"
+                                  "no equals sign\r\n"
+                                  "printsubtitle=Caf\xE9 \x93"
+                                  "draft\x94\r\n"
+                                  "autoREFRESH=0\r\n"
+                                  "sortfields=Title=Y\r\n"
+                                  "Zeta=a=b\r\n";
+        Window w(stored);
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QCOMPARE(f.takeShown(), QStringList());
+        QCOMPARE(m.frameGeometry().topLeft(), QPoint(30, 40));
+        QCOMPARE(m.PrintOptions.Subtitle, QStringLiteral("Caf\u00E9 \u201Cdraft\u201D"));
+        QVERIFY(!m.Timer1->isActive());
+        QCOMPARE(m.SortFieldList, QStringList{"Title=Y"});
+        w.close();
+
+        const QByteArray written = readBytes(settingsFile());
+        QVERIFY(written.endsWith("\r\n"));
+        QCOMPARE(written.count('\n'), written.count("\r\n"));
+        SettingsList list;
+        list.setBytes(written);
+        const QStringList lines = list.lines();
+        const QStringList kept{"; written by another version",
+                               "[Window]",
+                               QStringLiteral("OldGreeting=Gr\u00FC\u00DFe \u20AC"),
+                               "MainLeft=30",
+                               "MainTop=40",
+                               "",
+                               "no equals sign",
+                               QStringLiteral("PrintSubtitle=Caf\u00E9 \u201Cdraft\u201D"),
+                               "AutoRefresh=0",
+                               "SortFields=Title=Y",
+                               "Zeta=a=b"};
+        QCOMPARE(lines.mid(0, kept.size()), kept);
+        // The keys the file lacked follow, each once.
+        QStringList keys;
+        for (const QString& line : lines)
+            if (line.contains(u'='))
+                keys << line.section(u'=', 0, 0).toLower();
+        QCOMPARE(keys.removeDuplicates(), 0);
+        QVERIFY(keys.contains(QStringLiteral("projectcol5pos")));
+        QVERIFY(lines.size() > kept.size());
+        // Read again, the text is the same as after the first run.
+        SettingsList again;
+        again.setBytes(list.toBytes());
+        QCOMPARE(again.lines(), lines);
+    }
+
+    // Comma lists as the windows read them, and as they write them back at close.
+    void commaLists_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("quoted item with a blank")
+            << QByteArray("SortFields=Priority=N,\"Due Date=Y\"") << "sort"
+            << QStringList{"Priority=N", "Due Date=Y"} << QByteArray("SortFields=Priority=N,\"Due Date=Y\"");
+        QTest::newRow("unquoted blank splits the item")
+            << QByteArray("SortFields=Priority=N,Due Date=Y") << "sort"
+            << QStringList{"Priority=N", "Due", "Date=Y"} << QByteArray("SortFields=Priority=N,Due,Date=Y");
+        QTest::newRow("blanks around status codes")
+            << QByteArray("StatusSelection= 3 , 1") << "statuses" << QStringList{"3", "1"}
+            << QByteArray("StatusSelection=3,1");
+        QTest::newRow("quoted project id") << QByteArray("ProjectSelection=\"2\",1") << "projects"
+                                           << QStringList{"2", "1"} << QByteArray("ProjectSelection=2,1");
+        QTest::newRow("empty user list")
+            << QByteArray("CheckedUserIDs=") << "users" << QStringList{} << QByteArray();
+    }
+    void commaLists() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, list);
+        QFETCH(QStringList, items);
+        QFETCH(QByteArray, written);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(line + "\r\n");
+        QVERIFY(w.m);
+        const TMain& m = *w.m;
+        const QStringList actual = list == QLatin1String("sort")       ? m.SortFieldList
+                                   : list == QLatin1String("statuses") ? texts(m.StatusFilter)
+                                   : list == QLatin1String("projects") ? texts(m.ProjectFilter)
+                                                                       : texts(m.UserFilter);
+        QCOMPARE(actual, items);
+        w.close();
+        const QByteArray key = line.left(line.indexOf('='));
+        const QList<QByteArray> lines = readBytes(settingsFile()).split('\n');
+        QByteArrayList found;
+        for (const QByteArray& l : lines)
+            if (l.startsWith(key + '='))
+                found << l.chopped(1);
+        QCOMPARE(found, written.isEmpty() ? QByteArrayList{} : QByteArrayList{written});
+    }
+
+    // Only exactly "Y" maximizes, under any spelling of the key; a maximized window ignores the
+    // bounds, and is written as such at close.
+    void mainMax_data() {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("Y") << QByteArray("MainMax=Y") << true;
+        QTest::newRow("key in lower case") << QByteArray("mainmax=Y") << true;
+        QTest::newRow("y") << QByteArray("MainMax=y") << false;
+        QTest::newRow("N") << QByteArray("MainMax=N") << false;
+    }
+    void mainMax() {
+        QFETCH(QByteArray, flag);
+        QFETCH(bool, maximized);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(flag + "\r\nMainLeft=20\r\nMainTop=30\r\nMainWidth=720\r\nMainHeight=520\r\n");
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QTRY_COMPARE(m.isMaximized(), maximized);
+        if (maximized)
+            QVERIFY(m.frameGeometry() != QRect(20, 30, 720, 520));
+        else
+            QCOMPARE(m.frameGeometry(), QRect(20, 30, 720, 520));
+        w.close();
+        const SettingsList saved = savedSettings();
+        QCOMPARE(saved.value(QStringLiteral("MainMax")),
+                 maximized ? QStringLiteral("Y") : QStringLiteral("N"));
+        QCOMPARE(saved.lines().first().section(u'=', 0, 0), QStringLiteral("MainMax"));
+    }
+
+    // An empty file is a record of empty lists, not a first start.
+    void emptyFileAgainstNoFile_data() {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QStringList>("users");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QStringList>("sort");
+        QTest::addColumn<QString>("statusBox");
+        QTest::newRow("no file") << false << QStringList{"1"} << QStringList{"1", "3"}
+                                 << QStringList{"Priority=N", "Title=N"} << "Incomplete;On Hold;";
+        QTest::newRow("empty file") << true << QStringList{} << QStringList{} << QStringList{} << "";
+    }
+    void emptyFileAgainstNoFile() {
+        QFETCH(bool, fileExists);
+        QFETCH(QStringList, users);
+        QFETCH(QStringList, statuses);
+        QFETCH(QStringList, sort);
+        QFETCH(QString, statusBox);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(fileExists ? std::optional<QByteArray>(QByteArray()) : std::nullopt);
+        QVERIFY(w.m);
+        const TMain& m = *w.m;
+        QCOMPARE(f.takeShown(), QStringList());
+        QCOMPARE(texts(m.UserFilter), users);
+        QCOMPARE(texts(m.StatusFilter), statuses);
+        QCOMPARE(m.ProjectFilter, QList<qint64>{});
+        QCOMPARE(m.SortFieldList, sort);
+        // The "Users" box starts empty either way; the status box follows the list.
+        QCOMPARE(m.UsernameList->text(), QString());
+        QCOMPARE(m.StatusList->text(), statusBox);
+        QCOMPARE(m.TabControl1->currentIndex(), 0);
+        QVERIFY(m.Timer1->isActive());
+    }
+
+    // A user filter emptied in the picker is written as no line, and read back as empty rather
+    // than as the current user.
+    void clearedUserFilterSurvivesRestart() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        {
+            Window w;
+            QVERIFY(w.m);
+            TMain& m = *w.m;
+            QCOMPARE(m.UserFilter, QList<qint64>{1});
+            WhenShown<QDialog> picker([] { return QApplication::activeModalWidget(); },
+                                      [&](QDialog& d) {
+                                          QTRY_COMPARE(QApplication::activeWindow(), &d);
+                                          auto* list = d.findChild<QAbstractItemView*>();
+                                          QVERIFY(list);
+                                          const QModelIndexList rows = list->model()->match(
+                                              list->model()->index(0, 0), Qt::DisplayRole, kLogin, 1,
+                                              Qt::MatchExactly);
+                                          QCOMPARE(rows.size(), 1);
+                                          QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                            list->visualRect(rows.first()).center());
+                                          QTest::keyClick(list, Qt::Key_Space);
+                                          QTest::keyClick(list, Qt::Key_Enter);
+                                      });
+            QTest::mouseClick(m.Image2, Qt::LeftButton);
+            QVERIFY(picker.ran);
+            QCOMPARE(m.UserFilter, QList<qint64>{});
+            w.close();
+        }
+        const SettingsList saved = savedSettings();
+        QVERIFY(!saved.contains(QStringLiteral("CheckedUserIDs")));
+        QCOMPARE(saved.value(QStringLiteral("StatusSelection")), QStringLiteral("1,3"));
+
+        Window w(readBytes(settingsFile()));
+        QVERIFY(w.m);
+        QCOMPARE(w.m->UserFilter, QList<qint64>{});
+        QCOMPARE(w.m->UsernameList->text(), QString());
+        QCOMPARE(texts(w.m->StatusFilter), (QStringList{"1", "3"}));
+        QCOMPARE(f.takeShown(), QStringList());
+    }
+
+    // A save killed between writing and renaming leaves a whole file: the one it replaced, never
+    // a part of the new one.
+    void saveKilledMidway() {
+        TestFolder f(kLogin);
+        const QString path = settingsFile();
+        const QString folder = QFileInfo(path).absolutePath();
+        const int lines = 50000;
+        SettingsList first;
+        first.setBytes(settingsVersion(0, lines));
+        QVERIFY(first.saveToFile(path));
+
+        for (int round = 0; round < 3; ++round) {
+            QProcess peer;
+            peer.start(peerProgram(), {QStringLiteral("settings"), path, QString::number(lines)});
+            QVERIFY2(peer.waitForStarted(), qPrintable(peer.errorString()));
+            const auto stop = qScopeGuard([&] {
+                peer.kill();
+                peer.waitForFinished();
+            });
+            // Until the peer has replaced the file at least once, and a round more each time.
+            int saved = 0;
+            while (saved <= round) {
+                QVERIFY2(peer.waitForReadyRead(60000), peer.readAllStandardError().constData());
+                while (peer.canReadLine()) {
+                    const QByteArray line = peer.readLine().trimmed();
+                    QVERIFY2(line.startsWith("saved "), line.constData());
+                    saved = line.mid(6).toInt();
+                }
+            }
+            // The next save has its temporary file open: the kill comes while it is written.
+            while (!hasFileOpenIn(peer.processId(), folder))
+                QVERIFY2(!peer.waitForFinished(0), peer.readAllStandardError().constData());
+            peer.kill(); // SIGKILL
+            QVERIFY(peer.waitForFinished());
+            QCOMPARE(peer.exitStatus(), QProcess::CrashExit);
+            while (peer.canReadLine())
+                saved = peer.readLine().trimmed().mid(6).toInt();
+
+            const QByteArray bytes = readBytes(path);
+            const QByteArray head = bytes.left(bytes.indexOf('\r'));
+            QVERIFY2(head.startsWith("Generation="), head.constData());
+            const int generation = head.mid(11).toInt();
+            // The last save reported, or the one under way if it was renamed before the kill landed.
+            QVERIFY2(generation == saved || generation == saved + 1,
+                     qPrintable(QStringLiteral("generation %1 after save %2").arg(generation).arg(saved)));
+            QVERIFY2(bytes == settingsVersion(generation, lines),
+                     qPrintable(QStringLiteral("generation %1 is not whole (%2 bytes)")
+                                    .arg(generation)
+                                    .arg(bytes.size())));
+        }
+    }
+
+    // Each damaged value gives what the key's absence gives, and one message names every such key.
+    void damagedValues_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("observed");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("MainLeft") << QByteArray("MainLeft=left") << QStringList{"left"} << "MainLeft";
+        QTest::newRow("Tab") << QByteArray("Tab=one") << QStringList{"tab"} << "Tab";
+        QTest::newRow("Col2Width") << QByteArray("Col2Width=wide") << QStringList{"tree"} << "Col2Width";
+        QTest::newRow("Col7Pos") << QByteArray("Col7Pos=last") << QStringList{"tree"} << "Col7Pos";
+        QTest::newRow("PredCol1Width")
+            << QByteArray("PredCol1Width=1e3") << QStringList{"grids"} << "PredCol1Width";
+        QTest::newRow("HistoryCol0Width")
+            << QByteArray("HistoryCol0Width=-") << QStringList{"grids"} << "HistoryCol0Width";
+        QTest::newRow("StatusSelection, code 5")
+            << QByteArray("StatusSelection=1,5") << QStringList{"statuses"} << "StatusSelection";
+        QTest::newRow("CheckedUserIDs")
+            << QByteArray("CheckedUserIDs=1;2") << QStringList{"users"} << "CheckedUserIDs";
+        QTest::newRow("ProjectSelection")
+            << QByteArray("ProjectSelection=1,x") << QStringList{"projects"} << "ProjectSelection";
+        QTest::newRow("AutoRefresh") << QByteArray("AutoRefresh=sometimes") << QStringList{"autorefresh"}
+                                     << "AutoRefresh";
+        QTest::newRow("PrintWhat out of range")
+            << QByteArray("PrintWhat=3") << QStringList{"print"} << "PrintWhat";
+        QTest::newRow("PrintHistory")
+            << QByteArray("PrintHistory=ja") << QStringList{"print"} << "PrintHistory";
+        QTest::newRow("ProjectLeft") << QByteArray("ProjectLeft=?") << QStringList{"projectwindow"}
+                                     << "ProjectLeft";
+        QTest::newRow("ProjectCol1Width")
+            << QByteArray("ProjectCol1Width=big") << QStringList{"projectwindow"} << "ProjectCol1Width";
+        QTest::newRow("three at once") << QByteArray("PrintWhat=x\r\nMainTop=\r\nmainleft=0x10\r\nTab=1.0")
+                                       << QStringList{"left", "tab", "print"} << "MainLeft, Tab, PrintWhat";
+    }
+    void damagedValues() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, observed);
+        QFETCH(QString, keys);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        if (m_absent.isEmpty()) {
+            // What every key's absence gives, from one run with an empty file.
+            Window w(QByteArray{});
+            QVERIFY(w.m);
+            for (const QString& what : kObservations)
+                m_absent.insert(what, observe(*w.m, what));
+            QCOMPARE(f.takeShown(), QStringList());
+        }
+        Window w(lines + "\r\n");
+        QVERIFY(w.m);
+        for (const QString& what : observed) {
+            QVERIFY2(m_absent.contains(what), qPrintable(what));
+            QCOMPARE(observe(*w.m, what), m_absent.value(what));
+        }
+        QCOMPARE(f.takeShown(), QStringList{unreadableMessage(fileSource(), keys)});
+    }
+
+    // A folder the program may not write to: the settings are read, the close shows why they could
+    // not be saved, and the file stays as it was.
+    void readOnlyConfigFolder() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QByteArray stored = "AutoRefresh=0\r\nOther=1\r\n";
+        QVERIFY(writeBytes(settingsFile(), stored));
+        const QString folder = f.configFolder();
+        const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, writable); });
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        FilePermissionsEnforced enforced;
+        if (writeBytes(folder + QStringLiteral("/probe"), "x"))
+            QSKIP("file permissions do not hold for this account");
+
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QVERIFY(!m.Timer1->isActive());
+        clickViewMenu(m, {m.AutoRefresh1});
+        QVERIFY(m.Timer1->isActive());
+        m.close();
+        QVERIFY(!m.isVisible());
+        const QStringList shown = f.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(settingsFile()), qPrintable(shown.first()));
+        QCOMPARE(readBytes(settingsFile()), stored);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Vorrel.ini"});
+    }
+
+    // The grids' columns, the projects window (read when it is created, written at close) and the
+    // print options come back as they were written.
+    void layoutRoundTrip_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("projectWindow");
+        QTest::addColumn<QString>("print");
+        // Display orders that putting the columns in place one by one, in design order, gets wrong.
+        QTest::newRow("normal projects window")
+            << QByteArray(
+                   "ProjectMax=N\r\nProjectLeft=15\r\nProjectTop=25\r\nProjectWidth=700\r\n"
+                   "ProjectHeight=450\r\nProjectRightWidth=230\r\n"
+                   "ProjectCol0Width=150\r\nProjectCol0Pos=0\r\nProjectCol1Width=61\r\nProjectCol1Pos=1\r\n"
+                   "ProjectCol2Width=62\r\nProjectCol2Pos=4\r\nProjectCol3Width=63\r\nProjectCol3Pos=5\r\n"
+                   "ProjectCol4Width=64\r\nProjectCol4Pos=3\r\nProjectCol5Width=65\r\nProjectCol5Pos=2\r\n"
+                   "PrintSubtitle=For the board\r\nPrintWhat=2\r\nPrintDescription=-1\r\n"
+                   "PrintHistory=0\r\nPrintPredecessors=-1\r\nPrintSuccessors=0\r\n")
+            << "15,25 700x450 right 230 max 0 cols 150@0 61@1 62@4 63@5 64@3 65@2"
+            << "For the board|2|1010";
+        QTest::newRow("maximized projects window")
+            << QByteArray(
+                   "ProjectMax=Y\r\nProjectLeft=15\r\nProjectTop=25\r\nProjectRightWidth=250\r\n"
+                   "ProjectCol0Width=140\r\nProjectCol0Pos=3\r\nProjectCol1Width=70\r\nProjectCol1Pos=2\r\n"
+                   "ProjectCol2Width=71\r\nProjectCol2Pos=0\r\nProjectCol3Width=72\r\nProjectCol3Pos=1\r\n"
+                   "ProjectCol4Width=73\r\nProjectCol4Pos=4\r\nProjectCol5Width=74\r\nProjectCol5Pos=5\r\n"
+                   "PrintWhat=1\r\nPrintDescription=0\r\nPrintHistory=-1\r\nPrintPredecessors=0\r\n"
+                   "PrintSuccessors=-1\r\n")
+            << "right 250 max 1 cols 140@3 70@2 71@0 72@1 73@4 74@5"
+            << "|1|0101";
+    }
+    void layoutRoundTrip() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, projectWindow);
+        QFETCH(QString, print);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QByteArray grids =
+            "Col0Width=200\r\nCol0Pos=0\r\nCol1Width=81\r\nCol1Pos=1\r\nCol2Width=52\r\nCol2Pos=2\r\n"
+            "Col3Width=53\r\nCol3Pos=5\r\nCol4Width=104\r\nCol4Pos=6\r\nCol5Width=95\r\nCol5Pos=4\r\n"
+            "Col6Width=86\r\nCol6Pos=3\r\nCol7Width=127\r\nCol7Pos=7\r\n"
+            "PredCol0Width=41\r\nPredCol1Width=42\r\nPredCol2Width=43\r\nPredCol3Width=44\r\n"
+            "PredCol4Width=45\r\nSuccCol0Width=51\r\nSuccCol1Width=52\r\nSuccCol2Width=53\r\n"
+            "SuccCol3Width=54\r\nSuccCol4Width=55\r\nHistoryCol0Width=61\r\nHistoryCol1Width=62\r\n"
+            "HistoryCol2Width=63\r\nHistoryCol3Width=64\r\nRightWidth=300\r\n";
+        const QByteArray stored = grids + lines;
+        Window w(stored);
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QCOMPARE(f.takeShown(), QStringList());
+        QCOMPARE(columnsOf(*m.TaskTree->header()).join(u' '),
+                 QStringLiteral("200@0 81@1 52@2 53@5 104@6 95@4 86@3 127@7"));
+        QCOMPARE(columnsOf(*m.PredGrid->horizontalHeader()).join(u' '),
+                 QStringLiteral("41@0 42@1 43@2 44@3 45@4"));
+        QCOMPARE(columnsOf(*m.SuccGrid->horizontalHeader()).join(u' '),
+                 QStringLiteral("51@0 52@1 53@2 54@3 55@4"));
+        // The history grid's last column takes the room that is left.
+        QCOMPARE(columnsOf(*m.HistoryGrid->horizontalHeader()).mid(0, 3).join(u' '),
+                 QStringLiteral("61@0 62@1 63@2"));
+        QCOMPARE(m.NoTask->width(), 300);
+        QCOMPARE(printOptions(m), print);
+        const QString project = projectLayout(m);
+        QVERIFY2(project.endsWith(projectWindow), qPrintable(project));
+        w.close();
+
+        // Every key given comes back with its value.
+        const SettingsList saved = savedSettings();
+        SettingsList given;
+        given.setBytes(stored);
+        for (const QString& line : given.lines()) {
+            const QString key = line.section(u'=', 0, 0);
+            if (key == QLatin1String("HistoryCol3Width"))
+                continue;
+            if (given.flag(QStringLiteral("ProjectMax")) &&
+                (key == QLatin1String("ProjectLeft") || key == QLatin1String("ProjectTop")))
+                continue; // a maximized window writes its maximized bounds
+            QCOMPARE(key + u'=' + saved.value(key), line);
+        }
+    }
+
+    // The projects window's keys are read when it is created and written at close, also after the
+    // window was shown and changed.
+    void projectWindowChangesWritten() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(QByteArray("ProjectLeft=15\r\nProjectTop=25\r\nProjectWidth=700\r\nProjectHeight=450\r\n"
+                            "ProjectRightWidth=230\r\n"));
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QMenuBar* bar = m.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m.Projects2->menuAction()).center());
+        QTRY_VERIFY(m.Projects2->isVisible());
+        QTest::mouseClick(m.Projects2, Qt::LeftButton, {}, m.Projects2->actionGeometry(m.Projects1).center());
+        TProjectForm& form = *m.ProjectForm;
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.frameGeometry(), QRect(15, 25, 700, 450));
+        QCOMPARE(form.ProjectTabs->width(), 230);
+        // The third column's right edge dragged to make it 99 wide.
+        QHeaderView* header = form.ProjectTree->header();
+        QWidget* sections = header->viewport();
+        const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+        const int y = sections->height() / 2;
+        const int grow = 99 - header->sectionSize(2);
+        QTest::mousePress(sections, Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(sections, QPoint(edge + grow / 2, y));
+        QTest::mouseMove(sections, QPoint(edge + grow, y));
+        QTest::mouseRelease(sections, Qt::LeftButton, {}, QPoint(edge + grow, y));
+        QCOMPARE(header->sectionSize(2), 99);
+        form.move(40, 50);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTRY_VERIFY(!form.isVisible());
+        w.close();
+        const SettingsList saved = savedSettings();
+        QCOMPARE(saved.value(QStringLiteral("ProjectLeft")), QStringLiteral("40"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectTop")), QStringLiteral("50"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectWidth")), QStringLiteral("700"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectRightWidth")), QStringLiteral("230"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectCol2Width")), QStringLiteral("99"));
+    }
+
+    // The "Project" column, hidden in the Project View, keeps its width for the To-Do View across
+    // a close in the Project View.
+    void hiddenColumnKeepsItsWidth() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        {
+            Window w(QByteArray("Tab=1\r\nCol7Width=150\r\n"));
+            QVERIFY(w.m);
+            QVERIFY(w.m->TaskTree->isColumnHidden(ColProject));
+            w.close();
+        }
+        QCOMPARE(savedSettings().value(QStringLiteral("Col7Width")), QStringLiteral("150"));
+        Window w(readBytes(settingsFile()));
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QCOMPARE(m.TabControl1->currentIndex(), 1);
+        QTest::mouseClick(m.TabControl1, Qt::LeftButton, {}, m.TabControl1->tabRect(0).center());
+        QCOMPARE(m.TabControl1->currentIndex(), 0);
+        QVERIFY(!m.TaskTree->isColumnHidden(ColProject));
+        QCOMPARE(m.TaskTree->header()->sectionSize(ColProject), 150);
+    }
+
+    // "Sa&ve Current View As..." stores the lines SaveView writes into an empty list, under the
+    // typed title, and lists the title in the menu and the drop-down.
+    void saveNewView() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(QByteArray("Foreign=1\r\nPrintSubtitle=Weekly\r\nTab=1\r\n"));
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QCOMPARE(savedViewEntries(m), QStringList());
+        saveViewAs(m, QStringLiteral("R&D weekly"));
+        QCOMPARE(f.takeShown(), QStringList());
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT UserID || ' ' || Title FROM Views")),
+                 QStringList{"1 R&D weekly"});
+        const QByteArray stored =
+            scalarOn(f, QStringLiteral("SELECT Settings FROM Views WHERE Title = 'R&D weekly'"))
+                .toByteArray();
+        SettingsList expected;
+        m.SaveView(expected);
+        QCOMPARE(QString::fromUtf8(stored), expected.text());
+        QVERIFY(stored.startsWith("MainMax="));
+        QVERIFY(stored.endsWith("PrintSuccessors=0\r\n"));
+        QVERIFY(stored.contains("\r\nPrintSubtitle=Weekly\r\n"));
+        QVERIFY(stored.contains("\r\nTab=1\r\n"));
+        QVERIFY(!stored.contains("Foreign"));
+        QCOMPARE(savedViewEntries(m), QStringList{"R&&D weekly"});
+        QCOMPARE(m.SavedViews1->actions().first()->data().toString(), QStringLiteral("R&D weekly"));
+        QCOMPARE(dropDownTitles(m), QStringList{"R&D weekly"});
+        // The settings file is not written by it.
+        QCOMPARE(readBytes(settingsFile()), QByteArray("Foreign=1\r\nPrintSubtitle=Weekly\r\nTab=1\r\n"));
+    }
+
+    // Saving under a title: replaced on Yes, kept on Cancel, a new view when the case differs;
+    // Esc and titles the table cannot hold store nothing.
+    void saveUnderTitle_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("replaced");
+        const QString question = QStringLiteral("Replace previously saved view \"Mine\"?");
+        QTest::newRow("Yes replaces") << "Mine" << int(Qt::Key_Enter) << int(Button::Yes)
+                                      << QStringList{question} << QStringList{"Mine"} << true;
+        QTest::newRow("Cancel keeps") << "Mine" << int(Qt::Key_Enter) << int(Button::Cancel)
+                                      << QStringList{question} << QStringList{"Mine"} << false;
+        QTest::newRow("other case is another view") << "mine" << int(Qt::Key_Return) << int(Button::Yes)
+                                                    << QStringList{} << QStringList{"Mine", "mine"} << false;
+        QTest::newRow("Esc in the dialog") << "New" << int(Qt::Key_Escape) << int(Button::Yes)
+                                           << QStringList{} << QStringList{"Mine"} << false;
+        QTest::newRow("empty title") << "" << int(Qt::Key_Enter) << int(Button::Yes)
+                                     << QStringList{"Please give the view a title."} << QStringList{"Mine"}
+                                     << false;
+        QTest::newRow("81 characters") << QString(81, u'v') << int(Qt::Key_Enter) << int(Button::Yes)
+                                       << QStringList{"A view's title can be at most 80 characters long."}
+                                       << QStringList{"Mine"} << false;
+        QTest::newRow("80 characters") << QString(80, u'v') << int(Qt::Key_Enter) << int(Button::Yes)
+                                       << QStringList{} << QStringList{"Mine", QString(80, u'v')} << false;
+    }
+    void saveUnderTitle() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, replaced);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QByteArray old = "MainLeft=1\r\n";
+        execOn(f, QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (1, 'Mine', ?)"), {old});
+        Window w(QByteArray("PrintSubtitle=Now\r\n"));
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        Dialogs::pushAnswer(Button(answer));
+        saveViewAs(m, typed, Qt::Key(key));
+        QCOMPARE(f.takeShown().join(u'\n'), shown.join(u'\n'));
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Views WHERE UserID = 1 ORDER BY Title")),
+                 titles);
+        const QByteArray mine =
+            scalarOn(f, QStringLiteral("SELECT Settings FROM Views WHERE Title = 'Mine'")).toByteArray();
+        if (replaced) {
+            SettingsList now;
+            m.SaveView(now);
+            QCOMPARE(QString::fromUtf8(mine), now.text());
+        } else {
+            QCOMPARE(mine, old);
+        }
+        QStringList entries = titles;
+        QCOMPARE(savedViewEntries(m), entries);
+        QCOMPARE(dropDownTitles(m), entries);
+    }
+
+    // Choosing a saved view applies it whole, the main window's bounds and state included, but
+    // leaves the projects window and the settings record alone; the next close writes what it shows.
+    void chooseView_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("bounds");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal view onto a maximized window")
+            << QByteArray("MainMax=Y\r\n")
+            << QByteArray("MainMax=N\r\nMainLeft=25\r\nMainTop=35\r\n"
+                          "MainHeight=540\r\nMainWidth=710\r\n")
+            << false;
+        QTest::newRow("maximized view") << QByteArray("MainMax=N\r\nMainLeft=5\r\nMainTop=5\r\n")
+                                        << QByteArray("MainMax=Y\r\nMainLeft=25\r\nMainTop=35\r\n") << true;
+    }
+    void chooseView() {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, bounds);
+        QFETCH(bool, maximized);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QByteArray view =
+            bounds + "Tab=1\r\nCol1Width=77\r\nStatusSelection=1,2\r\nProjectSelection=2,99\r\n"
+                     "SortFields=\"Due Date=Y\",Title=N\r\nCheckedUserIDs=1\r\nAutoRefresh=0\r\n"
+                     "PrintSubtitle=From the view\r\nPrintWhat=9\r\nPrintHistory=-1\r\n"
+                     "ProjectLeft=300\r\nProjectTop=300\r\nProjectWidth=400\r\nProjectCol0Width=33\r\n";
+        execOn(f, QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (1, 'Wide', ?)"),
+               {view});
+        const QByteArray file = start +
+                                "ProjectLeft=15\r\nProjectTop=25\r\nProjectWidth=700\r\nProjectHeight=450\r\n"
+                                "Other=kept\r\n";
+        Window w(file);
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        QTRY_COMPARE(m.isMaximized(), !maximized);
+        const QString project = projectLayout(m);
+        const QString record = m.settingsList.text();
+
+        chooseSavedView(m, QStringLiteral("Wide"));
+        QCOMPARE(f.takeShown(), QStringList{unreadableMessage(QStringLiteral("the saved view \"Wide\""),
+                                                              QStringLiteral("PrintWhat"))});
+        QTRY_COMPARE(m.isMaximized(), maximized);
+        if (!maximized)
+            QCOMPARE(m.frameGeometry(), QRect(25, 35, 710, 540));
+        QCOMPARE(m.TabControl1->currentIndex(), 1);
+        QCOMPARE(m.TaskTree->header()->sectionSize(1), 77);
+        QCOMPARE(texts(m.StatusFilter), (QStringList{"1", "2"}));
+        QCOMPARE(texts(m.ProjectFilter), (QStringList{"2", "99"}));
+        QCOMPARE(m.ProjectList->text(), QStringLiteral("Beta;"));
+        QCOMPARE(m.StatusList->text(), QStringLiteral("Incomplete;Complete;"));
+        QCOMPARE(m.SortFieldList, (QStringList{"Due Date=Y", "Title=N"}));
+        QVERIFY(!m.Timer1->isActive());
+        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: Off"));
+        QCOMPARE(printOptions(m), QStringLiteral("From the view|0|0100"));
+        QCOMPARE(projectLayout(m), project);
+        QCOMPARE(m.settingsList.text(), record);
+
+        w.close();
+        const SettingsList saved = savedSettings();
+        QCOMPARE(saved.value(QStringLiteral("MainMax")),
+                 maximized ? QStringLiteral("Y") : QStringLiteral("N"));
+        QCOMPARE(saved.value(QStringLiteral("Tab")), QStringLiteral("1"));
+        QCOMPARE(saved.value(QStringLiteral("PrintSubtitle")), QStringLiteral("From the view"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectSelection")), QStringLiteral("2,99"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectLeft")), QStringLiteral("15"));
+        QCOMPARE(saved.value(QStringLiteral("ProjectWidth")), QStringLiteral("700"));
+        QCOMPARE(saved.value(QStringLiteral("Other")), QStringLiteral("kept"));
+    }
+
+    // A view that another copy of the program deleted since the menu was built.
+    void viewDeletedElsewhere() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        execOn(f, QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (1, 'Gone', ?)"),
+               {QByteArray("Tab=1\r\nPrintSubtitle=Gone\r\n")});
+        Window w(QByteArray("Tab=0\r\n"));
+        QVERIFY(w.m);
+        TMain& m = *w.m;
+        execOn(f, QStringLiteral("DELETE FROM Views"));
+        chooseSavedView(m, QStringLiteral("Gone"));
+        QCOMPARE(f.takeShown(), QStringList{"View not found."});
+        QCOMPARE(m.TabControl1->currentIndex(), 0);
+        QCOMPARE(m.PrintOptions.Subtitle, QString());
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
