@@ -14,6 +14,10 @@
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
 #include "frmScratchPad/frmScratchPad.h"
+#include "frmDelete/frmDelete.h"
+#include "frmPrint/ExportCommand.h"
+#include "frmPrint/frmPrint.h"
+#include "frmUsers/frmUsers.h"
 #include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
@@ -88,6 +92,10 @@ TMain::~TMain() {
     // A window of its own rather than a child, so that its controls keep their own names.
     delete ProjectForm;
     delete ScratchPad;
+    // Top-level windows of their own, like the projects window.
+    delete PrintForm;
+    delete UserForm;
+    delete DeleteForm;
     if (dm1 && dm1->host() == this)
         dm1->setHost(nullptr);
 }
@@ -96,6 +104,13 @@ void TMain::buildMenus() {
     QMenuBar* bar = menuBar();
     File1 = bar->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
+    Print1 = File1->addAction(QStringLiteral("&Print..."), this, &TMain::Print1Click);
+    Print1->setObjectName(QStringLiteral("Print1"));
+    Export1 = File1->addAction(QStringLiteral("&Export"), this, &TMain::Export1Click);
+    Export1->setObjectName(QStringLiteral("Export1"));
+    Export1->setStatusTip(QString::fromLatin1(ExportCommand::kHint));
+    Export1->setToolTip(QString::fromLatin1(ExportCommand::kHint));
+    File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TMain::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));
 
@@ -131,6 +146,16 @@ void TMain::buildMenus() {
 
     Administration1 = bar->addMenu(QStringLiteral("&Administration"));
     Administration1->setObjectName(QStringLiteral("Administration1"));
+    Users1 = Administration1->addAction(QStringLiteral("&User Maintenance..."), this, [this] {
+        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
+            UserForm->Users1Click();
+    });
+    Users1->setObjectName(QStringLiteral("Users1"));
+    DeleteOldTasks1 = Administration1->addAction(QStringLiteral("De&lete Old Tasks..."), this, [this] {
+        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
+            DeleteForm->DeleteOldTasks1Click();
+    });
+    DeleteOldTasks1->setObjectName(QStringLiteral("DeleteOldTasks1"));
     DatabaseConfiguration1 = Administration1->addAction(QStringLiteral("&Database Configuration..."));
     DatabaseConfiguration1->setObjectName(QStringLiteral("DatabaseConfiguration1"));
     DatabaseConfiguration1->setVisible(false);
@@ -287,6 +312,16 @@ bool TMain::FormCreate() {
     connect(ProjectForm, &QDialog::finished, this, [this] { LoadTaskList(); });
     restoreProjectFormLayout(settingsList);
     ScratchPad = new TScratchPad;
+    PrintForm = new TPrintForm(this);
+    DeleteForm = new TDeleteForm(this);
+    // Purged tasks and changed users show at once.
+    connect(DeleteForm, &QDialog::finished, this, [this] { LoadTaskList(); });
+    UserForm = new TUserForm(this);
+    UserForm->FormCreate(settingsList);
+    connect(UserForm, &QDialog::finished, this, [this] {
+        reloadUserChoices();
+        LoadTaskList();
+    });
     const bool projectAdmin = Projects2->menuAction()->isVisible();
     for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
                                                       ProjectDue, ProjectComplete})
@@ -634,6 +669,20 @@ void TMain::TaskTreeCollapsed(NodeId) {
 void TMain::Sort1Click() {
     if (SortForm->execute(SortFieldList) == QDialog::Accepted)
         LoadTaskList();
+}
+
+void TMain::Print1Click() {
+    // The dialog shows and keeps the options of the settings record.
+    PrintForm->setOptions(PrintOptions);
+    PrintForm->Print1Click({TaskStore, TaskTree, TabControl1->currentIndex() == 1,
+                            [this] { return postOrReport(dm1->ETasks); },
+                            [this] { TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn()); }});
+    PrintOptions = PrintForm->options();
+}
+
+void TMain::Export1Click() {
+    if (postOrReport(dm1->ETasks))
+        ExportCommand::Export1Click(*TaskStore, this);
 }
 
 void TMain::Exit1Click() {

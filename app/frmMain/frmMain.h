@@ -39,6 +39,9 @@ class TSortForm;
 class TProjectForm;
 class TSaveViewDialog;
 class TScratchPad;
+class TPrintForm;
+class TUserForm;
+class TDeleteForm;
 class TLegend;
 class LegendTrigger;
 class RowsModel;
@@ -68,6 +71,8 @@ class TMain : public QMainWindow, public DmHost {
     void RestoreView(const SettingsList& list);
 
     void Exit1Click();
+    void Print1Click();
+    void Export1Click();
     void Refresh1Click();
     void AutoRefresh1Click();
     void Timer1Timer();
@@ -235,6 +240,13 @@ class TMain : public QMainWindow, public DmHost {
     TProjectForm* ProjectForm = nullptr;
     QAction* ProjectScratchpad1 = nullptr;
     TScratchPad* ScratchPad = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* Export1 = nullptr;
+    QAction* Users1 = nullptr;
+    QAction* DeleteOldTasks1 = nullptr;
+    TPrintForm* PrintForm = nullptr;
+    TUserForm* UserForm = nullptr;
+    TDeleteForm* DeleteForm = nullptr;
     QMenu* Administration1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Exit1 = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/EngineError.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
+#include "frmUsers/frmUsers.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -227,6 +228,8 @@ void TMain::SaveView(SettingsList& list) const {
     list.setCommaList(QStringLiteral("SortFields"), SortFieldList);
     list.setSwitch(QStringLiteral("AutoRefresh"), Timer1->isActive());
     saveProjectFormLayout(list);
+    if (UserForm)
+        UserForm->saveSettings(list);
     list.setValue(QStringLiteral("PrintSubtitle"), PrintOptions.Subtitle);
     list.setInteger(QStringLiteral("PrintWhat"), PrintOptions.PrintWhat);
     list.setSwitch(QStringLiteral("PrintDescription"), PrintOptions.PrintDescription);

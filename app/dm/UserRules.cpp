@@ -1,0 +1,63 @@
+#include "dm/UserRules.h"
+
+#include "engine/Database.h"
+#include "engine/TableDataset.h"
+
+#include <QSqlQuery>
+
+const char* const UserRules::kDeleteQuestion = "Delete this user?";
+const char* const UserRules::kNoEnabledAdministrator =
+    "You have have no administrators enabled.  Please ensure that you have at least one user enabled as an "
+    "administrator.  Otherwise you will be permanently locked out of administrative functions.";
+const char* const UserRules::kLastAdministrator =
+    "There are no other users with administrator priveledges.  Please ensure that at least one user has "
+    "administrator priveledges before deleting any user accounts.";
+const char* const UserRules::kAdministratorsOnly =
+    "Only Vorrel administrators may use this command.  Please contact your Vorrel administrator.";
+
+bool UserRules::isAdministrator(engine::Database& db, qint64 userId) {
+    return db.scalar(QStringLiteral("SELECT Administrator FROM Users WHERE ID = ?"), {userId}).toInt() == 1;
+}
+
+bool UserRules::enabledAdministratorExists(engine::Database& db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Enabled = 1 AND Administrator = 1"))
+               .toLongLong() > 0;
+}
+
+bool UserRules::otherAdministratorExists(engine::Database& db, qint64 userId) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE ID <> ? AND Administrator = 1"),
+                     {userId})
+               .toLongLong() > 0;
+}
+
+int UserRules::openTaskCount(engine::Database& db, qint64 userId) {
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE AssignedTo = ? AND Status IN (1,3)"),
+                {userId})
+        .toInt();
+}
+
+UserRules::Choice UserRules::otherUsers(engine::Database& db, qint64 userId) {
+    Choice choice;
+    db.select(QStringLiteral("SELECT ID, DisplayName FROM Users WHERE ID <> ? ORDER BY ") +
+                  db.textOrder(QStringLiteral("DisplayName")) + QStringLiteral(", ID"),
+              {userId}, [&](const QSqlQuery& q) {
+                  choice.ids << q.value(0).toLongLong();
+                  choice.names << q.value(1).toString();
+              });
+    return choice;
+}
+
+void UserRules::deleteUser(engine::TableDataset& users, std::optional<qint64> reassignTo) {
+    engine::Database& db = users.database();
+    const qint64 id = users.fieldByName(QStringLiteral("ID")).asInteger();
+    engine::Database::Transaction tx(db);
+    if (reassignTo)
+        db.exec(QStringLiteral("UPDATE Tasks SET AssignedTo = ? WHERE AssignedTo = ? AND Status IN (1,3)"),
+                {*reassignTo, id});
+    users.remove();
+    // A hook may end a delete silently; the tasks must then stay with the user.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE ID = ?"), {id}).toLongLong() != 0)
+        return;
+    tx.commit();
+}

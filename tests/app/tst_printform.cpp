@@ -1,0 +1,692 @@
+// "&Print..." and "&Export" driven as a user does: the print options dialog, its choices kept in
+// the settings record, what the report is given to print, a printer picked when none is chosen,
+// one real PDF; the save dialog's questions, the exported bytes and a file that cannot be written.
+#include "controls/Dialogs.h"
+#include "controls/TreeGrid.h"
+#include "dm/SettingsList.h"
+#include "engine/DateTimeNumber.h"
+#include "frmPrint/ExportCommand.h"
+#include "frmPrint/frmPrint.h"
+#include "os/Os.h"
+#include "support/GuiFixture.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using controls::Button;
+using controls::Dialogs;
+using controls::NodeId;
+using controls::NoNode;
+
+namespace {
+
+// Runs steps as soon as a modal window of kind W is up and active; a window still open afterwards
+// is closed, so that a failed step cannot hang the test.
+template <class W> class OnModal {
+  public:
+    explicit OnModal(std::function<void(W&)> steps) : m_steps(std::move(steps)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible() || QApplication::activeWindow() != w)
+                return;
+            m_timer.stop();
+            const auto close = qScopeGuard([w] {
+                if (w->isVisible())
+                    w->reject();
+            });
+            ran = true;
+            m_steps(*w);
+        });
+        m_timer.start();
+    }
+    bool ran = false;
+
+  private:
+    QTimer m_timer;
+    std::function<void(W&)> m_steps;
+};
+
+// Near the left end, where a check box or radio button has its mark, whatever width its layout gave it.
+void click(QWidget* w) {
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
+}
+
+// Users alice and bob; tasks 1 "G1" (after 2, with a description) and 2 "A1".
+void createDatabase(const TestFolder& f) {
+    createDatabaseWith(f, {UserRow{"alice", 1, 1, 1}, UserRow{"bob"}});
+    execOn(f, "UPDATE Users SET DisplayName = 'Bob B.' WHERE ID = 2");
+    execOn(f, "INSERT INTO Tasks (ID, Title, Status, Priority, AssignedTo, Description) VALUES "
+              "(1, 'G1', 1, 5, 1, 'Call the printer man\r\nand ask for toner'), (2, 'A1', 2, 5, 2, NULL)");
+    execOn(f, "INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (1, 2)");
+}
+
+struct Session {
+    GuiFixture folder;
+    RecordingHost host;
+    std::unique_ptr<Tdm1> dm;
+    Session() {
+        createDatabase(folder);
+        dm = std::make_unique<Tdm1>(&host);
+        dm1 = dm.get();
+        if (dm->DataModuleCreate())
+            dm->CurrentUserID = 1;
+    }
+    ~Session() { dm1 = nullptr; }
+};
+
+// The task tree as the Project View shows it: an empty "Unassigned Tasks", Alpha with A1 and A2,
+// Gamma (the last project) with G1 and G2.
+struct TaskView {
+    TaskTreeStore store{8};
+    std::unique_ptr<controls::TreeGrid> view;
+    TaskView() {
+        store.setHeaders({"Project/Task", "Status", "Priority", "Working", "Assigned To", "Est. Compl. Date",
+                          "Due", "Project"});
+        store.cellData = [this](NodeId node, int column, int role) -> QVariant {
+            if (role == Qt::DisplayRole && column == 0)
+                return store.record(node).Title;
+            return {};
+        };
+        group(NoNode, "Unassigned Tasks", -1);
+        const NodeId alpha = group(NoNode, "Alpha", 1);
+        task(alpha, "A1", 2);
+        task(alpha, "A2", 3);
+        const NodeId gamma = group(NoNode, "Gamma", 2);
+        task(gamma, "G1", 1);
+        task(gamma, "G2", 4);
+        store.setExpanded(alpha, true);
+        store.setExpanded(gamma, true);
+        view = std::make_unique<controls::TreeGrid>(&store);
+        view->resize(700, 300);
+    }
+    NodeId group(NodeId parent, const char* title, qint32 project) {
+        const NodeId n = store.addChild(parent);
+        store.record(n) = TaskNodeData{};
+        store.record(n).ID = -1;
+        store.record(n).Title = title;
+        store.record(n).Project = project;
+        return n;
+    }
+    NodeId task(NodeId parent, const char* title, qint64 id) {
+        const NodeId n = store.addChild(parent);
+        TaskNodeData& r = store.record(n);
+        r.ID = id;
+        r.Title = title;
+        r.Status = 1;
+        r.Priority = 5;
+        return n;
+    }
+    NodeId byTitle(const QString& title) const {
+        for (NodeId n = store.firstNode(); n != NoNode; n = store.nextNode(n))
+            if (store.record(n).Title == title)
+                return n;
+        return NoNode;
+    }
+};
+
+// What the report was asked to print, instead of printing it.
+struct Printed {
+    int count = 0;
+    ReportInput input;
+    QStringList titles() const {
+        QStringList out;
+        for (NodeId n : ReportNodes(*input.tree, input.projectView, input.options.PrintWhat, input.focused))
+            out << input.tree->record(n).Title;
+        return out;
+    }
+};
+
+// The dialog's seams answered by the test for as long as it lives.
+struct Seams {
+    Printed printed;
+    int setups = 0;
+    QString pdf; // what the printer dialog chooses; empty: the user cancels it
+    Seams() {
+        TPrintForm::printReport = [this](QPrinter&, const ReportInput& input, QWidget*) {
+            ++printed.count;
+            printed.input = input;
+            return ReportResult::Printed;
+        };
+        TPrintForm::printerSetup = [this](QPrinter& printer, QWidget*) {
+            ++setups;
+            if (pdf.isEmpty())
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+    }
+    ~Seams() {
+        TPrintForm::printReport = saved.first;
+        TPrintForm::printerSetup = saved.second;
+    }
+    static std::pair<decltype(TPrintForm::printReport), decltype(TPrintForm::printerSetup)> saved;
+};
+std::pair<decltype(TPrintForm::printReport), decltype(TPrintForm::printerSetup)> Seams::saved;
+
+// A printer with somewhere to print to, as after "Change".
+void choosePdf(TPrintForm& form, const QString& file) {
+    form.printer().setOutputFormat(QPrinter::PdfFormat);
+    form.printer().setOutputFileName(file);
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The save dialog answered from a list, recording what it was offered.
+struct SaveAnswers {
+    QStringList answers;
+    QStringList suggestions;
+    SaveAnswers(QStringList a) : answers(std::move(a)) {
+        ExportCommand::saveDialog = [this](QWidget*, const QString& suggestion) {
+            suggestions << suggestion;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+    }
+    ~SaveAnswers() { ExportCommand::saveDialog = real; }
+    static decltype(ExportCommand::saveDialog) real;
+};
+decltype(ExportCommand::saveDialog) SaveAnswers::real;
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReportOptions)
+
+class TestPrintForm : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        Seams::saved = {TPrintForm::printReport, TPrintForm::printerSetup};
+        SaveAnswers::real = ExportCommand::saveDialog;
+    }
+
+    void dialog();
+    void settings_data();
+    void settings();
+    void choicesPersistAndCancelReverts();
+    void whatIsPrinted_data();
+    void whatIsPrinted();
+    void printerChosenWhenNone();
+    void pdfThroughTheDialog();
+    void unwritablePdfReported();
+    void systemPrinterDialog();
+
+    void exportBytes();
+    void exportQuestions();
+    void exportFailure();
+    void realSaveDialog();
+};
+
+void TestPrintForm::dialog() {
+    Session s;
+    TPrintForm form;
+    QTemporaryDir dir;
+    choosePdf(form, dir.filePath("out.pdf"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Print Options"));
+    QCOMPARE(form.Labelp->text(), QStringLiteral("Printer: "));
+    QCOMPARE(form.PrinterLabel->text(),
+             QStringLiteral("Print to File (PDF): ") + QDir::toNativeSeparators(dir.filePath("out.pdf")));
+    QCOMPARE(form.Button1->text(), QStringLiteral("Change"));
+    QCOMPARE(form.PrintWhatBox->title(), QStringLiteral("Print..."));
+    QStringList choices;
+    for (int i = 0; i < 3; ++i)
+        choices << form.PrintWhat->button(i)->text();
+    QCOMPARE(choices,
+             (QStringList{"Entire Current View", "Expanded Projects Only", "Selected Project Only"}));
+    QVERIFY(form.PrintWhat->button(0)->isChecked());
+    // Two columns: the third choice beside the first, the second below it.
+    const QRect first = form.PrintWhat->button(0)->geometry();
+    QVERIFY(form.PrintWhat->button(1)->geometry().top() > first.top());
+    QCOMPARE(form.PrintWhat->button(1)->geometry().left(), first.left());
+    QVERIFY(form.PrintWhat->button(2)->geometry().left() > first.right());
+    QCOMPARE(form.PrintWhat->button(2)->geometry().top(), first.top());
+    QStringList boxes;
+    for (QCheckBox* box :
+         {form.PrintDescription, form.PrintHistory, form.PrintPredecessors, form.PrintSuccessors})
+        boxes << box->text();
+    QCOMPARE(boxes,
+             (QStringList{"Print Description", "Print History", "Print Predecessors", "Print Successors"}));
+    QCOMPARE(form.Button2->text(), QStringLiteral("Print"));
+    QVERIFY(form.Button2->isDefault());
+    QCOMPARE(form.Button3->text(), QStringLiteral("Cancel"));
+    // The subtitle's label leads to it.
+    QLabel* label = nullptr;
+    for (QLabel* l : form.findChildren<QLabel*>())
+        if (l->buddy() == form.Subtitle)
+            label = l;
+    QVERIFY(label);
+    QCOMPARE(label->text().remove('&'), QStringLiteral("Subtitle"));
+    if (const QString dir = qEnvironmentVariable("VORREL_GRAB_DIR"); !dir.isEmpty())
+        form.grab().save(dir + "/print.png");
+    form.hide();
+}
+
+void TestPrintForm::settings_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<ReportOptions>("shown");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("missing keys") << QString() << ReportOptions{}
+                                  << "PrintWhat=0\r\nPrintDescription=0\r\nPrintHistory=0\r\n"
+                                     "PrintPredecessors=0\r\nPrintSuccessors=0\r\n";
+    QTest::newRow("all set, lines kept in place")
+        << "PrintSuccessors=0\r\nOther=x\r\nPrintSubtitle=Weekly = "
+           "team\r\nPrintWhat=2\r\nPrintDescription=-1\r\n"
+           "PrintHistory=true\r\nPrintPredecessors=1\r\n"
+        << ReportOptions{"Weekly = team", 2, true, true, true, false}
+        << "PrintSuccessors=0\r\nOther=x\r\nPrintSubtitle=Weekly = "
+           "team\r\nPrintWhat=2\r\nPrintDescription=-1\r\n"
+           "PrintHistory=-1\r\nPrintPredecessors=-1\r\n";
+    QTest::newRow("values that do not parse")
+        << "PrintWhat=7\r\nPrintHistory=maybe\r\nPrintSuccessors=FALSE\r\n"
+        << ReportOptions{}
+        << "PrintWhat=0\r\nPrintHistory=0\r\nPrintSuccessors=0\r\n"
+           "PrintDescription=0\r\nPrintPredecessors=0\r\n";
+}
+
+void TestPrintForm::settings() {
+    QFETCH(QString, stored);
+    QFETCH(ReportOptions, shown);
+    QFETCH(QString, saved);
+    Session s;
+    TPrintForm form;
+    SettingsList list;
+    list.setText(stored);
+    form.restoreSettings(list);
+    QCOMPARE(form.Subtitle->text(), shown.Subtitle);
+    QCOMPARE(form.PrintWhat->checkedId(), shown.PrintWhat);
+    QCOMPARE(form.PrintDescription->isChecked(), shown.PrintDescription);
+    QCOMPARE(form.PrintHistory->isChecked(), shown.PrintHistory);
+    QCOMPARE(form.PrintPredecessors->isChecked(), shown.PrintPredecessors);
+    QCOMPARE(form.PrintSuccessors->isChecked(), shown.PrintSuccessors);
+    form.saveSettings(list);
+    QCOMPARE(list.text(), saved);
+}
+
+void TestPrintForm::choicesPersistAndCancelReverts() {
+    Session s;
+    Seams seams;
+    TaskView t;
+    TPrintForm form;
+    QTemporaryDir dir;
+    choosePdf(form, dir.filePath("out.pdf"));
+    const TPrintForm::Source source{&t.store, t.view.get(), true, {}, {}};
+
+    OnModal<TPrintForm> first([](TPrintForm& d) {
+        click(d.Subtitle);
+        QTest::keyClicks(d.Subtitle, "For the board");
+        click(d.PrintWhat->button(1));
+        click(d.PrintHistory);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    form.Print1Click(source);
+    QVERIFY(first.ran);
+    QCOMPARE(seams.printed.count, 1);
+    QCOMPARE(seams.printed.input.options.Subtitle, QStringLiteral("For the board"));
+    QCOMPARE(seams.printed.input.options.PrintWhat, 1);
+    QVERIFY(seams.printed.input.options.PrintHistory);
+    QVERIFY(!seams.printed.input.options.PrintDescription);
+
+    // The next time the dialog shows the same choices; what is changed and then cancelled is
+    // forgotten, and nothing prints.
+    QString subtitleShown;
+    OnModal<TPrintForm> second([&](TPrintForm& d) {
+        subtitleShown = d.Subtitle->text();
+        QVERIFY(d.PrintWhat->button(1)->isChecked());
+        click(d.Subtitle);
+        QTest::keyClicks(d.Subtitle, " and more");
+        click(d.PrintWhat->button(2));
+        click(d.PrintDescription);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    form.Print1Click(source);
+    QVERIFY(second.ran);
+    QCOMPARE(subtitleShown, QStringLiteral("For the board"));
+    QCOMPARE(seams.printed.count, 1);
+    SettingsList list;
+    form.saveSettings(list);
+    QCOMPARE(list.text(),
+             QStringLiteral("PrintSubtitle=For the board\r\nPrintWhat=1\r\nPrintDescription=0\r\n"
+                            "PrintHistory=-1\r\nPrintPredecessors=0\r\nPrintSuccessors=0\r\n"));
+}
+
+void TestPrintForm::whatIsPrinted_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("Selected Project Only on a task") << 2 << "A2" << QStringList{"A2"};
+    QTest::newRow("Selected Project Only on the last project")
+        << 2 << "Gamma" << QStringList{"Gamma", "G1", "G2"};
+    QTest::newRow("Entire Current View, the empty Unassigned Tasks left out")
+        << 0 << "G1" << QStringList{"Alpha", "A1", "A2", "Gamma", "G1", "G2"};
+}
+
+void TestPrintForm::whatIsPrinted() {
+    QFETCH(int, choice);
+    QFETCH(QString, focused);
+    QFETCH(QStringList, titles);
+    Session s;
+    Seams seams;
+    TaskView t;
+    t.view->show();
+    QVERIFY(QTest::qWaitForWindowActive(t.view.get()));
+    // "Due" dragged to second place on screen.
+    t.view->header()->moveSection(6, 1);
+    clickNode(*t.view, t.byTitle(focused));
+    QCOMPARE(t.view->focusedNode(), t.byTitle(focused));
+
+    TPrintForm form;
+    QTemporaryDir dir;
+    choosePdf(form, dir.filePath("out.pdf"));
+    QStringList steps;
+    const TPrintForm::Source source{
+        &t.store, t.view.get(), true,
+        [&] {
+            steps << "save edits";
+            return true;
+        },
+        [&] { steps << QStringLiteral("panel shows %1").arg(seams.printed.count); }};
+    OnModal<TPrintForm> dialog([&](TPrintForm& d) {
+        click(d.PrintWhat->button(choice));
+        click(d.PrintPredecessors);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    form.Print1Click(source);
+    QVERIFY(dialog.ran);
+    QCOMPARE(seams.printed.count, 1);
+    const ReportInput& in = seams.printed.input;
+    QCOMPARE(in.focused, t.byTitle(focused));
+    QVERIFY(in.projectView);
+    QCOMPARE(seams.printed.titles(), titles);
+    // The edit in progress is stored first, and the focused node's panel shown again after.
+    QCOMPARE(steps, (QStringList{"save edits", "panel shows 1"}));
+
+    // The columns as the screen has them.
+    QStringList order;
+    for (const ReportColumn& c : ReportColumnLayout(in.columns, 850, 100))
+        order << t.store.headerData(c.index, Qt::Horizontal).toString();
+    QCOMPARE(order, (QStringList{"Project/Task", "Due", "Priority", "Working", "Assigned To",
+                                 "Est. Compl. Date", "Project"}));
+    // The extra lines come from the database.
+    const ReportTaskExtras g1 = in.extras(t.store.record(t.byTitle("G1")), in.options);
+    QVERIFY(g1.found);
+    QCOMPARE(g1.predecessors.size(), size_t(1));
+    QCOMPARE(g1.predecessors[0].Title, QStringLiteral("A1"));
+    QCOMPARE(g1.predecessors[0].DisplayName, QStringLiteral("Bob B."));
+}
+
+void TestPrintForm::printerChosenWhenNone() {
+    Session s;
+    Seams seams;
+    TaskView t;
+    TPrintForm form;
+    // As with no printer installed: a PDF without a file.
+    choosePdf(form, QString());
+    const TPrintForm::Source source{&t.store, t.view.get(), true, {}, {}};
+    OnModal<TPrintForm> cancelled([](TPrintForm& d) {
+        QCOMPARE(d.PrinterLabel->text(), QStringLiteral("(none chosen)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    form.Print1Click(source);
+    QVERIFY(cancelled.ran);
+    // The printer dialog came up, and was cancelled: nothing printed.
+    QCOMPARE(seams.setups, 1);
+    QCOMPARE(seams.printed.count, 0);
+
+    QTemporaryDir dir;
+    seams.pdf = dir.filePath("chosen.pdf");
+    OnModal<TPrintForm> chosen(
+        [](TPrintForm& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+    form.Print1Click(source);
+    QVERIFY(chosen.ran);
+    QCOMPARE(seams.setups, 2);
+    QCOMPARE(seams.printed.count, 1);
+
+    // Once chosen, "Print" prints at once; "Change" asks again and the label follows.
+    seams.pdf = dir.filePath("changed.pdf");
+    OnModal<TPrintForm> changed([&](TPrintForm& d) {
+        click(d.Button1);
+        QCOMPARE(d.PrinterLabel->text(),
+                 QStringLiteral("Print to File (PDF): ") + QDir::toNativeSeparators(seams.pdf));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    form.Print1Click(source);
+    QVERIFY(changed.ran);
+    QCOMPARE(seams.setups, 3);
+    QCOMPARE(seams.printed.count, 2);
+    QCOMPARE(s.folder.takeShown(), QStringList());
+}
+
+void TestPrintForm::pdfThroughTheDialog() {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+    Session s;
+    TaskView t;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("tasks.pdf");
+    TPrintForm::printerSetup = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    const auto restore = qScopeGuard([] { TPrintForm::printerSetup = Seams::saved.second; });
+    TPrintForm form;
+    choosePdf(form, QString());
+    OnModal<TPrintForm> dialog([](TPrintForm& d) {
+        click(d.Button1);
+        click(d.Subtitle);
+        QTest::keyClicks(d.Subtitle, "Printed from the dialog");
+        click(d.PrintDescription);
+        click(d.PrintPredecessors);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    form.Print1Click({&t.store, t.view.get(), true, {}, {}});
+    QVERIFY(dialog.ran);
+    QCOMPARE(s.folder.takeShown(), QStringList());
+    const QString text = run(pdftotext, {"-layout", pdf, "-"});
+    for (const char* expected : {"Vorrel Task List", "Printed from the dialog", "Gamma", "G2",
+                                 "Call the printer man", "and ask for toner", "Predecessors:", "Bob B."})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+}
+
+void TestPrintForm::unwritablePdfReported() {
+    Session s;
+    TaskView t;
+    TPrintForm form;
+    const QString pdf = QStringLiteral("/nonexistent-folder/tasks.pdf");
+    choosePdf(form, pdf);
+    int refreshed = 0;
+    OnModal<TPrintForm> dialog(
+        [](TPrintForm& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+    form.Print1Click({&t.store, t.view.get(), true, {}, [&] { ++refreshed; }});
+    QVERIFY(dialog.ran);
+    QCOMPARE(s.folder.takeShown(), QStringList{"The report could not be printed on Print to File (PDF): " +
+                                               QDir::toNativeSeparators(pdf) + "."});
+    QCOMPARE(refreshed, 1);
+}
+
+void TestPrintForm::systemPrinterDialog() {
+    Session s;
+    TPrintForm form;
+    QTemporaryDir dir;
+    choosePdf(form, dir.filePath("kept.pdf"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QString before = form.PrinterLabel->text();
+    QString title;
+    OnModal<QPrintDialog> system([&](QPrintDialog& d) {
+        title = d.windowTitle();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    click(form.Button1);
+    QVERIFY(system.ran);
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(form.PrinterLabel->text(), before);
+    QCOMPARE(form.printer().outputFileName(), dir.filePath("kept.pdf"));
+    form.hide();
+}
+
+namespace {
+
+// To-Do View order with project and group nodes mixed in, as an export meets them.
+struct ExportTree {
+    TaskTreeStore store{8};
+    ExportTree() {
+        const NodeId project = store.addChild(NoNode);
+        store.record(project).ID = -1;
+        store.record(project).Title = "Website";
+        store.record(project).Project = 1;
+        TaskNodeData& a = store.record(store.addChild(project));
+        a.ID = 1;
+        a.Title = "Draft\tpages";
+        a.Status = 3;
+        a.Priority = 2;
+        a.AssignedName = "Ann Example";
+        a.Due = engine::toDateTimeNumber(QDate(2024, 4, 1));
+        a.ProjectTitle = "Website";
+        TaskNodeData& b = store.record(store.addChild(project));
+        b.ID = 2;
+        b.Title = "Unassigned";
+        b.Status = 9;
+        b.Priority = 10;
+    }
+};
+
+} // namespace
+
+void TestPrintForm::exportBytes() {
+    ExportTree tree;
+    QTemporaryDir dir;
+    GuiFixture guard;
+    SaveAnswers answers({dir.filePath("tasks")});
+    QVERIFY(ExportCommand::Export1Click(tree.store, nullptr));
+    QCOMPARE(guard.takeShown(), QStringList());
+    const QByteArray due = QLocale::system().toString(QDate(2024, 4, 1), QLocale::ShortFormat).toUtf8();
+    QCOMPARE(fileBytes(dir.filePath("tasks.tab")),
+             "Title\tStatus\tPriority\tAssigned To\tDue\tEst. Compl. Date\tDate Complete\tProject\r\n"
+             "Draft pages\tOn Hold\t2\tAnn Example\t" +
+                 due +
+                 "\t\t\tWebsite\r\n"
+                 "Unassigned\t\t10\t\t\t\t\t\r\n");
+    QCOMPARE(QString::fromLatin1(ExportCommand::kHint),
+             QStringLiteral(
+                 "Export Current Tasks to a Tab delimited file that can be imported into other programs."));
+}
+
+void TestPrintForm::exportQuestions() {
+    ExportTree tree;
+    QTemporaryDir dir;
+    GuiFixture guard;
+    QFile old(dir.filePath("old.tab"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("keep me");
+    old.close();
+
+    // A folder that is not there, then an existing file the user keeps, then a name with its own
+    // extension.
+    {
+        SaveAnswers answers({dir.filePath("nowhere/list"), dir.filePath("old"), dir.filePath("list.txt")});
+        Dialogs::pushAnswer(Button::Ok);
+        Dialogs::pushAnswer(Button::No);
+        QVERIFY(ExportCommand::Export1Click(tree.store, nullptr));
+        QCOMPARE(guard.takeShown(),
+                 (QStringList{QStringLiteral("The folder %1 does not exist.")
+                                  .arg(QDir::toNativeSeparators(dir.filePath("nowhere"))),
+                              QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                  .arg(QDir::toNativeSeparators(dir.filePath("old.tab")))}));
+        // Each time the dialog comes back with the name last given.
+        QCOMPARE(answers.suggestions.mid(1),
+                 (QStringList{dir.filePath("nowhere/list.tab"), dir.filePath("old.tab")}));
+        QCOMPARE(fileBytes(dir.filePath("old.tab")), QByteArray("keep me"));
+        QVERIFY(fileBytes(dir.filePath("list.txt")).startsWith("Title\t"));
+        QVERIFY(!QFile::exists(dir.filePath("list.txt.tab")));
+    }
+    // Replacing it when the user agrees.
+    {
+        SaveAnswers answers({dir.filePath("old.tab")});
+        Dialogs::pushAnswer(Button::Yes);
+        QVERIFY(ExportCommand::Export1Click(tree.store, nullptr));
+        QCOMPARE(guard.takeShown().size(), 1);
+        QVERIFY(fileBytes(dir.filePath("old.tab")).startsWith("Title\t"));
+    }
+    // Cancelling writes nothing.
+    {
+        SaveAnswers answers({});
+        QVERIFY(!ExportCommand::Export1Click(tree.store, nullptr));
+        QCOMPARE(guard.takeShown(), QStringList());
+        QCOMPARE(answers.suggestions.size(), 1);
+    }
+}
+
+void TestPrintForm::exportFailure() {
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    ExportTree tree;
+    GuiFixture guard;
+    // A file that takes nothing: every write fails with the system's "disk full".
+    QTemporaryDir dir;
+    QVERIFY(QFile::link("/dev/full", dir.filePath("full.tab")));
+    SaveAnswers answers({dir.filePath("full")});
+    Dialogs::pushAnswer(Button::Yes); // it exists
+    QVERIFY(!ExportCommand::Export1Click(tree.store, nullptr));
+    const QStringList shown = guard.takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].contains("No space left on device"), qPrintable(shown[1]));
+}
+
+void TestPrintForm::realSaveDialog() {
+    QTemporaryDir dir;
+    GuiFixture guard;
+    QString offered;
+    OnModal<QFileDialog> dialog([&](QFileDialog& d) {
+        offered = d.nameFilters().join(';');
+        auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, dir.filePath("picked"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QString chosen = ExportCommand::askFileName(nullptr);
+    QVERIFY(dialog.ran);
+    QCOMPARE(offered, QStringLiteral("Tab delimited files (*.tab)"));
+    QCOMPARE(chosen, dir.filePath("picked.tab"));
+    QCOMPARE(guard.takeShown(), QStringList());
+}
+
+QTEST_MAIN(TestPrintForm)
+#include "tst_printform.moc"
