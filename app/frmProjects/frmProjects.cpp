@@ -528,20 +528,33 @@ void TProjectForm::startInsert(NodeId node, qint32 parent) {
     Title->selectAll();
 }
 
-void TProjectForm::AddProject1Click() {
+bool TProjectForm::beginInsert(NodeId* focused) {
     engine::TableDataset& projects = dm1->EProjects;
-    if (projects.state() == engine::DatasetState::Insert)
-        return;
+    // A pending edit or new project is stored first, so that a new child has its parent's id.
     if (!m_main->postOrReport(projects))
-        return;
-    const NodeId focused = ProjectTree->focusedNode();
-    NodeBeforeInsert = focused != NoNode ? focused : ProjectStore->firstNode();
+        return false;
+    *focused = ProjectTree->focusedNode();
+    NodeBeforeInsert = *focused != NoNode ? *focused : ProjectStore->firstNode();
     try {
         projects.insert();
     } catch (const engine::EngineError& e) {
         message(e.message());
-        return;
+        return false;
     }
+    return true;
+}
+
+NodeId TProjectForm::insertFirstTopLevel() {
+    const NodeId first = ProjectStore->firstNode();
+    return first == NoNode ? ProjectStore->addChild(NoNode) : ProjectStore->insertNode(first, DropPosition::Above);
+}
+
+void TProjectForm::AddProject1Click() {
+    if (dm1->EProjects.state() == engine::DatasetState::Insert)
+        return;
+    NodeId focused = NoNode;
+    if (!beginInsert(&focused))
+        return;
     NodeId node;
     qint32 parent = -1;
     if (focused != NoNode) {
@@ -549,25 +562,15 @@ void TProjectForm::AddProject1Click() {
         const NodeId up = ProjectStore->parentOf(node);
         parent = up == NoNode ? -1 : qint32(ProjectStore->record(up).ID);
     } else {
-        const NodeId first = ProjectStore->firstNode();
-        node = first == NoNode ? ProjectStore->addChild(NoNode) : ProjectStore->insertNode(first, DropPosition::Above);
+        node = insertFirstTopLevel();
     }
     startInsert(node, parent);
 }
 
 void TProjectForm::InsertChild1Click() {
-    engine::TableDataset& projects = dm1->EProjects;
-    // A pending new project is stored first, so that the child has its parent's id.
-    if (!m_main->postOrReport(projects))
+    NodeId focused = NoNode;
+    if (!beginInsert(&focused))
         return;
-    const NodeId focused = ProjectTree->focusedNode();
-    NodeBeforeInsert = focused != NoNode ? focused : ProjectStore->firstNode();
-    try {
-        projects.insert();
-    } catch (const engine::EngineError& e) {
-        message(e.message());
-        return;
-    }
     NodeId node;
     qint32 parent = -1;
     if (focused != NoNode) {
@@ -577,8 +580,7 @@ void TProjectForm::InsertChild1Click() {
         parent = qint32(ProjectStore->record(focused).ID);
         ProjectStore->setExpanded(focused, true);
     } else {
-        const NodeId first = ProjectStore->firstNode();
-        node = first == NoNode ? ProjectStore->addChild(NoNode) : ProjectStore->insertNode(first, DropPosition::Above);
+        node = insertFirstTopLevel();
     }
     startInsert(node, parent);
 }

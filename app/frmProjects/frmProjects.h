@@ -133,6 +133,9 @@ class TProjectForm : public QDialog {
     bool onRecord(qint64 id) const;
     void focusNode(controls::NodeId node, int column = 0);
     void startInsert(controls::NodeId node, qint32 parent);
+    // Stores what is pending and starts a new record; focused: the node focused at the start.
+    bool beginInsert(controls::NodeId* focused);
+    controls::NodeId insertFirstTopLevel();
     void message(const QString& text);
     Layout currentLayout() const;
 
