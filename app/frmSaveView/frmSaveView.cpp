@@ -21,6 +21,8 @@ TSaveViewDialog::TSaveViewDialog(QWidget* parent) : QDialog(parent) {
     // on Enter may turn the typed title into a listed one of another case.
     ComboBox1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     ComboBox1->setAccessibleName(QStringLiteral("View title"));
+    // The text box inside takes the focus, so screen readers ask it for the name.
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("View title"));
     ComboBox1->setMinimumWidth(260);
     label->setBuddy(ComboBox1);
     layout->addWidget(label);

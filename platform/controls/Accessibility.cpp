@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDialog>
 
 namespace controls {
 namespace {
@@ -65,6 +66,12 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     // every class derived from it as well.
     if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
         return new ComboBoxAccessible(static_cast<QComboBox*>(object));
+    // A plain widget shown as a dialog window would otherwise be announced as a mere filler.
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(object);
+        if (w->isWindow() && w->windowType() == Qt::Dialog && !qobject_cast<QDialog*>(w))
+            return new QAccessibleWidget(w, QAccessible::Dialog);
+    }
     return nullptr;
 }
 

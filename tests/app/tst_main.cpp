@@ -84,6 +84,37 @@ class TestMain : public QObject {
             QVERIFY2(w->isEnabled() == projectRights, qPrintable(w->objectName()));
     }
 
+    // Each menu item opens its window; the windows are not children of the main window, so look
+    // them up by their object names among the top-level windows.
+    void menuItemsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("projects") << "Projects1" << "ProjectForm";
+        QTest::newRow("scratchpad") << "ProjectScratchpad1" << "ScratchPad";
+    }
+    void menuItemsOpenTheirWindows() {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        GuiFixture f(kLogin);
+        createDatabaseWith(f, {UserRow{kLogin, 1, 1, 1}});
+        auto run = startVorrel();
+        QVERIFY(run->main);
+        TMain& m = *run->main;
+        QVERIFY(showAndActivate(&m));
+        auto* action = m.findChild<QAction*>(item);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QWidget* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == window)
+                shown = w;
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shown->isModal());
+        shown->close();
+        QCOMPARE(f.takeShown(), QStringList());
+    }
+
     void menuBarLayout() {
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 1, 1}});
