@@ -102,7 +102,7 @@ Generated generate(engine::Database& db, int subProjects, int tasks, int links) 
                 {QStringLiteral("Area %1").arg(random.bounded(100000)), root, 1, -1, date(50), date(50)});
         out << level1;
         for (int i = top; i < count; ++i)
-            out << project.run({QStringLiteral("Part %1").arg(random.bounded(100000)), level1.at(i % top),
+            out << project.run({QStringLiteral("Piece %1").arg(random.bounded(100000)), level1.at(i % top),
                                 i % 17 == 0 ? 2 : 1, -1, date(30), date(30)});
     };
     auto addTasks = [&](const QList<qint64>& projects, int count, QList<qint64>& out) {
