@@ -45,9 +45,9 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent), m_edit(new InnerEdit(this
     m_edit->setDate(emptyMark);
     setFocusProxy(m_edit);
     setFocusPolicy(m_edit->focusPolicy());
+    // The calendar is made when it first opens: building it (its buttons' pictures, month menu and
+    // grid) for every editor made forms with dates slow to open.
     m_edit->installEventFilter(this);
-    m_calendar = m_edit->calendarWidget();
-    m_calendar->installEventFilter(this);
     connect(m_edit, &QDateEdit::dateChanged, this, &DateEdit::editorChanged);
 }
 
@@ -113,9 +113,19 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
+void DateEdit::watchCalendar() {
+    if (m_calendar)
+        return;
+    m_calendar = m_edit->calendarWidget();
+    m_calendar->installEventFilter(this);
+}
+
 bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_edit && event->type() == QEvent::KeyPress && clearKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // Whatever opens the popup (a click on the arrow, F4, Alt+Down) reaches the editor first.
+    if (watched == m_edit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        watchCalendar();
     // An empty editor would open its calendar on the placeholder's day in 1899.
     if (watched == m_calendar && event->type() == QEvent::Show && isEmpty())
         static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(os::today());

@@ -41,6 +41,7 @@ class DateEdit : public QWidget {
     void display(const QDate& date);
     void editorChanged(const QDate& shown);
     bool clearKey(QKeyEvent* event);
+    void watchCalendar();
 
     QDateEdit* m_edit;
     QWidget* m_calendar = nullptr;
