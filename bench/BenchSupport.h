@@ -158,6 +158,13 @@ double ms(qint64 ns) {
     return n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2;
 }
 
+// The median of per-run figures such as ratios.
+[[maybe_unused]] double medianOf(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 [[maybe_unused]] double bestMs(const QList<qint64>& ns) {
     return ns.isEmpty() ? 0 : ms(*std::min_element(ns.begin(), ns.end()));
 }

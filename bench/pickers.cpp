@@ -30,12 +30,6 @@
 
 namespace {
 
-double median(QList<qint64> ns) {
-    std::sort(ns.begin(), ns.end());
-    const qsizetype n = ns.size();
-    return n == 0 ? 0 : n % 2 ? ms(ns[n / 2]) : (ms(ns[n / 2 - 1]) + ms(ns[n / 2])) / 2;
-}
-
 // The baseline: one statement on a connection of its own, every value of every row read.
 class PlainRead {
   public:
@@ -83,12 +77,6 @@ Measure measure(const QString& name, int runs, PlainRead& plain, const std::func
         m.ratios << static_cast<double>(o) / static_cast<double>(p);
     }
     return m;
-}
-
-double medianRatio(QList<double> r) {
-    std::sort(r.begin(), r.end());
-    const qsizetype n = r.size();
-    return n == 0 ? 0 : n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
 }
 
 } // namespace
@@ -173,17 +161,17 @@ int main(int argc, char** argv) {
                 "best ratio");
     for (const Measure* m : {&*none, &*tenth, &*users}) {
         const double best = *std::min_element(m->ratios.cbegin(), m->ratios.cend());
-        std::printf("  %-30s %12.2f %12.2f %12.2f %12.2f\n", qPrintable(m->name), median(m->plainNs),
-                    median(m->ownNs), medianRatio(m->ratios), best);
+        std::printf("  %-30s %12.2f %12.2f %12.2f %12.2f\n", qPrintable(m->name), medianMs(m->plainNs),
+                    medianMs(m->ownNs), medianOf(m->ratios), best);
     }
     std::printf("\n  ratio: median of the per-run ratios; plain: the picker's statement through Qt SQL,\n"
                 "  every value read (%d columns for users)\n",
                 userColumns);
     std::printf("  project picker: filled, shown, laid out and painted, then hidden; goal ratio <= 2.0\n\n");
-    const double worst = std::max(medianRatio(none->ratios), medianRatio(tenth->ratios));
+    const double worst = std::max(medianOf(none->ratios), medianOf(tenth->ratios));
     std::printf("RESULT projects=%lld none_ratio=%.4f tenth_ratio=%.4f users=%lld user_ratio=%.4f\n",
-                projectRows, medianRatio(none->ratios), medianRatio(tenth->ratios), userRows,
-                medianRatio(users->ratios));
+                projectRows, medianOf(none->ratios), medianOf(tenth->ratios), userRows,
+                medianOf(users->ratios));
     std::printf("%s\n", worst <= 2.0 ? "goal met" : "goal MISSED");
     return worst <= 2.0 ? 0 : 1;
 }

@@ -21,12 +21,6 @@ struct Measure {
     QList<double> ratios; // per run, each against the plain read just before it
 };
 
-double medianOf(QList<double> r) {
-    std::sort(r.begin(), r.end());
-    const qsizetype n = r.size();
-    return n == 0 ? 0 : n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
