@@ -31,8 +31,6 @@ class DmHost {
     virtual void clearInsertAnchor() {}
     // Cancelling an insert: the node the insert command added goes.
     virtual void deleteInsertedNode() {}
-    // Cancelling: the in-tree editors show the remembered values again.
-    virtual void restoreInTreeEditors(const TaskValues& old) { Q_UNUSED(old); }
     virtual void focusInsertAnchor() {}
     // The current task row changed (moved, stored, restored or begun): the panel shows it again.
     virtual void taskRecordChanged() {}

@@ -111,7 +111,6 @@ void Tdm1::DBFTasksBeforeCancel(engine::Dataset& ds) {
         m_host->deleteInsertedNode();
     CancelInProgress = true;
     if (m_host) {
-        m_host->restoreInTreeEditors(OldTaskValues);
         m_host->focusTaskTree();
     }
 }

@@ -51,7 +51,6 @@ TProjectForm::TProjectForm(TMain* main) : QDialog(nullptr), m_main(main) {
     // Create: "Incomplete" and "Complete" checked, for this run only.
     StatusSelection->setChecked(0, true);
     StatusSelection->setChecked(1, true);
-    m_layout = currentLayout();
 }
 
 TProjectForm::~TProjectForm() {
@@ -632,7 +631,7 @@ void TProjectForm::DeleteProject1Click() {
             message(QStringLiteral("This project no longer exists.  Close and open the window again."));
             return;
         }
-        dm1->RunQuery(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE Parent = ") + QString::number(id));
+        // The delete's own rule journals it and makes the children top-level projects.
         projects.remove();
     } catch (const engine::EngineError& e) {
         message(e.message());
@@ -755,7 +754,6 @@ void TProjectForm::done(int result) {
         return;
     }
     m_cellEditors->hideAll();
-    m_layout = currentLayout();
     QDialog::done(result);
 }
 
@@ -793,37 +791,4 @@ void TProjectForm::projectStored() {
 
 void TProjectForm::message(const QString& text) {
     m_main->showMessage(text, MessageKind::Error);
-}
-
-TProjectForm::Layout TProjectForm::windowLayout() const {
-    return isVisible() ? currentLayout() : m_layout;
-}
-
-TProjectForm::Layout TProjectForm::currentLayout() const {
-    Layout l;
-    l.geometry = saveGeometry();
-    l.rightWidth = ProjectTabs->width();
-    const QHeaderView* header = ProjectTree->header();
-    for (int column = 0; column < header->count(); ++column) {
-        l.widths << header->sectionSize(column);
-        l.positions << header->visualIndex(column);
-    }
-    return l;
-}
-
-void TProjectForm::restoreWindowLayout(const Layout& l) {
-    m_layout = l;
-    if (!l.geometry.isEmpty())
-        restoreGeometry(l.geometry);
-    QHeaderView* header = ProjectTree->header();
-    for (int column = 0; column < header->count() && column < l.widths.size(); ++column)
-        if (l.widths.at(column) > 0)
-            header->resizeSection(column, l.widths.at(column));
-    for (int position = 0; position < header->count(); ++position) {
-        const int column = int(l.positions.indexOf(position));
-        if (column >= 0 && column < header->count())
-            header->moveSection(header->visualIndex(column), position);
-    }
-    const int total = Splitter->width() > 0 ? Splitter->width() : width();
-    Splitter->setSizes({std::max(total - l.rightWidth, 100), l.rightWidth});
 }

@@ -72,16 +72,6 @@ class TProjectForm : public QDialog {
     void insertCancelled();
     void projectStored();
 
-    // The window's layout, kept for the settings record.
-    struct Layout {
-        QByteArray geometry;
-        int rightWidth = 204;
-        QList<int> widths;    // by logical column
-        QList<int> positions; // display position of each logical column
-    };
-    Layout windowLayout() const;
-    void restoreWindowLayout(const Layout& layout);
-
     controls::NodeId NodeBeforeInsert = controls::NoNode;
 
     controls::CheckComboBox* StatusSelection = nullptr;
@@ -137,7 +127,6 @@ class TProjectForm : public QDialog {
     bool beginInsert(controls::NodeId* focused);
     controls::NodeId insertFirstTopLevel();
     void message(const QString& text);
-    Layout currentLayout() const;
 
     TMain* m_main;
     std::unique_ptr<controls::FieldLinks> m_links;
@@ -146,5 +135,4 @@ class TProjectForm : public QDialog {
     QHash<qint64, controls::NodeId> m_nodeById;
     QList<int> m_builtWith; // the status choice the tree was built with
     bool m_discarding = false;
-    Layout m_layout;
 };
