@@ -319,6 +319,8 @@ class TMain : public QMainWindow, public DmHost {
     void buildMenus();
     void buildCommands();
     bool projectAdmin() const;
+    // The same, saying why when not.
+    bool projectAdminOrTell();
     bool projectFormShown() const;
     // Whether the data module's current row is the focused node's own, as the commands need.
     bool onTaskRow(controls::NodeId node) const;

@@ -170,11 +170,16 @@ bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVa
     return false;
 }
 
+bool TMain::projectAdminOrTell() {
+    if (projectAdmin())
+        return true;
+    showMessage(QStringLiteral("Only project administrators may maintain projects."), MessageKind::Warning);
+    return false;
+}
+
 void TMain::Projects1Click() {
-    if (!projectAdmin()) {
-        showMessage(QStringLiteral("Only project administrators may maintain projects."), MessageKind::Warning);
+    if (!projectAdminOrTell())
         return;
-    }
     // A change left open here is stored first: the window may move the project record.
     if (!postOrReport(dm1->ETasks) || !postOrReport(dm1->EProjects))
         return;
@@ -372,10 +377,8 @@ void TMain::CopyProjecttoProjectScratchPad1Click() {
 }
 
 void TMain::ProjectScratchpad1Click() {
-    if (!projectAdmin()) {
-        showMessage(QStringLiteral("Only project administrators may maintain projects."), MessageKind::Warning);
+    if (!projectAdminOrTell())
         return;
-    }
     ScratchPad->OpenEmpty();
 }
 

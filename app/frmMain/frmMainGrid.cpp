@@ -67,10 +67,9 @@ void TMain::buildGridEditors() {
     m_cellEditors->canOpen = [this](NodeId node, int) {
         return TaskStore->record(node).isTask() && dm1->ETasks.state() != engine::DatasetState::Insert;
     };
-    m_cellEditors->fill = [this](int column, QWidget* editor) {
+    m_cellEditors->fill = [this](int, QWidget* editor) {
         if (controls::FieldLink* link = m_gridLinks->find(editor))
             link->refresh();
-        Q_UNUSED(column);
     };
     m_cellEditors->dialogKey = [this](int key) { return DialogKey(key); };
 
