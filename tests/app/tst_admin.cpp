@@ -12,6 +12,7 @@
 #include "frmUsers/frmUsers.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/OnModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,41 +77,6 @@ struct Session {
     bool ready() const { return dm->EDBDatabase1.isOpen() && host.messages.isEmpty(); }
     QStringList column(const QString& sql) const { return columnOn(folder, sql); }
 };
-
-// Runs steps as soon as a modal window of kind W is up and active; a window still open afterwards
-// is closed, so that a failed step cannot hang the test.
-template <class W> class OnModal {
-  public:
-    explicit OnModal(std::function<void(W&)> steps) : m_steps(std::move(steps)) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible() || QApplication::activeWindow() != w)
-                return;
-            m_timer.stop();
-            const auto close = qScopeGuard([w] {
-                if (w->isVisible())
-                    w->reject();
-                if (w->isVisible())
-                    w->hide();
-            });
-            ran = true;
-            m_steps(*w);
-        });
-        m_timer.start();
-    }
-    bool ran = false;
-
-  private:
-    QTimer m_timer;
-    std::function<void(W&)> m_steps;
-};
-
-// Near the left end, where a check box or radio button has its mark, whatever width its layout gave it.
-void click(QWidget* w) {
-    QVERIFY(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
-}
 
 // The user window shown and active, as "&User Maintenance..." shows it, but not modally so
 // that the test can go on beside it.
@@ -285,7 +251,7 @@ void TestAdmin::editInGridAndPanel() {
     QVERIFY(w.form.Post->isEnabled());
     QCOMPARE(s.column("SELECT Enabled FROM Users WHERE ID = 3"), QStringList{"1"});
     // The panel's box ticks "Proj. Maint." in the grid.
-    click(w.form.ProjectAdmin);
+    clickMark(w.form.ProjectAdmin);
     QCOMPARE(w.grid->model()->index(w.rowOf("carol"), 4).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     // Leaving the row stores it.
     w.clickCell("alice", 0);
@@ -336,15 +302,15 @@ void TestAdmin::insertFillsDisplayName() {
     QCOMPARE(QApplication::focusWidget(), w.form.Username);
     QVERIFY(w.form.Username->text().isEmpty());
     if (!typedDisplayName.isEmpty()) {
-        click(w.form.DisplayName);
+        clickMark(w.form.DisplayName);
         QTest::keyClicks(w.form.DisplayName, typedDisplayName);
-        click(w.form.Username);
+        clickMark(w.form.Username);
     }
     QTest::keyClicks(w.form.Username, "erin");
     QTest::keyClick(w.form.Username, Qt::Key_Tab);
     QCOMPARE(w.form.DisplayName->text(), storedDisplayName);
     QCOMPARE(w.grid->model()->index(4, 1).data().toString(), storedDisplayName);
-    click(w.form.Post);
+    clickMark(w.form.Post);
     // A new user may not start the program until an administrator ticks "Enabled".
     QCOMPARE(s.column("SELECT DisplayName || ':' || Enabled || Administrator || ProjectAdmin FROM Users "
                       "WHERE Username = 'erin'"),
@@ -366,7 +332,7 @@ void TestAdmin::duplicateUsernameRefused() {
     UserWindow w;
     QVERIFY(w.grid);
     w.clickCell("carol", 0);
-    click(w.form.Username);
+    clickMark(w.form.Username);
     w.form.Username->selectAll();
     QTest::keyClicks(w.form.Username, "bob");
     QTest::keyClick(w.form.Username, Qt::Key_Return);
@@ -487,7 +453,7 @@ void TestAdmin::deleteUser() {
             d.AssignTo->setFocus();
             QTest::keyClick(d.AssignTo, Qt::Key_End);
         } else if (inDialog == "nobody") {
-            click(d.RadioButton1);
+            clickMark(d.RadioButton1);
             QVERIFY(!d.AssignTo->isEnabled());
         }
         chosenText = d.AssignTo->currentText();
@@ -705,10 +671,10 @@ void TestAdmin::purge() {
                 return;
             }
             if (what == "clear date") {
-                click(d.PriorTo->editor());
+                clickMark(d.PriorTo->editor());
                 QTest::keyClick(d.PriorTo->editor(), Qt::Key_Delete);
             } else {
-                click(d.findChild<QCheckBox*>(what));
+                clickMark(d.findChild<QCheckBox*>(what));
             }
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -9,6 +9,7 @@
 #include "frmPrint/frmPrint.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/OnModal.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,39 +38,6 @@ using controls::NodeId;
 using controls::NoNode;
 
 namespace {
-
-// Runs steps as soon as a modal window of kind W is up and active; a window still open afterwards
-// is closed, so that a failed step cannot hang the test.
-template <class W> class OnModal {
-  public:
-    explicit OnModal(std::function<void(W&)> steps) : m_steps(std::move(steps)) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible() || QApplication::activeWindow() != w)
-                return;
-            m_timer.stop();
-            const auto close = qScopeGuard([w] {
-                if (w->isVisible())
-                    w->reject();
-            });
-            ran = true;
-            m_steps(*w);
-        });
-        m_timer.start();
-    }
-    bool ran = false;
-
-  private:
-    QTimer m_timer;
-    std::function<void(W&)> m_steps;
-};
-
-// Near the left end, where a check box or radio button has its mark, whatever width its layout gave it.
-void click(QWidget* w) {
-    QVERIFY(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
-}
 
 // Users alice and bob; tasks 1 "G1" (after 2, with a description) and 2 "A1".
 void createDatabase(const TestFolder& f) {
@@ -346,10 +314,10 @@ void TestPrintForm::choicesPersistAndCancelReverts() {
     const TPrintForm::Source source{&t.store, t.view.get(), true, {}, {}};
 
     OnModal<TPrintForm> first([](TPrintForm& d) {
-        click(d.Subtitle);
+        clickMark(d.Subtitle);
         QTest::keyClicks(d.Subtitle, "For the board");
-        click(d.PrintWhat->button(1));
-        click(d.PrintHistory);
+        clickMark(d.PrintWhat->button(1));
+        clickMark(d.PrintHistory);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     form.Print1Click(source);
@@ -366,10 +334,10 @@ void TestPrintForm::choicesPersistAndCancelReverts() {
     OnModal<TPrintForm> second([&](TPrintForm& d) {
         subtitleShown = d.Subtitle->text();
         QVERIFY(d.PrintWhat->button(1)->isChecked());
-        click(d.Subtitle);
+        clickMark(d.Subtitle);
         QTest::keyClicks(d.Subtitle, " and more");
-        click(d.PrintWhat->button(2));
-        click(d.PrintDescription);
+        clickMark(d.PrintWhat->button(2));
+        clickMark(d.PrintDescription);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
     form.Print1Click(source);
@@ -420,8 +388,8 @@ void TestPrintForm::whatIsPrinted() {
         },
         [&] { steps << QStringLiteral("panel shows %1").arg(seams.printed.count); }};
     OnModal<TPrintForm> dialog([&](TPrintForm& d) {
-        click(d.PrintWhat->button(choice));
-        click(d.PrintPredecessors);
+        clickMark(d.PrintWhat->button(choice));
+        clickMark(d.PrintPredecessors);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     form.Print1Click(source);
@@ -478,7 +446,7 @@ void TestPrintForm::printerChosenWhenNone() {
     // Once chosen, "Print" prints at once; "Change" asks again and the label follows.
     seams.pdf = dir.filePath("changed.pdf");
     OnModal<TPrintForm> changed([&](TPrintForm& d) {
-        click(d.Button1);
+        clickMark(d.Button1);
         QCOMPARE(d.PrinterLabel->text(),
                  QStringLiteral("Print to File (PDF): ") + QDir::toNativeSeparators(seams.pdf));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -507,11 +475,11 @@ void TestPrintForm::pdfThroughTheDialog() {
     TPrintForm form;
     choosePdf(form, QString());
     OnModal<TPrintForm> dialog([](TPrintForm& d) {
-        click(d.Button1);
-        click(d.Subtitle);
+        clickMark(d.Button1);
+        clickMark(d.Subtitle);
         QTest::keyClicks(d.Subtitle, "Printed from the dialog");
-        click(d.PrintDescription);
-        click(d.PrintPredecessors);
+        clickMark(d.PrintDescription);
+        clickMark(d.PrintPredecessors);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     form.Print1Click({&t.store, t.view.get(), true, {}, {}});
@@ -552,7 +520,7 @@ void TestPrintForm::systemPrinterDialog() {
         title = d.windowTitle();
         QTest::keyClick(&d, Qt::Key_Escape);
     });
-    click(form.Button1);
+    clickMark(form.Button1);
     QVERIFY(system.ran);
     QVERIFY(!title.isEmpty());
     QCOMPARE(form.PrinterLabel->text(), before);
