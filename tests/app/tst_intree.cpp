@@ -95,35 +95,6 @@ QString shownValue(const QWidget* w) {
     return QStringLiteral("?");
 }
 
-QWidget* focused() {
-    return QApplication::focusWidget();
-}
-
-// A key as the keyboard sends it: to whatever holds the focus.
-void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* target = focused();
-    QVERIFY2(target, "nothing has the keyboard focus");
-    QTest::keyClick(target, Qt::Key(key), mods);
-}
-
-void type(const QString& text) {
-    QWidget* target = focused();
-    QVERIFY2(target, "nothing has the keyboard focus");
-    QTest::keyClicks(target, text);
-}
-
-// Drags header section logical onto the left half of section before, with the mouse.
-void dragSection(QHeaderView* header, int logical, int before) {
-    QWidget* vp = header->viewport();
-    const int y = vp->height() / 2;
-    const QPoint from(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, y);
-    const QPoint to(header->sectionViewportPosition(before) + 4, y);
-    QTest::mousePress(vp, Qt::LeftButton, {}, from);
-    QTest::mouseMove(vp, QPoint((from.x() + to.x()) / 2, y));
-    QTest::mouseMove(vp, to);
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
-}
-
 // Drags the right edge of header section logical by dx pixels, with the mouse.
 void dragSectionEdge(QHeaderView* header, int logical, int dx) {
     QWidget* vp = header->viewport();
@@ -246,7 +217,7 @@ struct Window {
     }
     bool editorHasFocus(int column) const {
         QWidget* e = editor(column);
-        return e && (e == focused() || e->isAncestorOf(focused()));
+        return e && (e == focusedWidget() || e->isAncestorOf(focusedWidget()));
     }
     // What the tree shows in a cell (the working mark as it is read out).
     QString cell(qint64 id, int column) const {
@@ -285,7 +256,7 @@ void verifyEditorOpen(const Window& w, int column) {
 // No editor is shown and the tree has the keyboard focus.
 void verifyNoEditor(const Window& w) {
     QCOMPARE(w.shownEditor(), -1);
-    QCOMPARE(focused(), w.tree);
+    QCOMPARE(focusedWidget(), w.tree);
 }
 
 // Changes the value in the open editor of column with the keyboard or the mouse, as a user does:
@@ -293,30 +264,30 @@ void verifyNoEditor(const Window& w) {
 void changeInEditor(const Window& w, int column, bool refused = false) {
     switch (column) {
     case ColStatus:
-        type(QStringLiteral("o"));
+        typeText(QStringLiteral("o"));
         break;
     case ColPriority:
-        type(QStringLiteral("3")); // the editor gets the focus with its text selected
+        typeText(QStringLiteral("3")); // the editor gets the focus with its text selected
         break;
     case ColWorking:
-        press(Qt::Key_Space);
+        pressKey(Qt::Key_Space);
         break;
     case ColAssignedTo:
-        type(QStringLiteral("b"));
+        typeText(QStringLiteral("b"));
         break;
     case ColEstComplDate:
     case ColDue:
         pickDay(static_cast<controls::DateEdit*>(w.editor(column)), kPicked.day(), refused);
         break;
     case ColProject: {
-        press(Qt::Key_Space);
+        pressKey(Qt::Key_Space);
         auto* project = static_cast<controls::TreeComboBox*>(w.editor(column));
         QTRY_VERIFY(project->isPopupVisible());
         // The window system's events of the opened popup arrive while it is open, as for a user
         // (the offscreen platform would otherwise activate it after it has closed).
         QCoreApplication::processEvents();
-        type(QStringLiteral("Be"));
-        press(Qt::Key_Return);
+        typeText(QStringLiteral("Be"));
+        pressKey(Qt::Key_Return);
         QTRY_VERIFY(!project->isPopupVisible());
         break;
     }
@@ -374,21 +345,21 @@ class TestInTree : public QObject {
         w.click(w.task(from), ColTitle);
         verifyNoEditor(w);
         for (int column : order) {
-            press(Qt::Key_Tab);
+            pressKey(Qt::Key_Tab);
             QCOMPARE(w.focusedId(), qint64(from));
             verifyEditorOpen(w, column);
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(shownValue(w.editor(column)), shownValue(w.panel(column)));
         }
-        press(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
         QCOMPARE(w.focusedId(), qint64(next));
         QCOMPARE(w.tree->focusedColumn(), 0);
         verifyNoEditor(w);
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), next);
 
         // Shift+Tab on the first cell goes to the first cell of the node before, not to its last.
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(w.focusedId(), qint64(from));
         QCOMPARE(w.tree->focusedColumn(), 0);
         verifyNoEditor(w);
@@ -397,12 +368,12 @@ class TestInTree : public QObject {
         w.click(w.task(from), order.last());
         verifyEditorOpen(w, order.last());
         for (qsizetype i = order.size() - 2; i >= 0; --i) {
-            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
             verifyEditorOpen(w, order.at(i));
             if (QTest::currentTestFailed())
                 return;
         }
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(w.focusedId(), qint64(from));
         verifyNoEditor(w);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
@@ -451,14 +422,14 @@ class TestInTree : public QObject {
         QCOMPARE(w.tree->focusedColumn(), column);
         QCOMPARE(w.shownEditor(), from > 0 && column > 0 ? column : -1);
 
-        press(backward ? Qt::Key_Backtab : Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+        pressKey(backward ? Qt::Key_Backtab : Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(w.tree->focusedNode(), target);
         QCOMPARE(w.tree->focusedColumn(), 0);
         verifyNoEditor(w);
         QVERIFY(!w.tree->visualRect(w.store->indexOf(target)).isEmpty());
         QCOMPARE(w.m->NoTask->currentIndex(), to > 0 ? 1 : 2);
 
-        press(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
         QCOMPARE(w.tree->focusedNode(), target);
         if (to > 0) {
             verifyEditorOpen(w, ColStatus);
@@ -531,7 +502,7 @@ class TestInTree : public QObject {
         verifyEditorOpen(w, column);
         const QString before = shownValue(w.editor(column));
 
-        press(key, Qt::KeyboardModifiers(mods));
+        pressKey(key, Qt::KeyboardModifiers(mods));
         QCOMPARE(w.focusedId(), qint64(to));
         if (toColumn == 0) {
             QCOMPARE(w.tree->focusedColumn(), 0);
@@ -628,7 +599,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.cell(1, column), column == ColDue ? cellBefore : shown);
         QCOMPARE(stored(f, field, 1), storedBefore);
 
-        press(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, field, 1), value);
         QCOMPARE(journal(f), QStringList{QStringLiteral("E|1|") + changes});
@@ -660,9 +631,9 @@ class TestInTree : public QObject {
         Window w;
         QVERIFY(w.m);
         w.click(w.task(from), ColPriority);
-        type(QStringLiteral("2"));
+        typeText(QStringLiteral("2"));
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
-        press(key);
+        pressKey(key);
         QCOMPARE(w.focusedId(), qint64(to));
         verifyEditorOpen(w, toColumn);
         QCOMPARE(w.record(from).Priority, 2);
@@ -682,21 +653,21 @@ class TestInTree : public QObject {
         w.click(w.task(1), ColWorking);
         verifyEditorOpen(w, ColWorking);
         auto* box = static_cast<QCheckBox*>(w.editor(ColWorking));
-        press(Qt::Key_Space);
+        pressKey(Qt::Key_Space);
         QVERIFY(box->isChecked());
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            press(key);
+            pressKey(key);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
             QVERIFY(box->isChecked());
             verifyEditorOpen(w, ColWorking);
         }
         QVERIFY(journal(f).isEmpty());
         // In the next cell Enter stores the row.
-        press(Qt::Key_Right);
+        pressKey(Qt::Key_Right);
         verifyEditorOpen(w, ColAssignedTo);
         QCOMPARE(w.cell(1, ColWorking), QStringLiteral("Working"));
-        press(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Working"), 1), QStringLiteral("1"));
         QCOMPARE(journal(f), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
@@ -724,13 +695,13 @@ class TestInTree : public QObject {
         if (byArrow)
             QTest::mouseClick(spin, Qt::LeftButton, {}, upArrowOf(spin));
         else
-            type(QString::number(priority));
+            typeText(QString::number(priority));
         QCOMPARE(spin->value(), priority);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), priority);
         QVERIFY(w.editorHasFocus(ColPriority));
 
-        press(Qt::Key_Enter);
+        pressKey(Qt::Key_Enter);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Priority"), 2), QString::number(priority));
         QCOMPARE(journal(f), QStringList{QStringLiteral("E|2|Priority: %1\r\n").arg(priority)});
@@ -738,7 +709,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.cell(2, ColPriority), QString::number(priority));
         QCOMPARE(spin->value(), priority);
         // A second Enter has nothing more to store.
-        press(Qt::Key_Enter);
+        pressKey(Qt::Key_Enter);
         QCOMPARE(journal(f).size(), 1);
     }
 
@@ -778,7 +749,7 @@ class TestInTree : public QObject {
             QTest::keyClick(status->view(), Qt::Key_Return);
             QTRY_VERIFY(!status->view()->isVisible());
         } else {
-            type(QStringLiteral("o"));
+            typeText(QStringLiteral("o"));
         }
         QCOMPARE(status->currentText(), chosen);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
@@ -790,7 +761,7 @@ class TestInTree : public QObject {
             QCOMPARE(w.cell(2, ColStatus), QStringLiteral("Incomplete"));
         }
 
-        press(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Status")).asInteger(), 1);
         QCOMPARE(w.record(2).Status, 1);
@@ -832,7 +803,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.cell(1, ColDue), QString());
 
         if (then == QLatin1String("Enter")) {
-            press(Qt::Key_Return);
+            pressKey(Qt::Key_Return);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         } else if (then == QLatin1String("other editor")) {
             w.click(w.task(1), ColPriority);
@@ -874,10 +845,10 @@ class TestInTree : public QObject {
         if (where == QLatin1String("insert")) {
             w.click(w.task(1), column);
             verifyEditorOpen(w, column);
-            press(Qt::Key_Insert);
+            pressKey(Qt::Key_Insert);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
             QCOMPARE(w.shownEditor(), -1);
-            QCOMPARE(focused(), w.m->Title);
+            QCOMPARE(focusedWidget(), w.m->Title);
             const NodeId added = w.tree->focusedNode();
             QCOMPARE(w.store->record(added).ID, 0);
             w.click(added, column);
@@ -885,7 +856,7 @@ class TestInTree : public QObject {
             QCOMPARE(w.tree->focusedColumn(), column);
             verifyNoEditor(w);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
-            press(Qt::Key_Tab);
+            pressKey(Qt::Key_Tab);
             QCOMPARE(w.shownEditor(), -1);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
             return;
@@ -898,9 +869,9 @@ class TestInTree : public QObject {
         QCOMPARE(w.tree->focusedColumn(), column);
         verifyNoEditor(w);
         // Nor do the keys open one.
-        press(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
         verifyNoEditor(w);
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
         verifyNoEditor(w);
         QCOMPARE(w.tree->focusedColumn(), column);
     }

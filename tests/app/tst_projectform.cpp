@@ -99,23 +99,6 @@ QString shortDate(const QDate& d) {
     return QLocale::system().toString(d, QLocale::ShortFormat);
 }
 
-QWidget* focused() {
-    return QApplication::focusWidget();
-}
-
-// A key as the keyboard sends it: to whatever holds the focus.
-void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* target = focused();
-    QVERIFY2(target, "nothing has the keyboard focus");
-    QTest::keyClick(target, Qt::Key(key), mods);
-}
-
-void type(const QString& text) {
-    QWidget* target = focused();
-    QVERIFY2(target, "nothing has the keyboard focus");
-    QTest::keyClicks(target, text);
-}
-
 // Names of the enabled items of a menu, in menu order.
 QString enabledItems(const QMenu* menu) {
     QStringList names;
@@ -128,18 +111,6 @@ QString enabledItems(const QMenu* menu) {
 void choose(QMenu* menu, QAction* item) {
     QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
-
-// Drags header section logical onto the left half of section before, with the mouse.
-void dragSection(QHeaderView* header, int logical, int before) {
-    QWidget* vp = header->viewport();
-    const int y = vp->height() / 2;
-    const QPoint from(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, y);
-    const QPoint to(header->sectionViewportPosition(before) + 4, y);
-    QTest::mousePress(vp, Qt::LeftButton, {}, from);
-    QTest::mouseMove(vp, QPoint((from.x() + to.x()) / 2, y));
-    QTest::mouseMove(vp, to);
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
 }
 
 const char* const kEditorNames[] = {
@@ -275,7 +246,7 @@ struct Window {
             QVERIFY(edit);
             choose(edit, action(editItem));
         } else {
-            QWidget* target = focused();
+            QWidget* target = focusedWidget();
             QVERIFY(target);
             QTest::keySequence(target, keys);
         }
@@ -320,7 +291,7 @@ void verifyEditorOpen(const Window& w, int column) {
     QCOMPARE(w.tree->focusedColumn(), column);
     QCOMPARE(w.shownEditor(), column);
     QWidget* e = w.editor(column);
-    QVERIFY(e == focused() || e->isAncestorOf(focused()));
+    QVERIFY(e == focusedWidget() || e->isAncestorOf(focusedWidget()));
     QCOMPARE(e->parentWidget(), w.tree->viewport());
     const QRect row = w.tree->visualRect(w.tree->currentIndex());
     const int left = w.tree->columnViewportPosition(column);
@@ -334,14 +305,14 @@ void verifyEditorOpen(const Window& w, int column) {
 QString standing(const Window& w) {
     const int column = w.tree->focusedColumn();
     if (column == 0) {
-        if (w.shownEditor() != -1 || focused() != w.tree)
+        if (w.shownEditor() != -1 || focusedWidget() != w.tree)
             return QStringLiteral("%1:0 (editor %2, focus %3)")
                 .arg(w.focusedTitle())
                 .arg(w.shownEditor())
-                .arg(focused() ? focused()->objectName() : QStringLiteral("none"));
+                .arg(focusedWidget() ? focusedWidget()->objectName() : QStringLiteral("none"));
     } else {
         QWidget* e = w.editor(column);
-        if (w.shownEditor() != column || !(e == focused() || e->isAncestorOf(focused())))
+        if (w.shownEditor() != column || !(e == focusedWidget() || e->isAncestorOf(focusedWidget())))
             return QStringLiteral("%1:%2 (editor %3 not open)").arg(w.focusedTitle()).arg(column).arg(column);
     }
     return QStringLiteral("%1:%2").arg(w.focusedTitle()).arg(column);
@@ -468,27 +439,27 @@ class TestProjectForm : public QObject {
         if (keyboard) {
             // From the first cell of the first project, Shift+Tab goes back to the drop-down.
             w.click(w.store->firstNode());
-            press(Qt::Key_Backtab);
-            QCOMPARE(focused(), combo);
-            press(Qt::Key_Down, Qt::AltModifier);
+            pressKey(Qt::Key_Backtab);
+            QCOMPARE(focusedWidget(), combo);
+            pressKey(Qt::Key_Down, Qt::AltModifier);
             QTRY_VERIFY(view->isVisible());
             QCoreApplication::processEvents();
             for (int item : ticks) {
                 while (view->currentIndex().row() < item)
-                    press(Qt::Key_Down);
+                    pressKey(Qt::Key_Down);
                 while (view->currentIndex().row() > item)
-                    press(Qt::Key_Up);
+                    pressKey(Qt::Key_Up);
                 QCOMPARE(view->currentIndex().row(), item);
-                press(Qt::Key_Space);
+                pressKey(Qt::Key_Space);
             }
             QVERIFY(view->isVisible()); // the list stays open while items are ticked
             QCOMPARE(combo->checkedText(), text);
             QCOMPARE(reset.count(), 0);
-            press(Qt::Key_Return);
+            pressKey(Qt::Key_Return);
             QTRY_VERIFY(!view->isVisible());
-            QCOMPARE(focused(), combo);
-            press(Qt::Key_Tab);
-            QCOMPARE(focused(), w.tree);
+            QCOMPARE(focusedWidget(), combo);
+            pressKey(Qt::Key_Tab);
+            QCOMPARE(focusedWidget(), w.tree);
         } else {
             QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
             QTRY_VERIFY(view->isVisible());
@@ -597,24 +568,24 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.cell(added, 1), QStringLiteral("Incomplete"));
         QCOMPARE(w.form->NodeBeforeInsert, anchor);
         QCOMPARE(w.form->ProjectTabs->currentIndex(), 0);
-        QCOMPARE(focused(), w.form->Title);
+        QCOMPARE(focusedWidget(), w.form->Title);
         QCOMPARE(w.form->Title->text(), QStringLiteral("(new project)"));
         QVERIFY(w.form->Post->isEnabled());
         QVERIFY(w.form->HistoryComment->isEnabled());
         if (!child) {
             // A second new project is not started while one is pending.
             w.click(added);
-            QCOMPARE(focused(), w.tree);
-            press(Qt::Key_Insert);
+            QCOMPARE(focusedWidget(), w.tree);
+            pressKey(Qt::Key_Insert);
             QCOMPARE(w.store->nodeCount(), count + 1);
             QCOMPARE(w.tree->focusedNode(), added);
             QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
             QTest::mouseClick(w.form->Title, Qt::LeftButton, {}, w.form->Title->rect().center());
-            QCOMPARE(focused(), w.form->Title);
+            QCOMPARE(focusedWidget(), w.form->Title);
         }
         QCOMPARE(projectCount(f), 12);
 
-        press(finish);
+        pressKey(finish);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
         QVERIFY(f.takeShown().isEmpty());
         if (finish == Qt::Key_Escape) {
@@ -841,20 +812,20 @@ class TestProjectForm : public QObject {
         QVERIFY(w.m);
         const NodeId beta = w.node(QStringLiteral("Beta"));
         w.click(beta);
-        press(Qt::Key_Insert);
+        pressKey(Qt::Key_Insert);
         const NodeId first = w.tree->focusedNode();
-        QCOMPARE(focused(), w.form->Title);
-        type(QStringLiteral("x"));
+        QCOMPARE(focusedWidget(), w.form->Title);
+        typeText(QStringLiteral("x"));
         w.click(first);
-        QCOMPARE(focused(), w.tree);
-        press(Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(focusedWidget(), w.tree);
+        pressKey(Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
         const NodeId child = w.tree->focusedNode();
         QCOMPARE(w.titleOf(first), QStringLiteral("x"));
         QCOMPARE(w.store->record(first).ID, 13);
         QCOMPARE(w.placeOf(child), QStringLiteral("x/0"));
         QCOMPARE(w.form->NodeBeforeInsert, first);
-        press(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QCOMPARE(w.store->record(child).ID, 14);
         QCOMPARE(projectValue(f, "Parent", 14).toInt(), 13);
         QCOMPARE(
@@ -919,22 +890,22 @@ class TestProjectForm : public QObject {
         for (QChar k : keys) {
             switch (k.toLatin1()) {
             case 'T':
-                press(Qt::Key_Tab);
+                pressKey(Qt::Key_Tab);
                 break;
             case 'B':
-                press(Qt::Key_Backtab, Qt::ShiftModifier);
+                pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
                 break;
             case 'L':
-                press(Qt::Key_Left);
+                pressKey(Qt::Key_Left);
                 break;
             case 'R':
-                press(Qt::Key_Right);
+                pressKey(Qt::Key_Right);
                 break;
             case 'D':
-                press(Qt::Key_Down);
+                pressKey(Qt::Key_Down);
                 break;
             case 'U':
-                press(Qt::Key_Up);
+                pressKey(Qt::Key_Up);
                 break;
             }
             seen << standing(w);
@@ -984,14 +955,14 @@ class TestProjectForm : public QObject {
         auto* editor = static_cast<QComboBox*>(w.editor(column));
         QComboBox* twin = column == 1 ? w.form->Status : w.form->AssignedTo;
         const QString was = editor->currentText();
-        type(typed);
+        typeText(typed);
         QVERIFY(editor->currentText() != was);
         QCOMPARE(twin->currentText(), editor->currentText());
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Edit);
         QVERIFY(w.form->Post->isEnabled());
         QCOMPARE(projectValue(f, "Status", 2).toInt(), 1);
 
-        press(key);
+        pressKey(key);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(w.cell(beta, column), cell);
         QCOMPARE(editor->currentText(), cell);
@@ -1041,8 +1012,8 @@ class TestProjectForm : public QObject {
         Window w;
         QVERIFY(w.m);
         w.click(w.node(QStringLiteral("Archive")));
-        QCOMPARE(focused(), w.tree);
-        type(typed);
+        QCOMPARE(focusedWidget(), w.tree);
+        typeText(typed);
         QCOMPARE(w.focusedTitle(), found);
         QVERIFY(w.store->isVisible(w.tree->focusedNode()));
         QCOMPARE(w.form->Title->text(), found);
@@ -1063,21 +1034,21 @@ class TestProjectForm : public QObject {
         QVERIFY(w.m);
         w.click(w.node(QStringLiteral("Beta")));
         if (newProject)
-            press(Qt::Key_Insert);
+            pressKey(Qt::Key_Insert);
         const QString sixty = QStringLiteral("0123456789").repeated(6);
         QApplication::clipboard()->setText(sixty);
         QLineEdit* title = w.form->Title;
         QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
-        QCOMPARE(focused(), title);
-        press(Qt::Key_A, Qt::ControlModifier);
-        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(focusedWidget(), title);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        pressKey(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(f.takeShown(),
                  QStringList{QStringLiteral("Title holds at most 50 characters; the rest was cut.")});
         QCOMPARE(title->text(), sixty.left(50));
         QCOMPARE(projectCount(f), 12);
         QCOMPARE(projectValue(f, "Title", 2).toString(), QStringLiteral("Beta"));
         QVERIFY(journal(f).isEmpty());
-        press(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QVERIFY(f.takeShown().isEmpty());
         const int id = newProject ? 13 : 2;
         QCOMPARE(projectValue(f, "Title", id).toString(), sixty.left(50));
@@ -1113,21 +1084,21 @@ class TestProjectForm : public QObject {
         QString changes;
         if (inCell) {
             w.click(main, 1);
-            type(QStringLiteral("c"));
+            typeText(QStringLiteral("c"));
             changes = QStringLiteral("Status: Complete\r\n");
         } else {
             w.click(main);
             QLineEdit* title = w.form->Title;
             QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
-            press(Qt::Key_End);
-            type(QStringLiteral(" two"));
+            pressKey(Qt::Key_End);
+            typeText(QStringLiteral(" two"));
             changes = QStringLiteral("Title: Main two\r\n");
         }
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Edit);
         QLineEdit* comment = w.form->HistoryComment;
         QVERIFY(comment->isEnabled());
         QTest::mouseClick(comment, Qt::LeftButton, {}, comment->rect().center());
-        type(QStringLiteral("why"));
+        typeText(QStringLiteral("why"));
         QSignalSpy loaded(w.m, &TMain::taskListLoaded);
 
         w.form->close();
@@ -1140,7 +1111,7 @@ class TestProjectForm : public QObject {
             QVERIFY(journal(f).isEmpty());
             QCOMPARE(projectValue(f, "Title", 4).toString(), QStringLiteral("Main"));
             // Esc drops the edit; then the window closes.
-            press(Qt::Key_Escape);
+            pressKey(Qt::Key_Escape);
             QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
             w.form->close();
             QVERIFY(!w.form->isVisible());

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
 #include <QtTest>
 
 GuiFixture::GuiFixture(const QString& login) : TestFolder(login) {
@@ -54,4 +56,31 @@ void clickNode(controls::TreeGrid& tree, controls::NodeId node, int column) {
     revealNode(tree, node);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
                       tree.visualRect(tree.gridModel()->indexOf(node, column)).center());
+}
+
+QWidget* focusedWidget() {
+    return QApplication::focusWidget();
+}
+
+void pressKey(int key, Qt::KeyboardModifiers mods) {
+    QWidget* target = focusedWidget();
+    QVERIFY2(target, "nothing has the keyboard focus");
+    QTest::keyClick(target, Qt::Key(key), mods);
+}
+
+void typeText(const QString& text) {
+    QWidget* target = focusedWidget();
+    QVERIFY2(target, "nothing has the keyboard focus");
+    QTest::keyClicks(target, text);
+}
+
+void dragSection(QHeaderView* header, int logical, int before) {
+    QWidget* vp = header->viewport();
+    const int y = vp->height() / 2;
+    const QPoint from(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, y);
+    const QPoint to(header->sectionViewportPosition(before) + 4, y);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseMove(vp, QPoint((from.x() + to.x()) / 2, y));
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
 }

@@ -9,7 +9,9 @@
 
 #include <QPoint>
 
+class QHeaderView;
 class QObject;
+class QWidget;
 namespace controls {
 class TreeGrid;
 }
@@ -38,3 +40,11 @@ QPoint expandButtonOf(const controls::TreeGrid& tree, controls::NodeId node);
 void revealNode(controls::TreeGrid& tree, controls::NodeId node);
 // Clicks the node's cell, first opening its collapsed parents.
 void clickNode(controls::TreeGrid& tree, controls::NodeId node, int column = 0);
+
+// The widget that holds the keyboard focus.
+QWidget* focusedWidget();
+// A key, or typed text, as the keyboard sends it: to whatever holds the focus.
+void pressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+void typeText(const QString& text);
+// Drags header section logical onto the left half of section before, with the mouse.
+void dragSection(QHeaderView* header, int logical, int before);
