@@ -413,6 +413,7 @@ void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
     QuietHost quiet(dm.host());
     std::optional<HostSwap> swap(std::in_place, dm, &quiet);
     try {
+        const engine::Dataset::DetailsHeld projectDetails(projects);
         engine::Database::Transaction tx(dm.EDBDatabase1);
         // Parents come before their children in tree order, so each parent's new id is known.
         forEachNode(store, [&](NodeId n) {

@@ -82,7 +82,7 @@ void Tdm1::DBFProjectsAfterPost(engine::Dataset& ds) {
                               ds.fieldByName(QStringLiteral("Title")).asString());
     }
     // Read again so that the row just written is there, and the change text shown follows.
-    if (EProjectActivity.active())
+    if (EProjectActivity.active() && !ds.detailsHeld())
         EProjectActivity.first();
 }
 

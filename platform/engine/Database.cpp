@@ -13,6 +13,13 @@
 #include <sys/stat.h>
 
 namespace engine {
+
+struct Database::Statement {
+    QString sql;
+    QSqlQuery query;
+    bool busy = false;
+};
+
 namespace {
 // The team shares the program folder; what we create in it must be as shared as its parent.
 void inheritPermissions(const QString& path, bool folder) {
@@ -122,6 +129,7 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
 }
 
 void Database::close() {
+    forgetStatements();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -138,34 +146,91 @@ void Database::close() {
     m_failed = false;
 }
 
-QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
+void Database::forgetStatements() {
+    m_statementIndex.clear();
+    m_statements.clear();
+}
+
+Database::Statement* Database::statement(const QString& sql, bool& fresh) {
     if (!isOpen())
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    if (params.isEmpty()) {
-        // Without values to bind, preparing would only make the driver rewrite the text first.
-        if (!q.exec(sql))
-            throw m_dialect->error(q.lastError());
-        return q;
+    fresh = false;
+    const auto found = m_statementIndex.find(sql);
+    if (found != m_statementIndex.end()) {
+        if (!found->second->busy) {
+            m_statements.splice(m_statements.begin(), m_statements, found->second);
+            return &m_statements.front();
+        }
+        fresh = true;
     }
-    if (!q.prepare(sql))
-        throw m_dialect->error(q.lastError());
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw m_dialect->error(q.lastError());
+    Statement made{sql, QSqlQuery(connection())};
+    made.query.setForwardOnly(true);
+    if (!made.query.prepare(sql))
+        throw m_dialect->error(made.query.lastError());
+    if (fresh)
+        return new Statement(std::move(made));
+    if (int(m_statements.size()) >= kKeptStatements) {
+        // Evict the least recently used one that no caller is reading.
+        for (auto it = std::prev(m_statements.end());; --it) {
+            if (!it->busy) {
+                m_statementIndex.erase(it->sql);
+                m_statements.erase(it);
+                break;
+            }
+            if (it == m_statements.begin())
+                break;
+        }
+    }
+    m_statements.push_front(std::move(made));
+    m_statementIndex.emplace(sql, m_statements.begin());
+    return &m_statements.front();
+}
+
+void Database::run(QSqlQuery& q, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    if (!q.exec()) {
+        const EngineError e = m_dialect->error(q.lastError());
+        q.finish();
+        throw e;
+    }
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
+    bool fresh = false;
+    Statement* s = statement(sql, fresh);
+    std::unique_ptr<Statement> owned(fresh ? s : nullptr);
+    run(s->query, params);
+    QSqlQuery q = s->query;
+    if (!fresh && q.isSelect()) {
+        // The caller reads it at its own pace; a kept statement left mid-read would hold the
+        // database's read lock until the same text ran again.
+        const auto it = m_statementIndex.find(sql);
+        m_statements.erase(it->second);
+        m_statementIndex.erase(it);
+    }
     return q;
 }
 
 void Database::select(const QString& sql, const QVariantList& params,
                       const std::function<void(const QSqlQuery&)>& row) {
-    QSqlQuery q = exec(sql, params);
+    bool fresh = false;
+    Statement* s = statement(sql, fresh);
+    std::unique_ptr<Statement> owned(fresh ? s : nullptr);
+    QSqlQuery& q = s->query;
+    run(q, params);
+    struct Release {
+        Statement* s;
+        ~Release() {
+            s->busy = false;
+            s->query.finish(); // a statement left mid-read would keep the read lock
+        }
+    } release{s};
+    s->busy = true;
     while (q.next())
         row(q);
     if (q.lastError().isValid())
         throw m_dialect->error(q.lastError());
-    q.finish();
 }
 
 void Database::selectIntegers(const QString& sql, int columns,

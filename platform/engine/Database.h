@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <list>
 #include <memory>
+#include <unordered_map>
 
 namespace engine {
 
@@ -44,8 +46,9 @@ class Database {
     // An ORDER BY term for titles and names in the program's order.
     QString textOrder(const QString& expression) const { return m_dialect->textOrder(expression); }
 
-    // Runs one statement with bound values; the query is finished before it returns unless
-    // keepOpen, so that no read lock outlives the call.
+    // Runs one statement with bound values. Statements are prepared once per session and kept:
+    // the query returned for anything but a SELECT is the kept one, valid until the same text
+    // runs again. A SELECT is handed over and must be read or finished by the caller.
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     // Runs a SELECT and hands every row to the callback, then finishes the statement.
     void select(const QString& sql, const QVariantList& params,
@@ -92,7 +95,16 @@ class Database {
     // Whether another copy of the program has this database open.
     bool otherSessionsActive();
 
+    // How many prepared statements a session keeps.
+    static constexpr int kKeptStatements = 96;
+
   private:
+    struct Statement;
+    // The kept statement for sql, prepared on first use; a fresh one when the kept one is being
+    // read by a caller further up (the same SELECT run again from inside its own row callback).
+    Statement* statement(const QString& sql, bool& fresh);
+    void run(QSqlQuery& q, const QVariantList& params);
+    void forgetStatements();
     void connect(const QString& dataFolder, bool mustExist);
     void upgradeSchema();
     QString m_connectionName;
@@ -101,6 +113,8 @@ class Database {
     RowLocks m_locks;
     int m_depth = 0;
     bool m_failed = false;
+    std::list<Statement> m_statements; // most recently used first
+    std::unordered_map<QString, std::list<Statement>::iterator> m_statementIndex;
 };
 
 } // namespace engine

@@ -31,6 +31,9 @@ QList<Field*> Dataset::fields() const {
 
 Field* Dataset::findField(const QString& fieldName) const {
     for (const auto& f : m_fields)
+        if (f->name() == fieldName)
+            return f.get();
+    for (const auto& f : m_fields)
         if (f->name().compare(fieldName, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
@@ -75,9 +78,11 @@ void Dataset::clearFields() {
     }
 }
 
-void Dataset::recordLoaded() {
+void Dataset::recordLoaded(const Field* changed) {
     for (const auto& f : m_fields) {
         if (f->kind() != FieldKind::Lookup)
+            continue;
+        if (changed && f->keyField.compare(changed->name(), Qt::CaseInsensitive) != 0)
             continue;
         const Field* key = findField(f->keyField);
         QVariant result;
@@ -119,11 +124,13 @@ void Dataset::setFieldValue(Field& field, const QVariant& value) {
     if (field.kind() == FieldKind::Data) {
         m_modified = true;
         if (m_autoCalc)
-            recordLoaded();
+            recordLoaded(&field);
     }
 }
 
 void Dataset::notifyDetails() {
+    if (m_detailsHeld > 0)
+        return;
     for (TableDataset* d : m_details)
         d->masterChanged();
 }
@@ -362,9 +369,10 @@ void Dataset::post() {
     unlockCurrent();
     m_state = DatasetState::Browse;
     m_modified = false;
-    m_hasRow = fetchCurrent();
+    const Field* changed = nullptr;
+    m_hasRow = fetchWritten(inserting, changed);
     m_eof = m_bof = false;
-    recordLoaded();
+    recordLoaded(changed);
     fire(events.afterPost);
     notifyDetails();
 }

@@ -96,6 +96,26 @@ class Dataset {
 
     // Detail datasets follow this one's current record.
     void addDetail(class TableDataset* detail) { m_details.push_back(detail); }
+    // While held, details do not follow: bulk work moving through many records need not read
+    // theirs each time. They catch up when the last hold ends.
+    bool detailsHeld() const { return m_detailsHeld > 0; }
+    class DetailsHeld {
+      public:
+        explicit DetailsHeld(Dataset& ds) : m_ds(ds) { ++m_ds.m_detailsHeld; }
+        ~DetailsHeld() {
+            if (--m_ds.m_detailsHeld == 0)
+                try {
+                    m_ds.notifyDetails();
+                } catch (...) {
+                    // They follow again at the next move.
+                }
+        }
+        DetailsHeld(const DetailsHeld&) = delete;
+        DetailsHeld& operator=(const DetailsHeld&) = delete;
+
+      private:
+        Dataset& m_ds;
+    };
 
   protected:
     friend class Field;
@@ -106,6 +126,13 @@ class Dataset {
     virtual bool fetchPrior() = 0;
     virtual bool fetchLocate(const QString& fieldName, const QVariant& value) = 0;
     virtual bool fetchCurrent() = 0; // again, from the store
+    // After a write: whether the record is still there. `changed` names the one field that
+    // differs from what the fields held before the write, when the record was not read again.
+    virtual bool fetchWritten(bool inserting, const Field*& changed) {
+        (void)inserting;
+        changed = nullptr;
+        return fetchCurrent();
+    }
     virtual void doOpen() = 0;
     virtual void doClose() {}
     // Writing; query datasets refuse.
@@ -120,7 +147,9 @@ class Dataset {
     virtual void restorePosition() {}
 
     void setFieldValue(Field& field, const QVariant& value);
-    void recordLoaded();
+    // Fills the lookup and calculated fields; after one field changed, only the lookups keyed
+    // on it need asking again.
+    void recordLoaded(const Field* changed = nullptr);
     void clearFields();
     Field& addField(const QString& fieldName, FieldType type, int size = 0);
     void removeDataFields();
@@ -143,6 +172,7 @@ class Dataset {
     bool m_autoCalc = true;
     bool m_aborted = false;
     bool m_inCalc = false;
+    int m_detailsHeld = 0;
 };
 
 } // namespace engine

@@ -46,7 +46,31 @@ TableDataset::TableDataset(Database& db, const QString& name, const QString& tab
     for (const ColumnDef& c : m_def->columns) {
         Field& f = addField(c.name, fieldTypeOf(c.type), c.size);
         f.setRequired(c.notNull && c.defaultValue.isEmpty() && c.type != ColumnType::Identity);
+        m_columnFields.push_back(&f);
+        if (c.type == ColumnType::Identity)
+            m_identity = &f;
     }
+    buildStatements();
+}
+
+void TableDataset::buildStatements() {
+    QStringList cols{rowId()};
+    for (const ColumnDef& c : m_def->columns)
+        cols << quoted(c.name);
+    m_selectHead = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1Char(',')), quoted(m_table));
+    QStringList ascending, descending;
+    m_orderColumns.clear();
+    for (const QString& o : m_order) {
+        ascending << quoted(o);
+        descending << quoted(o) + QStringLiteral(" DESC");
+        for (int i = 0; i < m_def->columns.size(); ++i)
+            if (m_def->columns.at(i).name.compare(o, Qt::CaseInsensitive) == 0)
+                m_orderColumns << i;
+    }
+    ascending << rowId();
+    descending << rowId() + QStringLiteral(" DESC");
+    m_orderAscending = ascending.join(QLatin1Char(','));
+    m_orderDescending = descending.join(QLatin1Char(','));
 }
 
 void TableDataset::setFilter(const QString& condition) {
@@ -57,6 +81,7 @@ void TableDataset::setFilter(const QString& condition) {
 
 void TableDataset::setOrder(const QStringList& columns) {
     m_order = columns;
+    buildStatements();
 }
 
 void TableDataset::setMaster(Dataset& master, const QString& masterField, const QString& detailField) {
@@ -95,32 +120,17 @@ QString TableDataset::conditions(const QString& extra) const {
 }
 
 bool TableDataset::fetchOne(const QString& condition, const QVariantList& params, bool descending) {
-    QStringList cols{rowId()};
-    for (const ColumnDef& c : m_def->columns)
-        cols << quoted(c.name);
-    QStringList order;
-    const QString dir = descending ? QStringLiteral(" DESC") : QString();
-    for (const QString& o : m_order)
-        order << quoted(o) + dir;
-    order << rowId() + dir;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
-                            .arg(cols.join(QLatin1Char(',')), quoted(m_table), conditions(condition),
-                                 order.join(QLatin1Char(',')));
+    const QString sql = m_selectHead + conditions(condition) + QStringLiteral(" ORDER BY ") +
+                        (descending ? m_orderDescending : m_orderAscending) + QStringLiteral(" LIMIT 1");
     bool found = false;
     m_db.select(sql, params, [&](const QSqlQuery& q) {
         found = true;
         m_rowid = q.value(0).toLongLong();
-        for (int i = 0; i < m_def->columns.size(); ++i) {
-            const ColumnDef& c = m_def->columns.at(i);
-            Field* f = findField(c.name);
-            f->m_value = fromStored(c, q.value(i + 1));
-        }
+        for (int i = 0; i < m_def->columns.size(); ++i)
+            m_columnFields[size_t(i)]->m_value = fromStored(m_def->columns.at(i), q.value(i + 1));
         m_key.clear();
-        for (const QString& o : m_order) {
-            for (int i = 0; i < m_def->columns.size(); ++i)
-                if (m_def->columns.at(i).name.compare(o, Qt::CaseInsensitive) == 0)
-                    m_key << q.value(i + 1);
-        }
+        for (int i : std::as_const(m_orderColumns))
+            m_key << q.value(i + 1);
     });
     return found;
 }
@@ -214,6 +224,29 @@ bool TableDataset::fetchCurrent() {
     return fetchOne(rowId() + QStringLiteral(" = ?"), {m_rowid}, false);
 }
 
+bool TableDataset::fetchWritten(bool inserting, const Field*& changed) {
+    changed = nullptr;
+    bool visible = inserting && m_insertedWhole && m_filter.trimmed().isEmpty();
+    if (visible && m_master) {
+        const Field* mf = m_master->findField(m_masterField);
+        const Field* df = findField(m_detailField);
+        visible = m_master->active() && m_master->hasRecord() && mf && !mf->isNull() && df && !df->isNull() &&
+                  df->asInteger() == mf->asInteger();
+    }
+    if (!visible)
+        return fetchCurrent();
+    // The row holds what was bound; the fields take the form a read would give them.
+    for (int i = 0; i < m_def->columns.size(); ++i) {
+        Field* f = m_columnFields[size_t(i)];
+        f->m_value = fromStored(m_def->columns.at(i), toStored(*f));
+    }
+    m_key.clear();
+    for (int i : std::as_const(m_orderColumns))
+        m_key << toStored(*m_columnFields[size_t(i)]);
+    changed = m_identity;
+    return true;
+}
+
 void TableDataset::doOpen() {
     if (!m_db.isOpen())
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
@@ -234,10 +267,12 @@ QVariant TableDataset::lookup(const QString& keyField, const QVariant& key, cons
         throw EngineError(
             ErrGeneral,
             QStringLiteral("%1: lookup of %2 by %3 is not possible").arg(name(), resultField, keyField));
-    const QVariant v = m_db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
-                                       .arg(quoted(r->name), quoted(m_table), quoted(k->name)),
-                                   {key});
-    return fromStored(*r, v);
+    const QString which = k->name + QLatin1Char('\n') + r->name;
+    auto sql = m_lookupStatements.find(which);
+    if (sql == m_lookupStatements.end())
+        sql = m_lookupStatements.insert(which, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
+                                                   .arg(quoted(r->name), quoted(m_table), quoted(k->name)));
+    return fromStored(*r, m_db.scalar(*sql, {key}));
 }
 
 void TableDataset::lockCurrent() {
@@ -291,16 +326,20 @@ void TableDataset::writeUndone() {
 
 void TableDataset::writeRecord(bool inserting) {
     m_rowidBeforeWrite = m_rowid;
+    m_insertedWhole = inserting;
     QStringList cols;
     QVariantList params;
-    for (const ColumnDef& c : m_def->columns) {
+    for (int i = 0; i < m_def->columns.size(); ++i) {
+        const ColumnDef& c = m_def->columns.at(i);
         if (c.type == ColumnType::Identity)
             continue;
-        const Field* f = findField(c.name);
+        const Field* f = m_columnFields[size_t(i)];
         if (inserting) {
             // Leave a column out so that the engine's default applies.
-            if (f->isNull() && !c.defaultValue.isEmpty())
+            if (f->isNull() && !c.defaultValue.isEmpty()) {
+                m_insertedWhole = false;
                 continue;
+            }
         } else if (f->value() == f->oldValue() && f->isNull() == f->oldValue().isNull()) {
             continue;
         }

@@ -3,6 +3,8 @@
 #include "engine/Dataset.h"
 #include "engine/Schema.h"
 
+#include <QHash>
+
 namespace engine {
 
 // A cursor over one table in key order. Only the current record is held; each move reads one
@@ -34,6 +36,7 @@ class TableDataset : public Dataset {
     bool fetchPrior() override;
     bool fetchLocate(const QString& fieldName, const QVariant& value) override;
     bool fetchCurrent() override;
+    bool fetchWritten(bool inserting, const Field*& changed) override;
     void doOpen() override;
     void lockCurrent() override;
     void unlockCurrent() override;
@@ -57,6 +60,7 @@ class TableDataset : public Dataset {
     QVariant toStored(const Field& f) const;
     QVariant fromStored(const ColumnDef& c, const QVariant& v) const;
     QString cursorCondition(const char* op, QVariantList& params) const;
+    void buildStatements();
 
     QString m_table;
     const TableDef* m_def = nullptr;
@@ -71,6 +75,16 @@ class TableDataset : public Dataset {
     qint64 m_lockedRow = -1;
     qint64 m_rowidBeforeWrite = 0;
     Position m_saved;
+    // Built once: each move runs one of a few statements that differ only in their condition.
+    std::vector<Field*> m_columnFields;
+    QList<int> m_orderColumns;
+    QString m_selectHead;
+    QString m_orderAscending;
+    QString m_orderDescending;
+    Field* m_identity = nullptr;
+    // The last insert bound every column, so the stored row is exactly what the fields hold.
+    bool m_insertedWhole = false;
+    QHash<QString, QString> m_lookupStatements; // by key and result column
 };
 
 } // namespace engine

@@ -642,6 +642,167 @@ class TstEngine : public QObject {
         db.rowLocks().unlockRow(region, id, &other);
     }
 
+    // Statements are kept prepared; none of that may change what a read sees or leave a lock.
+    void keptStatementsStayCorrect() {
+        Database db;
+        db.open(data());
+        const int parents[] = {0, 1, 2, 0};
+        for (int i = 1; i <= 4; ++i)
+            db.exec(QStringLiteral("INSERT INTO Projects (Title, Parent) VALUES (?, ?)"),
+                    {QStringLiteral("P%1").arg(i), parents[i - 1]});
+        // The same SELECT run again from inside its own row callback: a tree walk.
+        const QString children =
+            QStringLiteral("SELECT ID, Title FROM Projects WHERE Parent = ? ORDER BY ID");
+        QStringList walk;
+        std::function<void(qint64, int)> down = [&](qint64 parent, int depth) {
+            db.select(children, {parent}, [&](const QSqlQuery& q) {
+                walk << QString(depth, QLatin1Char('.')) + q.value(1).toString();
+                down(q.value(0).toLongLong(), depth + 1);
+            });
+        };
+        down(0, 0);
+        QCOMPARE(walk, (QStringList{"P1", ".P2", "..P3", "P4"}));
+
+        // More distinct statements than are kept: the oldest ones are prepared again.
+        for (int i = 0; i < Database::kKeptStatements + 20; ++i)
+            QCOMPARE(db.scalar(QStringLiteral("SELECT %1 + ?").arg(i), {1}).toInt(), i + 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 0 + ?"), {5}).toInt(), 5);
+
+        // A failed run and a callback that throws leave nothing open behind them.
+        QCOMPARE(errorCode([&] {
+                     db.exec(QStringLiteral("INSERT INTO Projects (ID, Title) VALUES (?, ?)"),
+                             {1, QStringLiteral("x")});
+                 }),
+                 int(ErrConstraint));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.select(children, {0}, [](const QSqlQuery&) {
+            throw std::runtime_error("stop");
+        }));
+        // A SELECT handed to the caller and dropped half read does not stay in the session either.
+        QSqlQuery half = db.exec(QStringLiteral("SELECT ID FROM Projects"));
+        QVERIFY(half.next());
+        half = QSqlQuery();
+        Database other(QStringLiteral("other"));
+        other.open(data());
+        other.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        other.beginWrite();
+        other.exec(QStringLiteral("UPDATE Projects SET Title = 'Q1' WHERE ID = 1"));
+        other.commit();
+        // And a kept statement sees the other session's write.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Title FROM Projects WHERE ID = ?"), {1}).toString(),
+                 QStringLiteral("Q1"));
+    }
+
+    // After an insert the record holds what a read of the row gives, whether or not it was read.
+    void insertedRecordMatchesTheStoredRow_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("withDue");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("every column given") << QString() << true << true;
+        QTest::newRow("a default applies") << QString() << false << true;
+        QTest::newRow("outside the filter") << QStringLiteral("Status = 2") << true << false;
+    }
+    void insertedRecordMatchesTheStoredRow() {
+        QFETCH(QString, filter);
+        QFETCH(bool, withDue);
+        QFETCH(bool, visible);
+        Database db;
+        db.open(data());
+        TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.setFilter(filter);
+        tasks.open();
+        tasks.insert();
+        const QList<std::pair<const char*, QVariant>> values{
+            {"Title", QStringLiteral("Ship it")},
+            {"Status", 1},
+            {"Priority", QStringLiteral("3")},
+            {"Description", QStringLiteral("line one\nline two")},
+            {"Project", -1},
+            {"AssignedTo", 2},
+            {"EstComplDate", QDate(2026, 3, 1)},
+            {"Working", 0},
+            {"RequestedBy", 1}};
+        for (const auto& [name, value] : values)
+            tasks.fieldByName(QString::fromLatin1(name)).setValue(value);
+        if (withDue)
+            tasks.fieldByName(QStringLiteral("Due")).setValue(QDate(1899, 12, 30));
+        tasks.post();
+        QCOMPARE(tasks.hasRecord(), visible);
+        if (!visible)
+            return;
+        QStringList held;
+        for (Field* f : tasks.fields())
+            held << f->name() + QLatin1Char('=') + f->value().toString() + QLatin1Char('/') +
+                        QString::fromLatin1(f->value().typeName());
+        TableDataset again(db, QStringLiteral("again"), QStringLiteral("Tasks"));
+        again.open();
+        QVERIFY(again.locate(QStringLiteral("ID"), tasks.fieldByName(QStringLiteral("ID")).value()));
+        QStringList read;
+        for (Field* f : again.fields())
+            read << f->name() + QLatin1Char('=') + f->value().toString() + QLatin1Char('/') +
+                        QString::fromLatin1(f->value().typeName());
+        QCOMPARE(held, read);
+        // The cursor goes on from the new row as from one it had read.
+        tasks.insert();
+        tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("Second"));
+        tasks.fieldByName(QStringLiteral("Status")).setValue(1);
+        tasks.post();
+        tasks.prior();
+        QCOMPARE(tasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Ship it"));
+    }
+
+    void heldDetailsCatchUp() {
+        Database db;
+        db.open(data());
+        TableDataset projects(db, QStringLiteral("EProjects"), QStringLiteral("Projects"));
+        TableDataset history(db, QStringLiteral("EProjectActivity"), QStringLiteral("ProjectActivity"));
+        history.setMaster(projects, QStringLiteral("ID"), QStringLiteral("ID"));
+        projects.open();
+        history.open();
+        auto addProject = [&](const QString& title) {
+            projects.insert();
+            projects.fieldByName(QStringLiteral("Title")).setValue(title);
+            projects.post();
+            db.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType) VALUES (?, 1, 'I')"),
+                    {projects.fieldByName(QStringLiteral("ID")).value()});
+        };
+        {
+            const Dataset::DetailsHeld held(projects);
+            addProject(QStringLiteral("A"));
+            addProject(QStringLiteral("B"));
+            QVERIFY(history.isEmpty()); // still where it was before the hold
+        }
+        QCOMPARE(history.fieldByName(QStringLiteral("ID")).value(),
+                 projects.fieldByName(QStringLiteral("ID")).value());
+        projects.first();
+        QCOMPARE(history.fieldByName(QStringLiteral("ID")).value(),
+                 projects.fieldByName(QStringLiteral("ID")).value());
+    }
+
+    void storedDateTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDateTime>("stamp");
+        QTest::newRow("date") << "2024-02-29" << QDate(2024, 2, 29)
+                              << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+        QTest::newRow("no such day") << "2023-02-29" << QDate() << QDateTime();
+        QTest::newRow("zero date") << "1899-12-30" << QDate(1899, 12, 30)
+                                   << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        QTest::newRow("stamp") << "2026-12-16 23:59:58.123" << QDate(2026, 12, 16)
+                               << QDateTime(QDate(2026, 12, 16), QTime(23, 59, 58, 123));
+        QTest::newRow("stamp without ms")
+            << "2026-12-16 07:05:03" << QDate(2026, 12, 16) << QDateTime(QDate(2026, 12, 16), QTime(7, 5, 3));
+        QTest::newRow("letters") << "20x6-12-16" << QDate() << QDateTime();
+        QTest::newRow("short") << "2026-12" << QDate() << QDateTime();
+    }
+    void storedDateTexts() {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QFETCH(QDateTime, stamp);
+        QCOMPARE(dateFromSql(text), date);
+        QCOMPARE(timestampFromSql(text), stamp);
+        QCOMPARE(dateNumberFromSql(text), toDateTimeNumber(date));
+    }
+
     void dateNumbers_data() {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<double>("number");
