@@ -15,9 +15,9 @@ QString ReportStampText(const QVariant& stamp, const QLocale& locale) {
 
 namespace {
 
-std::vector<ReportLink> readLinks(engine::Database& db, const QString& sql) {
+std::vector<ReportLink> readLinks(engine::Database& db, const QString& sql, qint64 taskId) {
     std::vector<ReportLink> links;
-    db.select(sql, {}, [&](const QSqlQuery& q) {
+    db.select(sql, {taskId}, [&](const QSqlQuery& q) {
         ReportLink link;
         link.Status = qint16(q.value(QStringLiteral("Status")).toInt());
         link.Title = q.value(QStringLiteral("Title")).toString();
@@ -42,11 +42,11 @@ ReportTaskExtras ReadReportExtras(engine::Database& db, qint64 taskId, const Rep
     if (!wanted.PrintDescription)
         extras.Description.clear();
     if (wanted.PrintPredecessors)
-        extras.predecessors = readLinks(db, Tdm1::PredecessorQueryText(taskId));
+        extras.predecessors = readLinks(db, Tdm1::PredecessorQueryText(), taskId);
     if (wanted.PrintSuccessors)
-        extras.successors = readLinks(db, Tdm1::SuccessorQueryText(taskId));
+        extras.successors = readLinks(db, Tdm1::SuccessorQueryText(), taskId);
     if (wanted.PrintHistory)
-        db.select(Tdm1::HistoryQueryText(taskId), {}, [&](const QSqlQuery& q) {
+        db.select(Tdm1::HistoryQueryText(), {taskId}, [&](const QSqlQuery& q) {
             extras.history.push_back({ReportStampText(q.value(QStringLiteral("ChangeDate")), locale),
                                       q.value(QStringLiteral("ChangeDesc")).toString(),
                                       q.value(QStringLiteral("DisplayName")).toString(),

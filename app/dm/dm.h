@@ -150,9 +150,10 @@ class Tdm1 {
     void DBFPredecessorsAfterScroll(engine::Dataset& ds);
     void DBFSuccessorsAfterScroll(engine::Dataset& ds);
 
-    static QString PredecessorQueryText(qint64 taskId);
-    static QString SuccessorQueryText(qint64 taskId);
-    static QString HistoryQueryText(qint64 taskId);
+    // The task's id is their one bound value.
+    static QString PredecessorQueryText();
+    static QString SuccessorQueryText();
+    static QString HistoryQueryText();
 
   private:
     void setUpCessorLists();

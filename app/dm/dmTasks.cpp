@@ -148,9 +148,12 @@ void Tdm1::DBFTasksAfterScroll(engine::Dataset& ds) {
     if (ds.hasRecord())
         OldTaskValues.status = int(ds.fieldByName(QStringLiteral("Status")).asInteger());
     const qint64 id = ds.hasRecord() ? ds.fieldByName(QStringLiteral("ID")).asInteger() : 0;
-    EPredecessors.setSql(PredecessorQueryText(id));
-    ESuccessors.setSql(SuccessorQueryText(id));
-    EActivity.setSql(HistoryQueryText(id));
+    // The same three statements for every task, so they stay prepared.
+    static const QString predecessors = PredecessorQueryText(), successors = SuccessorQueryText(),
+                         history = HistoryQueryText();
+    EPredecessors.setSql(predecessors, {id});
+    ESuccessors.setSql(successors, {id});
+    EActivity.setSql(history, {id});
     EPredecessors.open();
     ESuccessors.open();
     EActivity.open();
@@ -219,19 +222,19 @@ QStringList cessorHead() {
 }
 } // namespace
 
-QString Tdm1::PredecessorQueryText(qint64 taskId) {
-    return (cessorHead() << QStringLiteral(" WHERE Predecessors.TaskID = ") + QString::number(taskId)
+QString Tdm1::PredecessorQueryText() {
+    return (cessorHead() << QStringLiteral(" WHERE Predecessors.TaskID = ?")
                          << QStringLiteral("   AND Predecessors.PredecessorID = Tasks.ID"))
         .join(QLatin1Char('\n'));
 }
 
-QString Tdm1::SuccessorQueryText(qint64 taskId) {
-    return (cessorHead() << QStringLiteral(" WHERE Predecessors.PredecessorID = ") + QString::number(taskId)
+QString Tdm1::SuccessorQueryText() {
+    return (cessorHead() << QStringLiteral(" WHERE Predecessors.PredecessorID = ?")
                          << QStringLiteral("   AND Predecessors.TaskID = Tasks.ID"))
         .join(QLatin1Char('\n'));
 }
 
-QString Tdm1::HistoryQueryText(qint64 taskId) {
+QString Tdm1::HistoryQueryText() {
     return QStringList{
         QStringLiteral("Select Activity.ID as ID, \"ChangeDate\", User, ChangeType,"),
         QStringLiteral("CASE ChangeType WHEN 'I' THEN 'Added' WHEN 'E' THEN 'Changed' WHEN 'D' THEN "
@@ -239,7 +242,7 @@ QString Tdm1::HistoryQueryText(qint64 taskId) {
         QStringLiteral("Comment, Changes, DisplayName"),
         QStringLiteral("FROM Activity, Users"),
         QStringLiteral("WHERE User = Users.ID"),
-        QStringLiteral("AND Activity.ID = ") + QString::number(taskId),
+        QStringLiteral("AND Activity.ID = ?"),
         QStringLiteral("ORDER BY \"ChangeDate\" DESC")}
         .join(QLatin1Char('\n'));
 }

@@ -212,13 +212,12 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     return q;
 }
 
-void Database::select(const QString& sql, const QVariantList& params,
-                      const std::function<void(const QSqlQuery&)>& row) {
+void Database::read(const QString& sql, const QVariantList& params,
+                    const std::function<void(QSqlQuery&)>& read) {
     bool fresh = false;
     Statement* s = statement(sql, fresh);
     std::unique_ptr<Statement> owned(fresh ? s : nullptr);
-    QSqlQuery& q = s->query;
-    run(q, params);
+    run(s->query, params);
     struct Release {
         Statement* s;
         ~Release() {
@@ -227,10 +226,17 @@ void Database::select(const QString& sql, const QVariantList& params,
         }
     } release{s};
     s->busy = true;
-    while (q.next())
-        row(q);
-    if (q.lastError().isValid())
-        throw m_dialect->error(q.lastError());
+    read(s->query);
+}
+
+void Database::select(const QString& sql, const QVariantList& params,
+                      const std::function<void(const QSqlQuery&)>& row) {
+    read(sql, params, [&](QSqlQuery& q) {
+        while (q.next())
+            row(q);
+        if (q.lastError().isValid())
+            throw m_dialect->error(q.lastError());
+    });
 }
 
 void Database::selectIntegers(const QString& sql, int columns,

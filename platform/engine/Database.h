@@ -53,6 +53,9 @@ class Database {
     // Runs a SELECT and hands every row to the callback, then finishes the statement.
     void select(const QString& sql, const QVariantList& params,
                 const std::function<void(const QSqlQuery&)>& row);
+    // Runs a statement and lets read() take what it needs from it, then finishes it; unlike exec,
+    // the statement stays prepared for the next time.
+    void read(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read);
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // A SELECT of integer columns only, read straight from SQLite without building a QVariant per
     // value: for the bulk reads of ids that a task list load makes.

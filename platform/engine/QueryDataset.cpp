@@ -24,27 +24,27 @@ void QueryDataset::doOpen() {
     m_rows.clear();
     m_columns.clear();
     m_pos = -1;
-    QSqlQuery q = m_db.exec(m_sql, m_params);
-    if (!q.isSelect())
-        throw EngineError(ErrGeneral, QStringLiteral("The statement returns no result set"));
-    const QSqlRecord rec = q.record();
-    removeDataFields();
-    for (int i = 0; i < rec.count(); ++i) {
-        m_columns << rec.fieldName(i);
-        addField(rec.fieldName(i), FieldType::Unknown);
-    }
-    // Data fields first, in column order, as the statement names them.
-    std::stable_partition(m_fields.begin(), m_fields.end(),
-                          [](const std::unique_ptr<Field>& f) { return f->kind() == FieldKind::Data; });
-    while (q.next()) {
-        QVector<QVariant> row(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row[i] = q.value(i);
-        m_rows.append(std::move(row));
-    }
-    if (q.lastError().isValid())
-        throw m_db.dialect().error(q.lastError());
-    q.finish();
+    m_db.read(m_sql, m_params, [&](QSqlQuery& q) {
+        if (!q.isSelect())
+            throw EngineError(ErrGeneral, QStringLiteral("The statement returns no result set"));
+        const QSqlRecord rec = q.record();
+        removeDataFields();
+        for (int i = 0; i < rec.count(); ++i) {
+            m_columns << rec.fieldName(i);
+            addField(rec.fieldName(i), FieldType::Unknown);
+        }
+        // Data fields first, in column order, as the statement names them.
+        std::stable_partition(m_fields.begin(), m_fields.end(),
+                              [](const std::unique_ptr<Field>& f) { return f->kind() == FieldKind::Data; });
+        while (q.next()) {
+            QVector<QVariant> row(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row[i] = q.value(i);
+            m_rows.append(std::move(row));
+        }
+        if (q.lastError().isValid())
+            throw m_db.dialect().error(q.lastError());
+    });
 }
 
 void QueryDataset::doClose() {
