@@ -122,15 +122,15 @@ int main(int argc, char** argv) {
 
     std::vector<double> parse, insert, mail;
     QString subject, body;
-    for (int r = 0; r < runs; ++r) {
+    auto parseOnce = [&] {
         QElapsedTimer t;
         t.start();
         const auto m = ParseMailMessage(raw);
         parse.push_back(t.nsecsElapsed() / 1e6);
         subject = m->subject;
         body = m->body;
-    }
-    for (int r = 0; r < runs; ++r) {
+    };
+    auto insertOnce = [&] {
         QElapsedTimer t;
         t.start();
         engine::Database::Transaction tx(db);
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
             {id, QStringLiteral("Title: ") + subject});
         tx.commit();
         insert.push_back(t.nsecsElapsed() / 1e6);
-    }
+    };
 
     // The user's part, pressing "Ok" as soon as the dialog is there, is not timed as waiting.
     QTimer presser;
@@ -165,7 +165,14 @@ int main(int argc, char** argv) {
     QTextStream err(&errors);
     QFile none;
     const int before = db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt();
+    // The three take turns, so that a slow spell of the disk or the machine falls on all of them.
+    parseOnce();
+    parse.clear(); // a warm-up, for the subject and text the plain insert stores
     for (int r = 0; r <= runs; ++r) {
+        if (r > 0) {
+            parseOnce();
+            insertOnce();
+        }
         QElapsedTimer t;
         t.start();
         if (RunMailHost(options, none, err) != 0) {
@@ -177,8 +184,9 @@ int main(int argc, char** argv) {
             mail.push_back(t.nsecsElapsed() / 1e6);
     }
     const int added = db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt() - before;
-    if (added != runs + 1) {
-        std::fprintf(stderr, "expected %d tasks from vorrel-mail, found %d\n", runs + 1, added);
+    if (added != 2 * runs + 1) {
+        std::fprintf(stderr, "expected %d tasks from vorrel-mail and the plain inserts, found %d\n",
+                     2 * runs + 1, added);
         return 2;
     }
 

@@ -7,6 +7,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -169,7 +170,9 @@ std::optional<MailMessage> ParseMailFile(const QString& path, QString* error) {
             ::close(fd);
         return fail(QStringLiteral("cannot read it"));
     }
-    // Parts stay in the file until they are asked for: an attachment is never copied.
-    GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));
+    // Parts stay in the file until they are asked for: an attachment is never copied. Mapped, the
+    // file is read without a system call for every block.
+    GMimeStream* mapped = g_mime_stream_mmap_new(fd, PROT_READ, MAP_PRIVATE);
+    GPtr<GMimeStream> stream(mapped ? mapped : g_mime_stream_fs_new(fd));
     return fromStream(stream.get(), error);
 }

@@ -90,6 +90,10 @@ bool writeValues(const QString& folder, const std::map<QString, Stored>& values)
 
 // The entry of folder whose key name equals segment ignoring case.
 QString childFolder(const QString& folder, const QString& segment) {
+    // Keys are mostly asked for as they were written: one look, not a listing.
+    const QString exact = folder + QLatin1Char('/') + folderName(segment);
+    if (QFileInfo(exact).isDir())
+        return exact;
     const QDir dir(folder);
     for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         if (keyName(entry).compare(segment, Qt::CaseInsensitive) == 0)

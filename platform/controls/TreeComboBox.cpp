@@ -61,7 +61,16 @@ TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent) {
         return QString::compare(m_model.record(a).text, m_model.record(b).text, Qt::CaseInsensitive);
     };
     m_model.setAutoSort(true);
+}
 
+TreeGrid* TreeComboBox::popupGrid() const {
+    const_cast<TreeComboBox*>(this)->makePopup();
+    return m_grid;
+}
+
+void TreeComboBox::makePopup() {
+    if (m_popup)
+        return;
     m_popup = new Popup(this, [this] { popupHidden(); });
     m_grid = new TreeGrid(&m_model, m_popup);
     auto* layout = new QVBoxLayout(m_popup);
@@ -92,6 +101,7 @@ TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent) {
     connect(m_grid, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { pick(m_model.nodeOf(index)); });
     connect(m_grid, &TreeGrid::nodeCollapsed, this, [this] { m_collapsed = true; });
+    m_popup->setFont(font());
 }
 
 // The popup is a child widget, so it would otherwise outlive the model it shows.
@@ -186,7 +196,7 @@ void TreeComboBox::setKey(qint64 key) {
 }
 
 bool TreeComboBox::isPopupVisible() const {
-    return m_popup->isVisible();
+    return m_popup && m_popup->isVisible();
 }
 
 void TreeComboBox::showPopup() {
@@ -196,6 +206,7 @@ void TreeComboBox::showPopup() {
         m_model.expandAll(NoNode);
         m_collapsed = false;
     }
+    makePopup();
     placePopup();
     m_grid->setFocus();
     m_popup->show();
@@ -271,7 +282,7 @@ void TreeComboBox::pick(NodeId node) {
 }
 
 bool TreeComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_grid || event->type() != QEvent::KeyPress)
+    if (!m_grid || watched != m_grid || event->type() != QEvent::KeyPress)
         return QComboBox::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
@@ -301,7 +312,8 @@ bool TreeComboBox::eventFilter(QObject* watched, QEvent* event) {
 
 void TreeComboBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        m_popup->setFont(font());
+        if (m_popup)
+            m_popup->setFont(font());
         m_contentWidth = -1;
     }
     QComboBox::changeEvent(event);

@@ -57,8 +57,9 @@ class TreeComboBox : public QComboBox {
     void showPopup() override; // does nothing when disabled or empty
     void hidePopup() override;
     bool isPopupVisible() const;
-    // The tree in the popup, for owners that draw or search their own way.
-    TreeGrid* popupGrid() const { return m_grid; }
+    // The tree in the popup, for owners that draw or search their own way. The popup is made on
+    // first use: most boxes are read far more often than opened.
+    TreeGrid* popupGrid() const;
 
   signals:
     // The user picked an item other than the chosen one; key() and text() already show it.
@@ -84,8 +85,10 @@ class TreeComboBox : public QComboBox {
 
     TreeGridStore<Entry> m_model{1};
     QHash<qint64, NodeId> m_nodeOfKey; // the first item of each key
-    QFrame* m_popup;
-    TreeGrid* m_grid;
+    void makePopup();
+
+    QFrame* m_popup = nullptr;
+    TreeGrid* m_grid = nullptr;
     qint64 m_key = NoKey;
     QString m_text;
     int m_contentWidth = -1;  // widest item with its indentation; -1: not measured since a change

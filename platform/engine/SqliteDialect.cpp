@@ -129,13 +129,20 @@ void SqliteDialect::setUpConnection(const QSqlDatabase& db,
     if (!raw || sqlite3_create_collation(raw, "UNI", SQLITE_UTF8, nullptr, collateUni) != SQLITE_OK)
         throw EngineError(ErrCannotOpen,
                           QStringLiteral("The SQLite driver gives no access to its connection"));
-    // A rollback journal: WAL needs shared memory, which network file systems do not give.
-    for (const char* pragma :
-         {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=30000",
-          "PRAGMA foreign_keys=OFF",
-          // Enough pages to keep the task table of a large team in memory between reloads.
-          "PRAGMA cache_size=-32768"})
-        runSql(QString::fromLatin1(pragma));
+    (void)runSql;
+    // A rollback journal: WAL needs shared memory, which network file systems do not give. Run
+    // at once, as none of them is ever run again on this connection.
+    char* message = nullptr;
+    const int rc = sqlite3_exec(raw,
+                                "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                                "PRAGMA busy_timeout=30000; PRAGMA foreign_keys=OFF; "
+                                // Enough pages to keep the task table of a large team in memory.
+                                "PRAGMA cache_size=-32768;",
+                                nullptr, nullptr, &message);
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        throw errorFromCode(rc, text);
 }
 
 QString SqliteDialect::probeStatement() const {
