@@ -18,6 +18,7 @@ struct Database::Statement {
     QString sql;
     QSqlQuery query;
     bool busy = false;
+    bool prepared = true;
 };
 
 namespace {
@@ -151,9 +152,18 @@ void Database::forgetStatements() {
     m_statements.clear();
 }
 
-Database::Statement* Database::statement(const QString& sql, bool& fresh) {
+Database::Statement* Database::statement(const QString& sql, bool keep, bool& fresh) {
     if (!isOpen())
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
+    if (!keep) {
+        // Without values to bind, a text is mostly built for one run (ids written into it), and
+        // preparing would only make the driver rewrite it first.
+        fresh = true;
+        auto* once = new Statement{sql, QSqlQuery(connection())};
+        once->query.setForwardOnly(true);
+        once->prepared = false;
+        return once;
+    }
     fresh = false;
     const auto found = m_statementIndex.find(sql);
     if (found != m_statementIndex.end()) {
@@ -186,10 +196,17 @@ Database::Statement* Database::statement(const QString& sql, bool& fresh) {
     return &m_statements.front();
 }
 
-void Database::run(QSqlQuery& q, const QVariantList& params) {
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params.at(i));
-    if (!q.exec()) {
+void Database::run(Statement& s, const QVariantList& params) {
+    QSqlQuery& q = s.query;
+    bool ok = false;
+    if (s.prepared) {
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        ok = q.exec();
+    } else {
+        ok = q.exec(s.sql);
+    }
+    if (!ok) {
         const EngineError e = m_dialect->error(q.lastError());
         q.finish();
         throw e;
@@ -198,9 +215,9 @@ void Database::run(QSqlQuery& q, const QVariantList& params) {
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     bool fresh = false;
-    Statement* s = statement(sql, fresh);
+    Statement* s = statement(sql, !params.isEmpty(), fresh);
     std::unique_ptr<Statement> owned(fresh ? s : nullptr);
-    run(s->query, params);
+    run(*s, params);
     QSqlQuery q = s->query;
     if (!fresh && q.isSelect()) {
         // The caller reads it at its own pace; a kept statement left mid-read would hold the
@@ -215,9 +232,9 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
 void Database::read(const QString& sql, const QVariantList& params,
                     const std::function<void(QSqlQuery&)>& read) {
     bool fresh = false;
-    Statement* s = statement(sql, fresh);
+    Statement* s = statement(sql, !params.isEmpty(), fresh);
     std::unique_ptr<Statement> owned(fresh ? s : nullptr);
-    run(s->query, params);
+    run(*s, params);
     struct Release {
         Statement* s;
         ~Release() {

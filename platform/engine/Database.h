@@ -46,9 +46,9 @@ class Database {
     // An ORDER BY term for titles and names in the program's order.
     QString textOrder(const QString& expression) const { return m_dialect->textOrder(expression); }
 
-    // Runs one statement with bound values. Statements are prepared once per session and kept:
-    // the query returned for anything but a SELECT is the kept one, valid until the same text
-    // runs again. A SELECT is handed over and must be read or finished by the caller.
+    // Runs one statement with bound values. Statements with values are prepared once per session
+    // and kept: the query returned for anything but a SELECT is the kept one, valid until the same
+    // text runs again. A SELECT is handed over and must be read or finished by the caller.
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     // Runs a SELECT and hands every row to the callback, then finishes the statement.
     void select(const QString& sql, const QVariantList& params,
@@ -103,10 +103,11 @@ class Database {
 
   private:
     struct Statement;
-    // The kept statement for sql, prepared on first use; a fresh one when the kept one is being
-    // read by a caller further up (the same SELECT run again from inside its own row callback).
-    Statement* statement(const QString& sql, bool& fresh);
-    void run(QSqlQuery& q, const QVariantList& params);
+    // The kept statement for sql, prepared on first use; a fresh one (owned by the caller) when
+    // it is not to be kept or the kept one is being read by a caller further up (the same SELECT
+    // run again from inside its own row callback).
+    Statement* statement(const QString& sql, bool keep, bool& fresh);
+    void run(Statement& s, const QVariantList& params);
     void forgetStatements();
     void connect(const QString& dataFolder, bool mustExist);
     void upgradeSchema();

@@ -678,7 +678,7 @@ class TstEngine : public QObject {
             throw std::runtime_error("stop");
         }));
         // A SELECT handed to the caller and dropped half read does not stay in the session either.
-        QSqlQuery half = db.exec(QStringLiteral("SELECT ID FROM Projects"));
+        QSqlQuery half = db.exec(QStringLiteral("SELECT ID FROM Projects WHERE ID > ?"), {0});
         QVERIFY(half.next());
         half = QSqlQuery();
         Database other(QStringLiteral("other"));
