@@ -52,8 +52,8 @@ struct Generated {
     int links = 0;
 };
 
-// Prepared once per table, as a plain bulk load would; or, fresh, a statement prepared for every
-// row through the session, as the program's own statements are.
+// Prepared once per table, as a plain bulk load would; or, fresh, each row run through the
+// session's own statements, as the program runs them.
 class Inserter {
   public:
     Inserter(engine::Database& db, const QString& sql, bool fresh = false)
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     Measure save{"Save as Template"};
     Measure load{"Load Template"};
     Measure insert{"plain insert of the same rows + journal rows"};
-    Measure insertFresh{"the same, each statement prepared anew"};
+    Measure insertFresh{"the same, through the session's statements"};
     Measure create{"Create New Project"};
     quint64 sink = 0;
     int nodes = 0, planLinks = 0;
