@@ -181,7 +181,7 @@ class TMain : public QMainWindow, public DmHost {
     controls::TreeComboBox* Project = nullptr;
     QPlainTextEdit* Description = nullptr;
     QLineEdit* DBEdit1 = nullptr;
-    QLabel* DBText7 = nullptr;
+    QLineEdit* DBText7 = nullptr;
     QToolButton* TaskPost = nullptr;
     QToolButton* TaskCancel = nullptr;
     QLineEdit* HistoryComment = nullptr;

@@ -11,8 +11,8 @@
 #include "engine/EngineError.h"
 #include "frmMain/DetailWidgets.h"
 #include "frmMain/RowsModel.h"
-#include "frmProjects/frmProjects.h"
 #include "frmMain/TaskIcon.h"
+#include "frmProjects/frmProjects.h"
 #include "frmTaskLookup/frmTaskLookup.h"
 
 #include <QApplication>
@@ -154,8 +154,13 @@ QWidget* TMain::buildTaskInfoPage() {
     Description->setTabChangesFocus(false);
     DBEdit1 = shownField(QStringLiteral("DBEdit1"), QString());
     DBEdit1->setFrame(false);
-    DBText7 = named(new QLabel, QStringLiteral("DBText7"), QStringLiteral("Task ID"));
+    // A read-only edit, not a label: a label asks every layout up to the window to run again at
+    // each new text, which repainted the whole panel on every move to another task.
+    DBText7 = shownField(QStringLiteral("DBText7"), QStringLiteral("Task ID"));
+    DBText7->setFrame(false);
+    DBText7->setFocusPolicy(Qt::NoFocus);
     DBText7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DBText7->setFixedWidth(DBText7->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 8);
 
     int row = 0;
     grid->addWidget(caption(QStringLiteral("Task"), Title), row++, 0, 1, 2);
