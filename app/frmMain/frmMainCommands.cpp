@@ -4,11 +4,11 @@
 #include "frmMain/frmMain.h"
 
 #include "controls/Dialogs.h"
-#include "frmProjects/frmProjects.h"
-#include "frmScratchPad/frmScratchPad.h"
 #include "controls/FieldLink.h"
 #include "controls/TreeComboBox.h"
 #include "engine/EngineError.h"
+#include "frmProjects/frmProjects.h"
+#include "frmScratchPad/frmScratchPad.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -90,7 +90,8 @@ void TMain::buildCommands() {
     CopyProjecttoProjectScratchPad1 = command(TaskMenu, QStringLiteral("Copy Project to Project ScratchPad"),
                                               "CopyProjecttoProjectScratchPad1");
     CopyProjecttoProjectScratchPad1->setEnabled(false);
-    connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this, &TMain::CopyProjecttoProjectScratchPad1Click);
+    connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this,
+            &TMain::CopyProjecttoProjectScratchPad1Click);
     connect(TaskMenu, &QMenu::aboutToShow, this, &TMain::TaskMenuPopup);
     connect(AddTask1, &QAction::triggered, this, &TMain::InsertTask1Click);
     connect(DeleteTask2, &QAction::triggered, this, &TMain::DeleteTask1Click);
@@ -306,6 +307,7 @@ void TMain::AddProject2Click() {
     NoTask->setCurrentIndex(2);
     ProjectPages->setCurrentIndex(0);
     ProjectTitle->setFocus();
+    ProjectTitle->selectAll();
 }
 
 void TMain::DeleteProject2Click() {

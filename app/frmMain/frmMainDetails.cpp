@@ -536,8 +536,14 @@ void TMain::taskInsertStarted() {
     NoTask->setCurrentIndex(1);
     if (TaskDetails->currentIndex() != 0)
         TaskDetails->setCurrentIndex(0);
-    if (QApplication::activeWindow() == this)
+    // The user types the real title over "(New Task)": the panel shows the new record first, so
+    // that no later refresh of the field undoes the selection.
+    if (QApplication::activeWindow() == this) {
+        if (m_taskLinks)
+            m_taskLinks->refreshAll();
         Title->setFocus();
+        Title->selectAll();
+    }
 }
 
 void TMain::deleteInsertedNode() {

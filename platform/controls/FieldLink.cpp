@@ -29,7 +29,8 @@ FieldLink::FieldLink(engine::Dataset& ds, const QString& field, QWidget* widget,
             const QString cut = text.left(f->size());
             w->setText(cut);
             write(cut);
-            emit writeFailed(tr("%1 holds at most %2 characters; the rest was cut.").arg(f->name()).arg(f->size()));
+            emit writeFailed(
+                tr("%1 holds at most %2 characters; the rest was cut.").arg(f->name()).arg(f->size()));
         });
     } else if (auto* w = qobject_cast<QPlainTextEdit*>(widget)) {
         m_kind = Kind::PlainTextEdit;
@@ -121,7 +122,8 @@ void FieldLink::show(engine::Field* f) {
         auto* e = static_cast<QLineEdit*>(w);
         // One character more than the field holds, so that an overflow (a paste above all, which
         // the edit would cut without a word) reaches write() and is told.
-        if (f && f->size() > 0)
+        // Only when it changes: setting it lays out the text again and drops the selection.
+        if (f && f->size() > 0 && e->maxLength() != f->size() + 1)
             e->setMaxLength(f->size() + 1);
         const QString text = f ? f->asString() : QString();
         if (e->text() != text) // keeps the cursor where it is while the user types

@@ -326,6 +326,14 @@ class TestDetailPanel : public QObject {
         QCOMPARE(m.Title->text(), QStringLiteral("Third"));
         QVERIFY(journal(f).isEmpty());
 
+        // What the user types replaces the placeholder title.
+        startInsert();
+        QTest::keyClicks(m.Title, QStringLiteral("Order paper"));
+        QCOMPARE(m.Title->text(), QStringLiteral("Order paper"));
+        QTest::keyClick(m.Title, Qt::Key_Escape);
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QVERIFY(journal(f).isEmpty());
+
         const NodeId added = startInsert();
         QTest::keyClick(m.Title, Qt::Key_Return);
         const qint64 id = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
