@@ -114,7 +114,7 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     }
     m_dataFolder = dataFolder;
     try {
-        m_dialect->setUpConnection(db, [this](const QString& sql) { exec(sql); });
+        m_dialect->setUpConnection(db);
         // Reading the schema proves the file is a database before anything relies on it.
         scalar(m_dialect->probeStatement());
         upgradeSchema();
@@ -152,33 +152,31 @@ void Database::forgetStatements() {
     m_statements.clear();
 }
 
-Database::Statement* Database::statement(const QString& sql, bool keep, bool& fresh) {
+Database::Statement& Database::statement(const QString& sql, bool keep, std::unique_ptr<Statement>& once) {
     if (!isOpen())
         throw EngineError(ErrNotOpen, QStringLiteral("The database is not open"));
     if (!keep) {
         // Without values to bind, a text is mostly built for one run (ids written into it), and
         // preparing would only make the driver rewrite it first.
-        fresh = true;
-        auto* once = new Statement{sql, QSqlQuery(connection())};
+        once.reset(new Statement{sql, QSqlQuery(connection())});
         once->query.setForwardOnly(true);
         once->prepared = false;
-        return once;
+        return *once;
     }
-    fresh = false;
     const auto found = m_statementIndex.find(sql);
-    if (found != m_statementIndex.end()) {
-        if (!found->second->busy) {
-            m_statements.splice(m_statements.begin(), m_statements, found->second);
-            return &m_statements.front();
-        }
-        fresh = true;
+    const bool kept = found != m_statementIndex.end();
+    if (kept && !found->second->busy) {
+        m_statements.splice(m_statements.begin(), m_statements, found->second);
+        return m_statements.front();
     }
     Statement made{sql, QSqlQuery(connection())};
     made.query.setForwardOnly(true);
     if (!made.query.prepare(sql))
         throw m_dialect->error(made.query.lastError());
-    if (fresh)
-        return new Statement(std::move(made));
+    if (kept) {
+        once = std::make_unique<Statement>(std::move(made));
+        return *once;
+    }
     if (int(m_statements.size()) >= kKeptStatements) {
         // Evict the least recently used one that no caller is reading.
         for (auto it = std::prev(m_statements.end());; --it) {
@@ -193,7 +191,7 @@ Database::Statement* Database::statement(const QString& sql, bool keep, bool& fr
     }
     m_statements.push_front(std::move(made));
     m_statementIndex.emplace(sql, m_statements.begin());
-    return &m_statements.front();
+    return m_statements.front();
 }
 
 void Database::run(Statement& s, const QVariantList& params) {
@@ -214,12 +212,11 @@ void Database::run(Statement& s, const QVariantList& params) {
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
-    bool fresh = false;
-    Statement* s = statement(sql, !params.isEmpty(), fresh);
-    std::unique_ptr<Statement> owned(fresh ? s : nullptr);
-    run(*s, params);
-    QSqlQuery q = s->query;
-    if (!fresh && q.isSelect()) {
+    std::unique_ptr<Statement> once;
+    Statement& s = statement(sql, !params.isEmpty(), once);
+    run(s, params);
+    QSqlQuery q = s.query;
+    if (!once && q.isSelect()) {
         // The caller reads it at its own pace; a kept statement left mid-read would hold the
         // database's read lock until the same text ran again.
         const auto it = m_statementIndex.find(sql);
@@ -231,19 +228,18 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
 
 void Database::read(const QString& sql, const QVariantList& params,
                     const std::function<void(QSqlQuery&)>& read) {
-    bool fresh = false;
-    Statement* s = statement(sql, !params.isEmpty(), fresh);
-    std::unique_ptr<Statement> owned(fresh ? s : nullptr);
-    run(*s, params);
+    std::unique_ptr<Statement> once;
+    Statement& s = statement(sql, !params.isEmpty(), once);
+    run(s, params);
     struct Release {
-        Statement* s;
+        Statement& s;
         ~Release() {
-            s->busy = false;
-            s->query.finish(); // a statement left mid-read would keep the read lock
+            s.busy = false;
+            s.query.finish(); // a statement left mid-read would keep the read lock
         }
     } release{s};
-    s->busy = true;
-    read(s->query);
+    s.busy = true;
+    read(s.query);
 }
 
 void Database::select(const QString& sql, const QVariantList& params,

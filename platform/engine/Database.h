@@ -103,10 +103,10 @@ class Database {
 
   private:
     struct Statement;
-    // The kept statement for sql, prepared on first use; a fresh one (owned by the caller) when
-    // it is not to be kept or the kept one is being read by a caller further up (the same SELECT
-    // run again from inside its own row callback).
-    Statement* statement(const QString& sql, bool keep, bool& fresh);
+    // The kept statement for sql, prepared on first use; a fresh one, held in `once`, when it is
+    // not to be kept or the kept one is being read by a caller further up (the same SELECT run
+    // again from inside its own row callback).
+    Statement& statement(const QString& sql, bool keep, std::unique_ptr<Statement>& once);
     void run(Statement& s, const QVariantList& params);
     void forgetStatements();
     void connect(const QString& dataFolder, bool mustExist);

@@ -22,9 +22,8 @@ class Dialect {
     // The Qt SQL driver.
     virtual QString driverName() const = 0;
     virtual QString connectOptions() const = 0;
-    // Settings and helpers of a new connection; runSql runs one statement on it.
-    virtual void setUpConnection(const QSqlDatabase& db,
-                                 const std::function<void(const QString&)>& runSql) = 0;
+    // Settings and helpers of a new connection.
+    virtual void setUpConnection(const QSqlDatabase& db) = 0;
     // A statement that fails unless the file or server holds a database of ours to read.
     virtual QString probeStatement() const = 0;
     virtual QString tableNamesStatement() const = 0;

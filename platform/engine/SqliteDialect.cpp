@@ -123,13 +123,11 @@ QString SqliteDialect::connectOptions() const {
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
 }
 
-void SqliteDialect::setUpConnection(const QSqlDatabase& db,
-                                    const std::function<void(const QString&)>& runSql) {
+void SqliteDialect::setUpConnection(const QSqlDatabase& db) {
     sqlite3* raw = rawHandle(db);
     if (!raw || sqlite3_create_collation(raw, "UNI", SQLITE_UTF8, nullptr, collateUni) != SQLITE_OK)
         throw EngineError(ErrCannotOpen,
                           QStringLiteral("The SQLite driver gives no access to its connection"));
-    (void)runSql;
     // A rollback journal: WAL needs shared memory, which network file systems do not give. Run
     // at once, as none of them is ever run again on this connection.
     char* message = nullptr;

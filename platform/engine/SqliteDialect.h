@@ -11,7 +11,7 @@ class SqliteDialect : public Dialect {
     QString connectOptions() const override;
     // Registers the "UNI" collation (compareText) for the program's own statements; the stored
     // schema never names it, so that the standard sqlite3 shell can use the file.
-    void setUpConnection(const QSqlDatabase& db, const std::function<void(const QString&)>& runSql) override;
+    void setUpConnection(const QSqlDatabase& db) override;
     QString probeStatement() const override;
     QString tableNamesStatement() const override;
     QString beginWriteStatement() const override;

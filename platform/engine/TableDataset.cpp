@@ -103,16 +103,20 @@ void TableDataset::masterChanged() {
     notifyDetails();
 }
 
+std::optional<qint64> TableDataset::masterKey() const {
+    const Field* mf = m_master->findField(m_masterField);
+    if (!m_master->active() || !m_master->hasRecord() || !mf || mf->isNull())
+        return std::nullopt;
+    return mf->asInteger();
+}
+
 QString TableDataset::conditions(const QString& extra) const {
     QStringList parts;
     if (!m_filter.trimmed().isEmpty())
         parts << QLatin1Char('(') + m_filter + QLatin1Char(')');
     if (m_master) {
-        const Field* mf = m_master->findField(m_masterField);
-        if (!m_master->active() || !m_master->hasRecord() || !mf || mf->isNull())
-            parts << QStringLiteral("0");
-        else
-            parts << QStringLiteral("%1 = %2").arg(quoted(m_detailField)).arg(mf->asInteger());
+        const std::optional<qint64> key = masterKey();
+        parts << (key ? QStringLiteral("%1 = %2").arg(quoted(m_detailField)).arg(*key) : QStringLiteral("0"));
     }
     if (!extra.isEmpty())
         parts << extra;
@@ -228,10 +232,9 @@ bool TableDataset::fetchWritten(bool inserting, const Field*& changed) {
     changed = nullptr;
     bool visible = inserting && m_insertedWhole && m_filter.trimmed().isEmpty();
     if (visible && m_master) {
-        const Field* mf = m_master->findField(m_masterField);
+        const std::optional<qint64> key = masterKey();
         const Field* df = findField(m_detailField);
-        visible = m_master->active() && m_master->hasRecord() && mf && !mf->isNull() && df && !df->isNull() &&
-                  df->asInteger() == mf->asInteger();
+        visible = key && df && !df->isNull() && df->asInteger() == *key;
     }
     if (!visible)
         return fetchCurrent();
@@ -303,8 +306,9 @@ void TableDataset::unlockCurrent() {
 }
 
 void TableDataset::initNewRecord() {
-    for (const ColumnDef& c : m_def->columns) {
-        Field* f = findField(c.name);
+    for (int i = 0; i < m_def->columns.size(); ++i) {
+        const ColumnDef& c = m_def->columns.at(i);
+        Field* f = m_columnFields[size_t(i)];
         QVariant v;
         if (!c.defaultValue.isEmpty() && c.type != ColumnType::Timestamp) {
             bool ok = false;

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace engine {
 
 // A cursor over one table in key order. Only the current record is held; each move reads one
@@ -60,6 +62,8 @@ class TableDataset : public Dataset {
     QVariant toStored(const Field& f) const;
     QVariant fromStored(const ColumnDef& c, const QVariant& v) const;
     QString cursorCondition(const char* op, QVariantList& params) const;
+    // The key the detail rows follow; none while the master has no current record.
+    std::optional<qint64> masterKey() const;
     void buildStatements();
 
     QString m_table;
