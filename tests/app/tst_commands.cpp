@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -181,39 +180,7 @@ struct Window {
         }
     }
 
-    // Drags node as a user does: a press and a move start the drag, which the platform of the
-    // tests ends at once; then the drag's data enters the tree, moves to the drop point and is
-    // dropped there. True when the tree took the drop.
-    bool drag(NodeId n, NodeId target, DropPosition where) const {
-        click(n);
-        const QPoint from = centre(n);
-        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(tree->viewport(), from + QPoint(4, 0));
-        QTest::mouseMove(tree->viewport(), from + QPoint(QApplication::startDragDistance() + 10, 0));
-        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {},
-                            from + QPoint(QApplication::startDragDistance() + 10, 0));
-        QPoint at(tree->viewport()->width() / 2, tree->viewport()->height() - 5);
-        if (target != NoNode) {
-            reveal(target);
-            const QRect r = tree->visualRect(store->indexOf(target));
-            at = where == DropPosition::Above   ? QPoint(r.center().x(), r.top() + 1)
-                 : where == DropPosition::Below ? QPoint(r.center().x(), r.bottom() - 1)
-                                                : r.center();
-        }
-        std::unique_ptr<QMimeData> data(store->mimeData({store->indexOf(n)}));
-        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &move);
-        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &drop);
-        // The view's answer while moving and at the drop must agree.
-        if (move.isAccepted() != drop.isAccepted())
-            qWarning("drag move %d, drop %d", move.isAccepted(), drop.isAccepted());
-        return move.isAccepted() && drop.isAccepted();
-    }
+    bool drag(NodeId n, NodeId target, DropPosition where) const { return dragNode(*tree, n, target, where); }
 };
 
 } // namespace

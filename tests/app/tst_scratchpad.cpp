@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -165,34 +164,8 @@ struct Pad {
     void clickStrip(int y) const { QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(20, y)); }
     QImage stripImage() const { return strip->bitmap(); }
 
-    // Drags a node as a user does; true when the tree took the drop.
     bool drag(const QString& from, const QString& to, DropPosition where) const {
-        const NodeId n = node(from);
-        click(from);
-        const QPoint start = tree->visualRect(store->indexOf(n)).center();
-        const QPoint away = start + QPoint(QApplication::startDragDistance() + 10, 0);
-        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, start);
-        QTest::mouseMove(tree->viewport(), start + QPoint(4, 0));
-        QTest::mouseMove(tree->viewport(), away);
-        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, away);
-        QPoint at(tree->viewport()->width() / 2, tree->viewport()->height() - 5);
-        if (!to.isEmpty()) {
-            revealNode(*tree, node(to));
-            const QRect r = tree->visualRect(store->indexOf(node(to)));
-            at = where == DropPosition::Above   ? QPoint(r.center().x(), r.top() + 1)
-                 : where == DropPosition::Below ? QPoint(r.center().x(), r.bottom() - 1)
-                                                : r.center();
-        }
-        std::unique_ptr<QMimeData> data(store->mimeData({store->indexOf(n)}));
-        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &move);
-        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &drop);
-        return move.isAccepted() && drop.isAccepted();
+        return dragNode(*tree, node(from), to.isEmpty() ? NoNode : node(to), where);
     }
 };
 

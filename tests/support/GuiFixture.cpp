@@ -10,7 +10,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QtTest>
+
+#include <memory>
 
 GuiFixture::GuiFixture(const QString& login) : TestFolder(login) {
     TSplash::setTimerIntervalForTesting(10);
@@ -56,6 +59,45 @@ void clickNode(controls::TreeGrid& tree, controls::NodeId node, int column) {
     revealNode(tree, node);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
                       tree.visualRect(tree.gridModel()->indexOf(node, column)).center());
+}
+
+bool dragNode(controls::TreeGrid& tree, controls::NodeId node, controls::NodeId target,
+              controls::DropPosition where) {
+    using controls::DropPosition;
+    const controls::TreeGridModel* model = tree.gridModel();
+    QWidget* viewport = tree.viewport();
+    revealNode(tree, node);
+    const QModelIndex index = model->indexOf(node);
+    if (!viewport->rect().contains(tree.visualRect(index)))
+        tree.scrollTo(index);
+    clickNode(tree, node);
+    const QPoint from = tree.visualRect(index).center();
+    const QPoint away = from + QPoint(QApplication::startDragDistance() + 10, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(4, 0));
+    QTest::mouseMove(viewport, away);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, away);
+    QPoint at(viewport->width() / 2, viewport->height() - 5);
+    if (target != controls::NoNode) {
+        revealNode(tree, target);
+        const QRect r = tree.visualRect(model->indexOf(target));
+        at = where == DropPosition::Above   ? QPoint(r.center().x(), r.top() + 1)
+             : where == DropPosition::Below ? QPoint(r.center().x(), r.bottom() - 1)
+                                            : r.center();
+    }
+    std::unique_ptr<QMimeData> data(model->mimeData({index}));
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    // The view's answer while moving and at the drop must agree.
+    if (move.isAccepted() != drop.isAccepted())
+        qWarning("drag move %d, drop %d", move.isAccepted(), drop.isAccepted());
+    return move.isAccepted() && drop.isAccepted();
 }
 
 QWidget* focusedWidget() {

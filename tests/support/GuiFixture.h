@@ -46,5 +46,11 @@ QWidget* focusedWidget();
 // A key, or typed text, as the keyboard sends it: to whatever holds the focus.
 void pressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void typeText(const QString& text);
+// Drags a node as a user does: a click, then a press and a move start the drag, which the
+// platform of the tests ends at once; then the drag's data enters the tree, moves to the drop
+// point (above, on or below target; below the rows without one) and is dropped there. True when
+// the tree took the drop.
+bool dragNode(controls::TreeGrid& tree, controls::NodeId node, controls::NodeId target,
+              controls::DropPosition where);
 // Drags header section logical onto the left half of section before, with the mouse.
 void dragSection(QHeaderView* header, int logical, int before);
