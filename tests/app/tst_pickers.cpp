@@ -6,6 +6,7 @@
 #include "frmUserPicker/frmUserPicker.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/OnModal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -101,30 +102,6 @@ struct Window {
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-};
-
-// Runs check as soon as a window of the given kind is up: a modal picker, or a popup menu.
-template <class W> class WhenShown {
-  public:
-    WhenShown(std::function<QWidget*()> current, std::function<void(W&)> check)
-        : m_current(std::move(current)), m_check(std::move(check)) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* w = qobject_cast<W*>(m_current());
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            ran = true;
-            m_check(*w);
-        });
-        m_timer.start();
-    }
-    bool ran = false;
-
-  private:
-    QTimer m_timer;
-    std::function<QWidget*()> m_current;
-    std::function<void(W&)> m_check;
 };
 
 // The row showing text, in a list or anywhere in a tree.

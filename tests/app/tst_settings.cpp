@@ -9,6 +9,7 @@
 #include "frmSaveView/frmSaveView.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/OnModal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -117,31 +118,6 @@ struct Window {
         run.reset();
         m = nullptr;
     }
-};
-
-// Runs steps as soon as a window of the given kind is up and visible; for modal windows whose exec()
-// does not return until they are closed.
-template <class W> class WhenShown {
-  public:
-    WhenShown(std::function<QWidget*()> current, std::function<void(W&)> steps)
-        : m_current(std::move(current)), m_steps(std::move(steps)) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* w = qobject_cast<W*>(m_current());
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            ran = true;
-            m_steps(*w);
-        });
-        m_timer.start();
-    }
-    bool ran = false;
-
-  private:
-    QTimer m_timer;
-    std::function<QWidget*()> m_current;
-    std::function<void(W&)> m_steps;
 };
 
 // Clicks the "&View" menu on the menu bar, then each item of path in turn (a submenu's item opens it).
