@@ -1,5 +1,6 @@
 #include "frmMain/RowsModel.h"
 
+#include "controls/LiteralText.h"
 #include "engine/Dataset.h"
 
 RowsModel::RowsModel(QStringList fields, QVector<Column> columns, QObject* parent)
@@ -53,7 +54,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::AccessibleTextRole && column.words)
         return column.words(row);
     if (role == Qt::ToolTipRole)
-        return column.words ? column.words(row) : column.text(row);
+        return controls::literalText(column.words ? column.words(row) : column.text(row));
     return {};
 }
 

@@ -69,6 +69,8 @@ TPrintForm::TPrintForm(QWidget* owner)
     Labelp->setObjectName(QStringLiteral("Labelp"));
     PrinterLabel = new QLabel;
     PrinterLabel->setObjectName(QStringLiteral("PrinterLabel"));
+    // A printer's or a PDF file's name, which anyone may have chosen, shows as written.
+    PrinterLabel->setTextFormat(Qt::PlainText);
     PrinterLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     PrinterLabel->setAccessibleName(QStringLiteral("Printer"));
     Button1 = new QPushButton(QStringLiteral("Change"));

@@ -1,4 +1,5 @@
 #include "controls/CheckComboBox.h"
+#include "controls/LiteralText.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -69,7 +70,7 @@ QString CheckComboBox::checkedText() const {
 
 void CheckComboBox::textChanged() {
     // Assistive tools read the value from here, as they would read a combo box's chosen text.
-    setToolTip(checkedText());
+    setToolTip(literalText(checkedText()));
     setAccessibleDescription(checkedText());
     update();
 }

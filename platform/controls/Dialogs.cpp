@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -85,34 +86,43 @@ void Dialogs::message(const QString& text, MsgKind kind, QWidget* parent) {
 
 Button Dialogs::ask(const QString& text, const QList<Button>& buttons, MsgKind kind, QWidget* parent) {
     Script& s = script();
-    if (s.on) {
-        s.shown.append({kind, captionFor(kind), text});
-        Button answer =
-            s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
-        return answer;
-    }
-    QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton,
-                    parent ? parent : QApplication::activeWindow());
+    QMessageBox box(iconFor(kind), captionFor(kind), QString(), QMessageBox::NoButton,
+                    s.on ? nullptr : parent ? parent : QApplication::activeWindow());
+    // Set before the text: a label left to guess takes a title such as <img src="/dev/zero"> for
+    // markup and loads the file.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     for (Button b : buttons)
         box.addButton(toStandard(b));
     if (buttons.isEmpty())
         box.addButton(QMessageBox::Ok);
+    if (s.on) {
+        s.shown.append({kind, box.windowTitle(), box.text(), box.textFormat()});
+        return s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
+    }
     return fromStandard(box.exec());
 }
 
 std::optional<QString> Dialogs::prompt(const QString& caption, const QString& label, const QString& initial,
                                        QWidget* parent) {
     Script& s = script();
+    QInputDialog dialog(s.on ? nullptr : parent ? parent : QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(QString()); // makes the label, to be told its format before its text
+    QLabel* shownLabel = dialog.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (shownLabel)
+        shownLabel->setTextFormat(Qt::PlainText);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
     if (s.on) {
-        s.shown.append({MsgKind::Confirmation, caption, label});
+        s.shown.append({MsgKind::Confirmation, dialog.windowTitle(), dialog.labelText(),
+                        shownLabel ? shownLabel->textFormat() : Qt::AutoText});
         return s.promptAnswers.isEmpty() ? std::nullopt : s.promptAnswers.takeFirst();
     }
-    bool ok = false;
-    const QString value = QInputDialog::getText(parent ? parent : QApplication::activeWindow(), caption,
-                                                label, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return value;
+    return dialog.textValue();
 }
 
 void Dialogs::setScripted(bool on) {

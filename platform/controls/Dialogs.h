@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <Qt>
 #include <optional>
 
 class QWidget;
@@ -12,13 +13,15 @@ enum class MsgKind { Information, Warning, Error, Confirmation };
 enum class Button { None, Ok, Cancel, Yes, No };
 
 // Every message box, confirmation and text prompt of the program goes through here, so that
-// tests can answer them and read their exact texts.
+// tests can answer them and read their exact texts. Texts are shown as they are, never as markup:
+// they name titles, templates, users and files that anyone may have chosen.
 class Dialogs {
   public:
     struct Shown {
         MsgKind kind;
         QString caption;
         QString text;
+        Qt::TextFormat format; // how the box built for the text would present it
     };
 
     // A message with an OK button. The caption follows the kind ("Error", "Warning",
@@ -30,7 +33,7 @@ class Dialogs {
     static std::optional<QString> prompt(const QString& caption, const QString& label, const QString& initial,
                                          QWidget* parent = nullptr);
 
-    // Scripted mode: nothing is shown; every box is recorded and answered from the queues
+    // Scripted mode: every box is built but not shown, recorded and answered from the queues
     // (an empty queue answers the first button, or cancels a prompt).
     static void setScripted(bool on);
     static bool scripted();

@@ -684,6 +684,27 @@ class TstScratchPad : public QObject {
         QCOMPARE(grid->model()->data(grid->currentIndex()).toString(), QStringLiteral("Third"));
     }
 
+    // A template's name is shown as written in the question, never taken for markup.
+    void templateNameInQuestionIsText() {
+        Pad p;
+        const QString name = QStringLiteral("<img src=\"plan.png\"> <b>Plan</b>");
+        StoreTemplate(*p.dm, name, QByteArray("1"));
+        QVERIFY(p.openEmpty());
+        p.find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+        auto* grid = p.find<QTableView>("JvDBUltimGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
+                          grid->visualRect(grid->model()->index(0, 0)).center());
+        auto* menu = p.find<QMenu>("TemplateMenu");
+        QVERIFY(menu->isVisible());
+        Dialogs::pushAnswer(Button::Cancel);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(p.action("Delete2")).center());
+        const QList<Dialogs::Shown> shown = Dialogs::shown();
+        Dialogs::clearShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, QStringLiteral("Are you sure you want to delete the template ") + name + '?');
+        QCOMPARE(shown.first().format, Qt::PlainText);
+    }
+
     // A click on the free area of the button bar loads the fixed file; a missing file is reported
     // with the system's reason and leaves the tree alone.
     void fixedTreeFile() {
