@@ -19,9 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QPlainTextEdit>
 
 #include <dlfcn.h>
 
@@ -224,11 +224,12 @@ bool TdlgTranslate::FormCreate() {
                              });
         // The user is found as the program finds it at start-up: the stored name equal to the
         // login as it is, and only an enabled user may add tasks.
-        EDBDatabase1->select(QStringLiteral("SELECT ID, Enabled FROM Users WHERE Username = ? ORDER BY ID LIMIT 1"),
-                             {LoginName}, [&](const QSqlQuery& q) {
-                                 CurrentUserID = q.value(0).toLongLong();
-                                 enabled = !q.value(1).isNull() && q.value(1).toLongLong() == 1;
-                             });
+        EDBDatabase1->select(
+            QStringLiteral("SELECT ID, Enabled FROM Users WHERE Username = ? ORDER BY ID LIMIT 1"),
+            {LoginName}, [&](const QSqlQuery& q) {
+                CurrentUserID = q.value(0).toLongLong();
+                enabled = !q.value(1).isNull() && q.value(1).toLongLong() == 1;
+            });
     } catch (const engine::EngineError& e) {
         // Without its tables the dialog could store nothing; better not to offer it.
         FormClose();
@@ -243,10 +244,11 @@ bool TdlgTranslate::FormCreate() {
     }
     if (!enabled) {
         FormClose();
-        Dialogs::message(QStringLiteral("User ") + LoginName +
-                             QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
-                                            "administrator."),
-                         MsgKind::Error, ownerWidget());
+        Dialogs::message(
+            QStringLiteral("User ") + LoginName +
+                QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
+                               "administrator."),
+            MsgKind::Error, ownerWidget());
         return false;
     }
     AssignedTo->addItems(displayNames);

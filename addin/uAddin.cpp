@@ -219,8 +219,9 @@ void TVorrel::HandleSelectionChange(TAddinExplorer* explorer) {
         }
     } catch (const std::exception& e) {
         // The client keeps the button as it was; a box on every selection would be worse.
-        qCWarning(lcAddin, "VorrelMail: the \"Send to Vorrel...\" button of a folder window was not "
-                           "updated: %s",
+        qCWarning(lcAddin,
+                  "VorrelMail: the \"Send to Vorrel...\" button of a folder window was not "
+                  "updated: %s",
                   qUtf8Printable(describe(e)));
     } catch (...) {
         qCWarning(lcAddin, "VorrelMail: the \"Send to Vorrel...\" button of a folder window was not "
@@ -293,7 +294,8 @@ void TVorrel::AddButtons(TAddinExplorer* explorer, TAddinInspector* inspector, c
         qCWarning(lcAddin, "VorrelMail: no \"Vorrel\" buttons on a %s window: %s",
                   explorer ? "folder" : "message", qUtf8Printable(describe(e)));
     } catch (...) {
-        qCWarning(lcAddin, "VorrelMail: no \"Vorrel\" buttons on a %s window", explorer ? "folder" : "message");
+        qCWarning(lcAddin, "VorrelMail: no \"Vorrel\" buttons on a %s window",
+                  explorer ? "folder" : "message");
     }
 }
 

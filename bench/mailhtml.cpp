@@ -50,9 +50,11 @@ QByteArray htmlMail(const QByteArray& subject, const QByteArray& html) {
 }
 
 QByteArray wideCell() {
-    QByteArray html = "<html><body><table border=1><tr><td colspan=3000>One cell across 3000 columns</td></tr>";
+    QByteArray html =
+        "<html><body><table border=1><tr><td colspan=3000>One cell across 3000 columns</td></tr>";
     for (int i = 0; html.size() < 57 * 1024 - 60; ++i)
-        html += "<tr><td>cell " + QByteArray::number(i) + "</td><td>" + QByteArray::number(i * 7) + "</td></tr>";
+        html +=
+            "<tr><td>cell " + QByteArray::number(i) + "</td><td>" + QByteArray::number(i * 7) + "</td></tr>";
     return html + "</table></body></html>";
 }
 
@@ -64,19 +66,20 @@ QByteArray nestedDivs() {
 }
 
 QByteArray newsletter() {
-    QByteArray html = "<!DOCTYPE html><html><head><title>News</title><style>td { padding: 8px }</style></head>"
-                      "<body><table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n";
+    QByteArray html =
+        "<!DOCTYPE html><html><head><title>News</title><style>td { padding: 8px }</style></head>"
+        "<body><table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n";
     for (int i = 0; html.size() < 5 * 1000 * 1000; ++i) {
         const QByteArray n = QByteArray::number(i);
-        html += "<tr><td align=\"center\"><table width=\"600\" style=\"border:1px solid #ddd\"><tr>"
-                "<td class=\"story\"><h2 style=\"font-family:Arial\">Story " +
-                n +
-                "</h2><p>The quarterly figures for branch " + n +
-                " are in &amp; the team thanks everyone.&nbsp;Read <a href=\"https://example.org/news/" + n +
-                "?utm_source=mail&amp;utm_medium=newsletter\">the full story</a> or <a "
-                "href=\"https://example.org/unsubscribe\">unsubscribe</a>.</p><ul><li>Point one</li><li>Point "
-                "two</li></ul></td><td width=\"120\"><img src=\"https://example.org/img/" +
-                n + ".png\" alt=\"\" width=\"120\"></td></tr></table></td></tr>\n";
+        html +=
+            "<tr><td align=\"center\"><table width=\"600\" style=\"border:1px solid #ddd\"><tr>"
+            "<td class=\"story\"><h2 style=\"font-family:Arial\">Story " +
+            n + "</h2><p>The quarterly figures for branch " + n +
+            " are in &amp; the team thanks everyone.&nbsp;Read <a href=\"https://example.org/news/" + n +
+            "?utm_source=mail&amp;utm_medium=newsletter\">the full story</a> or <a "
+            "href=\"https://example.org/unsubscribe\">unsubscribe</a>.</p><ul><li>Point one</li><li>Point "
+            "two</li></ul></td><td width=\"120\"><img src=\"https://example.org/img/" +
+            n + ".png\" alt=\"\" width=\"120\"></td></tr></table></td></tr>\n";
     }
     return html + "</table></body></html>";
 }
@@ -144,25 +147,26 @@ int main(int argc, char** argv) {
         long long chars = 0;
         for (int r = 0; r < runs; ++r) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), mailFile, htmlFile});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--measure"), mailFile, htmlFile});
             if (!child.waitForFinished(600000) || child.exitCode() != 0) {
                 std::fprintf(stderr, "the measuring process failed on %s\n", mail.name);
                 return 2;
             }
             double whole = 0, step = 0;
             long rss = 0;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %ld %lld", &whole, &step, &rss,
-                            &chars) != 4)
+            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %ld %lld", &whole, &step,
+                            &rss, &chars) != 4)
                 return 2;
             bestWhole = std::min(bestWhole, whole);
             bestStep = std::min(bestStep, step);
             peak = std::max(peak, megabytes(rss));
         }
         met = met && bestWhole < kGoalSeconds && peak < kGoalMegabytes;
-        std::printf("%-42s %6.0f KB %9.1f ms %9.1f ms %7.1f MB %11lld\n", mail.name, double(html.size()) / 1024,
-                    bestWhole * 1000, bestStep * 1000, peak, chars);
+        std::printf("%-42s %6.0f KB %9.1f ms %9.1f ms %7.1f MB %11lld\n", mail.name,
+                    double(html.size()) / 1024, bestWhole * 1000, bestStep * 1000, peak, chars);
     }
-    std::printf("goal: each read under %.0f ms with a peak under %.0f MB: %s\n", kGoalSeconds * 1000, kGoalMegabytes,
-                met ? "met" : "MISSED");
+    std::printf("goal: each read under %.0f ms with a peak under %.0f MB: %s\n", kGoalSeconds * 1000,
+                kGoalMegabytes, met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

@@ -30,12 +30,12 @@ Kind kindOf(std::string_view name) {
     static const std::unordered_map<std::string_view, Kind> kinds = [] {
         std::unordered_map<std::string_view, Kind> k;
         for (const char* n :
-             {"address", "article", "aside",    "blockquote", "caption", "center",  "dd",     "details",
-              "dialog",  "dir",     "div",      "dl",         "dt",      "fieldset", "figcaption",
-              "figure",  "footer",  "form",     "h1",         "h2",      "h3",      "h4",     "h5",
-              "h6",      "header",  "hgroup",   "hr",         "legend",  "li",      "main",   "menu",
-              "nav",     "ol",      "optgroup", "option",     "p",       "section", "summary", "table",
-              "tbody",   "td",      "tfoot",    "th",         "thead",   "tr",      "ul"})
+             {"address", "article",  "aside",  "blockquote", "caption", "center",   "dd",         "details",
+              "dialog",  "dir",      "div",    "dl",         "dt",      "fieldset", "figcaption", "figure",
+              "footer",  "form",     "h1",     "h2",         "h3",      "h4",       "h5",         "h6",
+              "header",  "hgroup",   "hr",     "legend",     "li",      "main",     "menu",       "nav",
+              "ol",      "optgroup", "option", "p",          "section", "summary",  "table",      "tbody",
+              "td",      "tfoot",    "th",     "thead",      "tr",      "ul"})
             k.emplace(n, Kind::Block);
         k.emplace("br", Kind::LineBreak);
         k.emplace("pre", Kind::Pre);
@@ -296,7 +296,8 @@ class Converter {
             if (close < 0)
                 break;
             const qsizetype after = close + 2 + name.size();
-            if (after < m_size && m_in.sliced(close + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+            if (after < m_size &&
+                m_in.sliced(close + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
                 (isSpace(m_in[after]) || m_in[after] == u'/' || m_in[after] == u'>')) {
                 if (shown)
                     text(m_in.sliced(m_pos, close - m_pos), references, true);

@@ -7,9 +7,9 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
-#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 void initGMime() {
@@ -158,8 +158,9 @@ std::optional<MailMessage> fromStream(GMimeStream* stream, QString* error) {
     while (!out.body.isEmpty() && out.body.back().isSpace())
         out.body.chop(1);
     if (body.cut)
-        out.body += QStringLiteral("\n\n(The rest of this message is not shown: its text is longer than %1 MB.)")
-                        .arg(kMaxTextBytes / (1024 * 1024));
+        out.body +=
+            QStringLiteral("\n\n(The rest of this message is not shown: its text is longer than %1 MB.)")
+                .arg(kMaxTextBytes / (1024 * 1024));
     return out;
 }
 

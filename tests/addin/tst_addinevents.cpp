@@ -175,10 +175,10 @@ void TestAddinEvents::missingStandardBar() {
     ScriptedOutlook outlook;
     QCOMPARE(outlook.connect(), S_OK);
     // Each window without the bar leaves a trace of why it has no buttons.
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^VorrelMail: no \"Vorrel\" buttons on a folder window: .")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^VorrelMail: no \"Vorrel\" buttons on a message window: .")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^VorrelMail: no \"Vorrel\" buttons on a folder window: .")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^VorrelMail: no \"Vorrel\" buttons on a message window: .")));
     const auto e = std::make_shared<Explorer>(*outlook.app);
     e->setCommandBars(std::make_shared<CommandBars>(QStringList{QStringLiteral("Advanced")}));
     outlook.app->explorers()->add(e);

@@ -16,9 +16,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace automation;
@@ -257,8 +257,8 @@ void TestAddTask::identifiesTheUser_data() {
                                            << "carol" << QVariant(1) << "CAROL" + unknown;
     QTest::newRow("stored in other case") << "carol.smith"
                                           << "Carol.Smith" << QVariant(1) << "carol.smith" + unknown;
-    QTest::newRow("letters beyond a to z") << QStringLiteral("éva") << QStringLiteral("Éva")
-                                           << QVariant(1) << QStringLiteral("éva") + unknown;
+    QTest::newRow("letters beyond a to z")
+        << QStringLiteral("éva") << QStringLiteral("Éva") << QVariant(1) << QStringLiteral("éva") + unknown;
     QTest::newRow("trailing blank") << "carol"
                                     << "carol " << QVariant(1) << "carol" + unknown;
     QTest::newRow("disabled") << "carol"
@@ -275,21 +275,25 @@ void TestAddTask::identifiesTheUser() {
     QFETCH(QVariant, enabled);
     QFETCH(QString, refusal);
     AddinFixture f(login);
-    execOn(f, QStringLiteral("INSERT INTO Users (ID, Username, DisplayName, Enabled) VALUES (3, ?, 'Carol C.', ?)"),
-           {userName, enabled});
+    execOn(
+        f,
+        QStringLiteral("INSERT INTO Users (ID, Username, DisplayName, Enabled) VALUES (3, ?, 'Carol C.', ?)"),
+        {userName, enabled});
     ScriptedOutlook outlook;
     QCOMPARE(outlook.connect(), S_OK);
     QString assigned;
-    const bool opened = withDialog(outlook, QStringLiteral("Budget"), QStringLiteral("Body"), [&](QWidget* d) {
-        assigned = child<QComboBox>(d, "AssignedTo")->currentText();
-        click(child<QPushButton>(d, "Ok"));
-    });
+    const bool opened =
+        withDialog(outlook, QStringLiteral("Budget"), QStringLiteral("Body"), [&](QWidget* d) {
+            assigned = child<QComboBox>(d, "AssignedTo")->currentText();
+            click(child<QPushButton>(d, "Ok"));
+        });
     const auto boxes = f.takeBoxes();
     if (refusal.isEmpty()) {
         QVERIFY(opened);
         QVERIFY(boxes.isEmpty());
         QCOMPARE(assigned, QStringLiteral("Carol C."));
-        QCOMPARE(rowsOf(f, QStringLiteral("Activity"), {QStringLiteral("User")}), QStringList{QStringLiteral("3")});
+        QCOMPARE(rowsOf(f, QStringLiteral("Activity"), {QStringLiteral("User")}),
+                 QStringList{QStringLiteral("3")});
         return;
     }
     QVERIFY(!opened);

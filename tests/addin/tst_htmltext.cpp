@@ -30,12 +30,10 @@ void TestHtmlText::ordinaryMail_data() {
         << "Name\nBob\nAnn\nCat\nx";
     QTest::newRow("inline elements join words") << "a <b>b</b> <i>c</i>d<span>e</span> <a href=x>f</a>"
                                                 << "a b cde f";
-    QTest::newRow("blanks and line ends collapse")
-        << "  lead \r\n\t text   here  <p>  next  </p>"
-        << "lead text here\nnext";
-    QTest::newRow("pre keeps blanks, drops its first line end")
-        << "x<pre>\n  a  b\r\n\tc\n</pre>y"
-        << "x\n  a  b\n\tc\ny";
+    QTest::newRow("blanks and line ends collapse") << "  lead \r\n\t text   here  <p>  next  </p>"
+                                                   << "lead text here\nnext";
+    QTest::newRow("pre keeps blanks, drops its first line end") << "x<pre>\n  a  b\r\n\tc\n</pre>y"
+                                                                << "x\n  a  b\n\tc\ny";
     QTest::newRow("named references") << "&amp; &lt;&gt; &quot;&apos; &euro;&hellip; &AMP; &copy;"
                                       << "& <> \"' \u20ac\u2026 & \u00a9";
     QTest::newRow("numeric references")
@@ -43,9 +41,8 @@ void TestHtmlText::ordinaryMail_data() {
         << "ABC \u2013 \U0001F600 \uFFFD\uFFFD\uFFFD\uFFFD";
     QTest::newRow("no-break spaces stay") << "Track&nbsp;it&nbsp;&nbsp;now, \u00a0there"
                                           << "Track it  now,  there";
-    QTest::newRow("references without ';' or unknown ones")
-        << "a&nbsp b &amp c &bogus; &; &#; & d &#xZ"
-        << "a  b & c &bogus; &; &#; & d &#xZ";
+    QTest::newRow("references without ';' or unknown ones") << "a&nbsp b &amp c &bogus; &; &#; & d &#xZ"
+                                                            << "a  b & c &bogus; &; &#; & d &#xZ";
     QTest::newRow("head, title, style, script left out")
         << "<html><head><title>T</title><style>p{}</style><meta charset=utf-8></head>"
            "<body><script>var a = '<p>no</p>';</script>hi<noscript>shown</noscript></body></html>"
@@ -63,12 +60,13 @@ void TestHtmlText::ordinaryMail_data() {
                                              << "1 < 2 and ab <3";
     QTest::newRow("templates not shown") << "<template><p>no<template>deeper</template></p></template>yes"
                                          << "yes";
-    QTest::newRow("text areas and xmp as they are") << "<textarea>\n a&amp;b</textarea><xmp><b>&amp;</b></xmp>"
-                                                    << "a&b\n<b>&amp;</b>";
+    QTest::newRow("text areas and xmp as they are")
+        << "<textarea>\n a&amp;b</textarea><xmp><b>&amp;</b></xmp>"
+        << "a&b\n<b>&amp;</b>";
     QTest::newRow("pictures say nothing") << "<img src=\"file:///etc/passwd\" alt=\"x\">Order"
                                           << "Order";
     QTest::newRow("a tag cut off by the end of the text") << "<p>unterminated <a href=\"oops"
-                                                           << "unterminated";
+                                                          << "unterminated";
     QTest::newRow("a comment cut off") << "text<!-- and no end"
                                        << "text";
 }
@@ -105,7 +103,8 @@ void TestHtmlText::hostileMarkup_data() {
     QTest::newRow("a tag with 50,000 attributes") << html + QStringLiteral(">kept") << "kept";
 
     QTest::newRow("unclosed formatting and unmatched end tags")
-        << QStringLiteral("<b><i><u><s><font>").repeated(20000) + QStringLiteral("x</div></q>").repeated(20000)
+        << QStringLiteral("<b><i><u><s><font>").repeated(20000) +
+               QStringLiteral("x</div></q>").repeated(20000)
         << QStringList(20000, QStringLiteral("x")).join(QLatin1Char('\n'));
 }
 

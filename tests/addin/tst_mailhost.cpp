@@ -114,7 +114,8 @@ HostileMail nestedDivMail() {
 
 void TestMailHost::initTestCase() {
     QVERIFY(m_generated.isValid());
-    for (auto [name, mail] : {std::pair{"wide.eml", wideCellMail()}, std::pair{"deep.eml", nestedDivMail()}}) {
+    for (auto [name, mail] :
+         {std::pair{"wide.eml", wideCellMail()}, std::pair{"deep.eml", nestedDivMail()}}) {
         QFile f(m_generated.filePath(QLatin1String(name)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(mail.raw), mail.raw.size());
@@ -182,7 +183,8 @@ void TestMailHost::longTextIsCut() {
     const qsizetype limit = 16 * 1024 * 1024;
     const auto m = ParseMailMessage("Subject: Long\n\n" + QByteArray(limit + 1000, 'x') + "\n");
     QVERIFY(m);
-    const QString note = QStringLiteral("\n\n(The rest of this message is not shown: its text is longer than 16 MB.)");
+    const QString note =
+        QStringLiteral("\n\n(The rest of this message is not shown: its text is longer than 16 MB.)");
     QVERIFY2(m->body.endsWith(note), qPrintable(m->body.right(100)));
     QCOMPARE(m->body.size(), limit + note.size());
     QCOMPARE(m->body.left(limit).count(QLatin1Char('x')), limit);
@@ -197,10 +199,10 @@ void TestMailHost::storesATaskFromEachMessage_data() {
     QTest::newRow("plain, piped") << "plain.eml" << true << "Budget review" << kPlainBody;
     QTest::newRow("alternative") << "alternative.eml" << false << kAlternativeSubject << kAlternativeBody;
     QTest::newRow("HTML only") << "html.eml" << false << "Your order" << kHtmlBody;
-    QTest::newRow("a cell spanning 3,000 columns")
-        << m_generated.filePath(QStringLiteral("wide.eml")) << false << "Wide table" << wideCellMail().description;
-    QTest::newRow("40,000 nested divs") << m_generated.filePath(QStringLiteral("deep.eml")) << false << "Deep"
-                                        << nestedDivMail().description;
+    QTest::newRow("a cell spanning 3,000 columns") << m_generated.filePath(QStringLiteral("wide.eml"))
+                                                   << false << "Wide table" << wideCellMail().description;
+    QTest::newRow("40,000 nested divs")
+        << m_generated.filePath(QStringLiteral("deep.eml")) << false << "Deep" << nestedDivMail().description;
 }
 
 void TestMailHost::storesATaskFromEachMessage() {
