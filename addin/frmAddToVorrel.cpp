@@ -19,9 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QPlainTextEdit>
 
 #include <dlfcn.h>
 
@@ -40,13 +40,12 @@ std::function<QString()>& moduleLocator() {
 
 int g_connections = 0;
 
-QString upperAz(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
+QString errorText(const std::exception& e) {
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&e))
+        return engineError->message();
+    return QString::fromLocal8Bit(e.what());
 }
+
 } // namespace
 
 QString AddedTaskJournalText(const AddedTask& t, const QLocale& locale) {
@@ -74,10 +73,6 @@ QString AddedTaskJournalText(const AddedTask& t, const QLocale& locale) {
     text.remove(QChar(0));
     text.remove(QLatin1Char('\''));
     return text;
-}
-
-bool SameLogin(const QString& login, const QString& userName) {
-    return upperAz(login) == upperAz(userName);
 }
 
 void TdlgTranslate::setModulePathForTesting(std::function<QString()> locator) {
@@ -201,7 +196,7 @@ void TdlgTranslate::buildControls() {
 bool TdlgTranslate::FormCreate() {
     UserIDs.clear();
     CurrentUserID = -1;
-    LoginName = os::loginName();
+    LoginName = os::loginName().left(255);
     const QString module = ModulePath();
     if (module.isEmpty()) {
         Dialogs::message(QStringLiteral("Path of module not found"), MsgKind::Error, ownerWidget());
@@ -209,6 +204,7 @@ bool TdlgTranslate::FormCreate() {
     }
     DataPath = QDir::cleanPath(QFileInfo(module).absolutePath() + QStringLiteral("/Data"));
     QStringList displayNames;
+    bool enabled = false;
     try {
         EDBDatabase1 =
             std::make_unique<engine::Database>(QStringLiteral("VorrelMail-%1").arg(++g_connections));
@@ -225,9 +221,15 @@ bool TdlgTranslate::FormCreate() {
                              {}, [&](const QSqlQuery& q) {
                                  displayNames << q.value(1).toString();
                                  UserIDs << QString::number(q.value(2).toLongLong());
-                                 if (SameLogin(LoginName, q.value(0).toString()))
-                                     CurrentUserID = q.value(2).toLongLong();
                              });
+        // The user is found as the program finds it at start-up: the stored name equal to the
+        // login as it is, and only an enabled user may add tasks.
+        EDBDatabase1->select(
+            QStringLiteral("SELECT ID, Enabled FROM Users WHERE Username = ? ORDER BY ID LIMIT 1"),
+            {LoginName}, [&](const QSqlQuery& q) {
+                CurrentUserID = q.value(0).toLongLong();
+                enabled = !q.value(1).isNull() && q.value(1).toLongLong() == 1;
+            });
     } catch (const engine::EngineError& e) {
         // Without its tables the dialog could store nothing; better not to offer it.
         FormClose();
@@ -238,6 +240,15 @@ bool TdlgTranslate::FormCreate() {
         FormClose();
         Dialogs::message(LoginName + QStringLiteral(" has not been established as a Vorrel user."),
                          MsgKind::Error, ownerWidget());
+        return false;
+    }
+    if (!enabled) {
+        FormClose();
+        Dialogs::message(
+            QStringLiteral("User ") + LoginName +
+                QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
+                               "administrator."),
+            MsgKind::Error, ownerWidget());
         return false;
     }
     AssignedTo->addItems(displayNames);
@@ -345,11 +356,19 @@ void TdlgTranslate::OkClick() {
         };
         t.post();
         t.events.onWritten = nullptr;
-    } catch (const engine::EngineError& e) {
+    } catch (const std::exception& e) {
         // Nothing was stored and the dialog keeps what the user typed, for another try or Cancel.
-        ETasks->events.onWritten = nullptr;
-        ETasks->cancel();
-        Dialogs::message(e.message(), MsgKind::Error, this);
+        // The message is the store's own; a failure to discard the new row (the database gone
+        // meanwhile) adds its message rather than leaving the click.
+        QStringList messages{errorText(e)};
+        try {
+            ETasks->events.onWritten = nullptr;
+            ETasks->cancel();
+        } catch (const std::exception& more) {
+            if (const QString m = errorText(more); !messages.contains(m))
+                messages << m;
+        }
+        Dialogs::message(messages.join(QLatin1Char('\n')), MsgKind::Error, this);
         return;
     }
     accept();

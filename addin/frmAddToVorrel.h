@@ -41,10 +41,6 @@ struct AddedTask {
 // last, without a line end). Apostrophes and NUL characters are removed.
 QString AddedTaskJournalText(const AddedTask& task, const QLocale& locale = QLocale::system());
 
-// Whether a login name and a stored user name are the same once the letters a to z of both are
-// capitals; other characters must be equal as they are.
-bool SameLogin(const QString& login, const QString& userName);
-
 // "Add To Vorrel": completes a new task from a mail's subject and text and stores it, with its
 // journal row, in the database beside the add-in's library, over a connection of its own.
 class TdlgTranslate : public TParentedForm {
@@ -53,8 +49,8 @@ class TdlgTranslate : public TParentedForm {
     explicit TdlgTranslate(automation::WindowHandle parentWindow);
     ~TdlgTranslate() override;
 
-    // Finds the user and opens the database. False when the dialog must not open; the user has
-    // been told why.
+    // Finds the user and opens the database. False when the dialog must not open (no user with
+    // the login as its name, or a disabled one); the user has been told why.
     bool FormCreate();
     void setMail(const QString& subject, const QString& text);
 

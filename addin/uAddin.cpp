@@ -5,6 +5,7 @@
 
 #include "controls/Dialogs.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <atomic>
@@ -41,6 +42,15 @@ HResult failure(const std::exception& e) {
     if (const auto* a = dynamic_cast<const AutomationError*>(&e))
         return automation::succeeded(a->code()) ? automation::E_FAIL : a->code();
     return automation::E_FAIL;
+}
+
+// The add-in's trace: what went wrong in a handler that has no window to tell it in.
+Q_LOGGING_CATEGORY(lcAddin, "vorrel.mail")
+
+QString describe(const std::exception& e) {
+    if (const auto* a = dynamic_cast<const AutomationError*>(&e))
+        return a->message();
+    return QString::fromLocal8Bit(e.what());
 }
 
 template <class F> HResult guarded(F&& body) {
@@ -207,7 +217,15 @@ void TVorrel::HandleSelectionChange(TAddinExplorer* explorer) {
                 break;
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The client keeps the button as it was; a box on every selection would be worse.
+        qCWarning(lcAddin,
+                  "VorrelMail: the \"Send to Vorrel...\" button of a folder window was not "
+                  "updated: %s",
+                  qUtf8Printable(describe(e)));
+    } catch (...) {
+        qCWarning(lcAddin, "VorrelMail: the \"Send to Vorrel...\" button of a folder window was not "
+                           "updated");
     }
 }
 
@@ -271,7 +289,13 @@ void TVorrel::AddButtons(TAddinExplorer* explorer, TAddinInspector* inspector, c
             AddCommandButton(explorer, inspector, bar, QStringLiteral("Vorrel"), true, msoControlPopup);
         AddCommandButton(explorer, inspector, Variant(popup->defaultInterface()), kSendCaption, true,
                          msoControlButton);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The window goes without the buttons (a folder window tries again when activated).
+        qCWarning(lcAddin, "VorrelMail: no \"Vorrel\" buttons on a %s window: %s",
+                  explorer ? "folder" : "message", qUtf8Printable(describe(e)));
+    } catch (...) {
+        qCWarning(lcAddin, "VorrelMail: no \"Vorrel\" buttons on a %s window",
+                  explorer ? "folder" : "message");
     }
 }
 
@@ -307,8 +331,9 @@ void TVorrel::HandleButtonClick(TAddinOutlookButton* button) {
         }
         delete dialog.data();
     } catch (const std::exception& e) {
-        const auto* a = dynamic_cast<const AutomationError*>(&e);
-        controls::Dialogs::message(a ? a->message() : QString::fromLocal8Bit(e.what()),
+        controls::Dialogs::message(describe(e), controls::MsgKind::Error, ownerWidget);
+    } catch (...) {
+        controls::Dialogs::message(QStringLiteral("An unexpected error ended \"Send to Vorrel...\"."),
                                    controls::MsgKind::Error, ownerWidget);
     }
     --m_clicking;

@@ -8,6 +8,7 @@ PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins
     libsqlite3-dev sqlite3
     libgmime-3.0-dev pkg-config
+    libxml2-dev
     libgl1-mesa-dev
     xdg-utils
     fonts-dejavu-core

@@ -1,14 +1,15 @@
 #include "MailMessage.h"
 
+#include "HtmlText.h"
+
 #include <QFile>
-#include <QTextDocument>
-#include <QUrl>
 
 #include <gmime/gmime.h>
 
 #include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 void initGMime() {
@@ -30,20 +31,64 @@ template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
 struct Body {
     enum Kind { None, Plain, Html } kind = None;
     QString text;
+    bool cut = false; // longer than kMaxTextBytes, and only that much was read
 };
+
+// Past this a body is no task description any more; reading on would only cost memory and time.
+constexpr qsizetype kMaxTextBytes = 16 * 1024 * 1024;
 
 bool isAttachment(GMimeObject* part) {
     GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
     return d && g_mime_content_disposition_is_attachment(d);
 }
 
-QString partText(GMimeTextPart* part) {
-    // Converts from the part's character set to UTF-8; a part without one is taken as UTF-8.
-    char* text = g_mime_text_part_get_text(part);
-    if (!text)
-        return {};
-    QString out = QString::fromUtf8(text);
-    g_free(text);
+// The part's text, decoded and converted from its character set to UTF-8 (a part without one is
+// taken as UTF-8), as far as kMaxTextBytes.
+Body partText(GMimeTextPart* part, Body::Kind kind) {
+    Body out{kind, {}, false};
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    GMimeStream* raw = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+    if (!raw)
+        return out;
+    g_mime_stream_reset(raw);
+    GPtr<GMimeStream> decoded(g_mime_stream_filter_new(raw));
+    auto filter = [&](GMimeFilter* f) {
+        if (f) {
+            g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), f);
+            g_object_unref(f);
+        }
+    };
+    switch (g_mime_data_wrapper_get_encoding(content)) {
+    case GMIME_CONTENT_ENCODING_BASE64:
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+    case GMIME_CONTENT_ENCODING_UUENCODE:
+        filter(g_mime_filter_basic_new(g_mime_data_wrapper_get_encoding(content), FALSE));
+        break;
+    default:
+        break;
+    }
+    const char* charset = g_mime_text_part_get_charset(part);
+    if (charset && g_ascii_strcasecmp(charset, "utf-8") != 0 && g_ascii_strcasecmp(charset, "us-ascii") != 0)
+        filter(g_mime_filter_charset_new(charset, "utf-8")); // an unknown one leaves the bytes as they are
+
+    QByteArray bytes;
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+        const ssize_t n = g_mime_stream_read(decoded.get(), block.data(), block.size());
+        if (n <= 0)
+            break;
+        if (bytes.size() + n > kMaxTextBytes) {
+            bytes.append(block.data(), kMaxTextBytes - bytes.size());
+            out.cut = true;
+            break;
+        }
+        bytes.append(block.data(), n);
+    }
+    g_mime_stream_reset(raw);
+    out.text = QString::fromUtf8(bytes);
+    // A character split by the cut is no character.
+    if (out.cut && out.text.endsWith(QChar::ReplacementCharacter))
+        out.text.chop(1);
     return out;
 }
 
@@ -54,9 +99,9 @@ Body textOf(GMimeObject* part) {
         return {};
     GMimeContentType* type = g_mime_object_get_content_type(part);
     if (g_mime_content_type_is_type(type, "text", "plain"))
-        return {Body::Plain, partText(GMIME_TEXT_PART(part))};
+        return partText(GMIME_TEXT_PART(part), Body::Plain);
     if (g_mime_content_type_is_type(type, "text", "html"))
-        return {Body::Html, partText(GMIME_TEXT_PART(part))};
+        return partText(GMIME_TEXT_PART(part), Body::Html);
     return {};
 }
 
@@ -94,24 +139,6 @@ Body findBody(GMimeObject* part, int depth) {
     return textOf(part);
 }
 
-// The document refuses every resource, so that a message cannot make the host read files.
-class TextOnlyDocument : public QTextDocument {
-  protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-} // namespace
-
-QString HtmlToText(const QString& html) {
-    TextOnlyDocument doc;
-    doc.setHtml(html);
-    QString text = doc.toPlainText();
-    text.replace(QChar::Nbsp, QLatin1Char(' '));
-    // Pictures stand in the text as object marks; they say nothing in a task.
-    text.remove(QChar::ObjectReplacementCharacter);
-    return text.trimmed();
-}
-
-namespace {
 std::optional<MailMessage> fromStream(GMimeStream* stream, QString* error) {
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
@@ -130,6 +157,10 @@ std::optional<MailMessage> fromStream(GMimeStream* stream, QString* error) {
     // The line end that closes the last line is no part of the text.
     while (!out.body.isEmpty() && out.body.back().isSpace())
         out.body.chop(1);
+    if (body.cut)
+        out.body +=
+            QStringLiteral("\n\n(The rest of this message is not shown: its text is longer than %1 MB.)")
+                .arg(kMaxTextBytes / (1024 * 1024));
     return out;
 }
 

@@ -7,7 +7,8 @@
 
 // One RFC 822 message as the mail host presents it: the decoded subject and a body text. Of a
 // multipart message the body is its first text that is not an attachment; among alternatives the
-// plain text is preferred, and HTML is turned into text when there is nothing else.
+// plain text is preferred, and HTML is turned into text when there is nothing else. A text longer
+// than 16 MB is cut there, with a line that says so.
 struct MailMessage {
     QString subject;
     QString body;
@@ -17,7 +18,3 @@ struct MailMessage {
 std::optional<MailMessage> ParseMailMessage(const QByteArray& raw, QString* error = nullptr);
 // The same for a message file, read as far as needed: its attachments are never loaded.
 std::optional<MailMessage> ParseMailFile(const QString& path, QString* error = nullptr);
-
-// The text an HTML document shows, paragraphs and line breaks kept. Loads nothing it refers to
-// (pictures, style sheets). Needs a QGuiApplication.
-QString HtmlToText(const QString& html);

@@ -19,6 +19,7 @@ class TestAddinEvents : public QObject {
     void everyControlGetsItsOwnTag();
     void selectionEnablesTheExplorerButton_data();
     void selectionEnablesTheExplorerButton();
+    void selectionErrorIsLogged();
     void missingStandardBar();
     void closingFreesTheWindowObjects();
     void unknownEventsAreIgnored();
@@ -156,9 +157,28 @@ void TestAddinEvents::selectionEnablesTheExplorerButton() {
     QVERIFY(!ScriptedOutlook::sendButton(*other)->enabled());
 }
 
+void TestAddinEvents::selectionErrorIsLogged() {
+    ScriptedOutlook outlook;
+    QCOMPARE(outlook.connect(), S_OK);
+    const auto e = outlook.openExplorer();
+    e->select({makeMailItem({}, {})});
+    QVERIFY(ScriptedOutlook::sendButton(*e)->enabled());
+    e->refuse(QStringLiteral("Selection"), QStringLiteral("The selection cannot be read."));
+    QTest::ignoreMessage(QtWarningMsg, "VorrelMail: the \"Send to Vorrel...\" button of a folder window was "
+                                       "not updated: The selection cannot be read.");
+    e->select({});
+    // The button stays as it was.
+    QVERIFY(ScriptedOutlook::sendButton(*e)->enabled());
+}
+
 void TestAddinEvents::missingStandardBar() {
     ScriptedOutlook outlook;
     QCOMPARE(outlook.connect(), S_OK);
+    // Each window without the bar leaves a trace of why it has no buttons.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^VorrelMail: no \"Vorrel\" buttons on a folder window: .")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^VorrelMail: no \"Vorrel\" buttons on a message window: .")));
     const auto e = std::make_shared<Explorer>(*outlook.app);
     e->setCommandBars(std::make_shared<CommandBars>(QStringList{QStringLiteral("Advanced")}));
     outlook.app->explorers()->add(e);

@@ -12,12 +12,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace automation;
@@ -36,14 +37,16 @@ class TestAddTask : public QObject {
     void textSources();
     void refusals_data();
     void refusals();
-    void loginMatch_data();
-    void loginMatch();
+    void identifiesTheUser_data();
+    void identifiesTheUser();
     void dialogControls();
     void escapeCancels_data();
     void escapeCancels();
     void storesACompletedDialog();
     void storesAnEmptyDialog();
     void storeErrorKeepsTheDialog();
+    void databaseGoneWhileOpen_data();
+    void databaseGoneWhileOpen();
     void closingTheOwnerClosesTheDialog();
     void journalTextDropsApostrophesAndNul();
 };
@@ -240,35 +243,69 @@ void TestAddTask::refusals() {
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
 }
 
-void TestAddTask::loginMatch_data() {
+void TestAddTask::identifiesTheUser_data() {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("userName");
-    QTest::addColumn<bool>("same");
-    QTest::newRow("equal") << "alice"
-                           << "alice" << true;
-    QTest::newRow("letters in other case") << "aLiCe.SMITH"
-                                           << "Alice.smith" << true;
-    QTest::newRow("digits and marks as they are") << "Bob-2"
-                                                  << "bob-2" << true;
+    QTest::addColumn<QVariant>("enabled");
+    QTest::addColumn<QString>("refusal"); // empty: the dialog opens
+    const QString unknown = QStringLiteral(" has not been established as a Vorrel user.");
+    const QString disabled =
+        QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel administrator.");
+    QTest::newRow("equal") << "carol"
+                           << "carol" << QVariant(1) << QString();
+    QTest::newRow("letters in other case") << "CAROL"
+                                           << "carol" << QVariant(1) << "CAROL" + unknown;
+    QTest::newRow("stored in other case") << "carol.smith"
+                                          << "Carol.Smith" << QVariant(1) << "carol.smith" + unknown;
     QTest::newRow("letters beyond a to z")
-        << QStringLiteral("\u00e9va") << QStringLiteral("\u00c9VA") << false;
-    QTest::newRow("trailing blank") << "alice"
-                                    << "alice " << false;
-    QTest::newRow("other name") << "alice"
-                                << "alicia" << false;
+        << QStringLiteral("éva") << QStringLiteral("Éva") << QVariant(1) << QStringLiteral("éva") + unknown;
+    QTest::newRow("trailing blank") << "carol"
+                                    << "carol " << QVariant(1) << "carol" + unknown;
+    QTest::newRow("disabled") << "carol"
+                              << "carol" << QVariant(0) << "User carol" + disabled;
+    QTest::newRow("enabled not set") << "carol"
+                                     << "carol" << QVariant() << "User carol" + disabled;
+    QTest::newRow("enabled with another number") << "carol"
+                                                 << "carol" << QVariant(2) << "User carol" + disabled;
 }
 
-void TestAddTask::loginMatch() {
+void TestAddTask::identifiesTheUser() {
     QFETCH(QString, login);
     QFETCH(QString, userName);
-    QFETCH(bool, same);
-    QCOMPARE(SameLogin(login, userName), same);
-    QCOMPARE(SameLogin(userName, login), same);
+    QFETCH(QVariant, enabled);
+    QFETCH(QString, refusal);
+    AddinFixture f(login);
+    execOn(
+        f,
+        QStringLiteral("INSERT INTO Users (ID, Username, DisplayName, Enabled) VALUES (3, ?, 'Carol C.', ?)"),
+        {userName, enabled});
+    ScriptedOutlook outlook;
+    QCOMPARE(outlook.connect(), S_OK);
+    QString assigned;
+    const bool opened =
+        withDialog(outlook, QStringLiteral("Budget"), QStringLiteral("Body"), [&](QWidget* d) {
+            assigned = child<QComboBox>(d, "AssignedTo")->currentText();
+            click(child<QPushButton>(d, "Ok"));
+        });
+    const auto boxes = f.takeBoxes();
+    if (refusal.isEmpty()) {
+        QVERIFY(opened);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(assigned, QStringLiteral("Carol C."));
+        QCOMPARE(rowsOf(f, QStringLiteral("Activity"), {QStringLiteral("User")}),
+                 QStringList{QStringLiteral("3")});
+        return;
+    }
+    QVERIFY(!opened);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, refusal);
+    QCOMPARE(int(boxes.first().kind), int(MsgKind::Error));
+    QCOMPARE(scalarOn(f, QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
+    QCOMPARE(scalarOn(f, QStringLiteral("SELECT count(*) FROM Activity")).toInt(), 0);
 }
 
 void TestAddTask::dialogControls() {
-    // A login that differs from the stored name only in case finds its user.
-    AddinFixture f(QStringLiteral("ALICE"));
+    AddinFixture f;
     ScriptedOutlook outlook;
     QCOMPARE(outlook.connect(), S_OK);
     QVERIFY(withDialog(outlook, QStringLiteral("Budget"), QStringLiteral("Body"), [&](QWidget* d) {
@@ -445,6 +482,49 @@ void TestAddTask::storeErrorKeepsTheDialog() {
     QVERIFY(stillOpen);
     // Neither the task nor its journal row: never one without the other.
     QCOMPARE(scalarOn(f, QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
+}
+
+void TestAddTask::databaseGoneWhileOpen_data() {
+    QTest::addColumn<bool>("overwritten"); // else the whole shared folder is removed
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder removed") << false << "attempt to write a readonly database";
+    QTest::newRow("file overwritten") << true << "file is not a database";
+}
+
+void TestAddTask::databaseGoneWhileOpen() {
+    QFETCH(bool, overwritten);
+    QFETCH(QString, message);
+    AddinFixture f;
+    ScriptedOutlook outlook;
+    QCOMPARE(outlook.connect(), S_OK);
+    QList<controls::Dialogs::Shown> boxes;
+    bool stillOpen = false;
+    QVERIFY(withDialog(outlook, QStringLiteral("Budget"), QStringLiteral("Body"), [&](QWidget* d) {
+        // The shared folder goes away, or its file is replaced, under the open dialog.
+        if (overwritten) {
+            QFile db(f.databaseFile());
+            QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(db.write(QByteArray("not a database\n").repeated(1000)) > 0);
+        } else {
+            QVERIFY(QDir(f.dataFolder()).removeRecursively());
+        }
+        click(child<QPushButton>(d, "Ok"));
+        boxes = f.takeBoxes();
+        stillOpen = d->isVisible();
+        QCOMPARE(child<QLineEdit>(d, "Subject")->text(), QStringLiteral("Budget"));
+        click(child<QPushButton>(d, "CloseBtn"));
+    }));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(int(boxes.first().kind), int(MsgKind::Error));
+    QCOMPARE(boxes.first().text, message);
+    QVERIFY(stillOpen);
+    // The add-in lives on: the next mail gets its dialog once the database is back.
+    QVERIFY(QDir(f.dataFolder()).removeRecursively());
+    QVERIFY(QDir().mkpath(f.dataFolder()));
+    createDatabaseWith(f, {UserRow{QStringLiteral("alice")}});
+    QVERIFY(withDialog(outlook, QStringLiteral("Again"), QStringLiteral("Body"),
+                       [&](QWidget* d) { click(child<QPushButton>(d, "Ok")); }));
+    QCOMPARE(scalarOn(f, QStringLiteral("SELECT Title FROM Tasks")).toString(), QStringLiteral("Again"));
 }
 
 void TestAddTask::closingTheOwnerClosesTheDialog() {

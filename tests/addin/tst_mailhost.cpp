@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -25,13 +26,18 @@ class TestMailHost : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void parse_data();
     void parse();
     void notAMessage();
+    void longTextIsCut();
     void storesATaskFromEachMessage_data();
     void storesATaskFromEachMessage();
     void commandLineErrors_data();
     void commandLineErrors();
+
+  private:
+    QTemporaryDir m_generated; // mails too large to keep as files of the project
 };
 
 namespace {
@@ -70,7 +76,51 @@ const char* const kPlainBody =
 const char* const kAlternativeSubject = "Gr\u00fc\u00dfe aus K\u00f6ln \u2013 Neuer Termin";
 const char* const kAlternativeBody = "N\u00e4chster Termin: 12. M\u00e4rz.\nBitte best\u00e4tigen.";
 const char* const kHtmlBody = "Order 4711 has shipped.\nTrack it & smile.";
+
+QByteArray htmlMail(const QByteArray& subject, const QString& html) {
+    return "Subject: " + subject + "\nMIME-Version: 1.0\nContent-Type: text/html; charset=UTF-8\n\n" +
+           html.toUtf8() + "\n";
+}
+
+// Markup that made the reader of an earlier version take most of a minute and a gigabyte: a
+// table whose first cell spans 3,000 columns (57 KB), and 40,000 nested divs (200 KB).
+struct HostileMail {
+    QByteArray raw;
+    QString description;
+};
+
+HostileMail wideCellMail() {
+    QString html = QStringLiteral("<table><tr><td colspan=3000>wide</td></tr>");
+    QString text = QStringLiteral("wide");
+    for (int i = 0; i < 1400; ++i) {
+        html += QStringLiteral("<tr><td>cell %1</td><td>value %1</td></tr>").arg(i);
+        text += QStringLiteral("\ncell %1\nvalue %1").arg(i);
+    }
+    return {htmlMail("Wide table", html + QStringLiteral("</table>")), text};
+}
+
+HostileMail nestedDivMail() {
+    QString html, text;
+    for (int i = 0; i < 40000; ++i) {
+        html += QStringLiteral("<div>");
+        if (i % 1000 == 0) {
+            html += QStringLiteral("level %1").arg(i);
+            text += QStringLiteral("level %1\n").arg(i);
+        }
+    }
+    return {htmlMail("Deep", html + QStringLiteral("bottom")), text + QStringLiteral("bottom")};
+}
 } // namespace
+
+void TestMailHost::initTestCase() {
+    QVERIFY(m_generated.isValid());
+    for (auto [name, mail] :
+         {std::pair{"wide.eml", wideCellMail()}, std::pair{"deep.eml", nestedDivMail()}}) {
+        QFile f(m_generated.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(mail.raw), mail.raw.size());
+    }
+}
 
 void TestMailHost::parse_data() {
     QTest::addColumn<QByteArray>("raw");
@@ -97,6 +147,15 @@ void TestMailHost::parse_data() {
         << "";
     QTest::newRow("no MIME headers") << QByteArray("Subject: Hi\r\n\r\nLine one\r\nLine two\r\n") << "Hi"
                                      << "Line one\nLine two";
+    QTest::newRow("HTML in base64, Windows-1252")
+        << "Subject: Price\nMIME-Version: 1.0\nContent-Type: text/html; charset=windows-1252\n"
+           "Content-Transfer-Encoding: base64\n\n" +
+               QByteArray("<p>Gr\xfc\xdf"
+                          "e</p><p>\x80 5&nbsp;net</p>")
+                   .toBase64() +
+               "\n"
+        << "Price"
+        << "Gr\u00fc\u00dfe\n\u20ac 5 net";
     QTest::newRow("encoded subject, Q form")
         << QByteArray("Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= und =?UTF-8?Q?K=C3=B6ln?=\n\nx\n")
         << "Gr\u00fc\u00dfe und K\u00f6ln"
@@ -120,6 +179,17 @@ void TestMailHost::notAMessage() {
     QCOMPARE(why, QStringLiteral("the message is empty"));
 }
 
+void TestMailHost::longTextIsCut() {
+    const qsizetype limit = 16 * 1024 * 1024;
+    const auto m = ParseMailMessage("Subject: Long\n\n" + QByteArray(limit + 1000, 'x') + "\n");
+    QVERIFY(m);
+    const QString note =
+        QStringLiteral("\n\n(The rest of this message is not shown: its text is longer than 16 MB.)");
+    QVERIFY2(m->body.endsWith(note), qPrintable(m->body.right(100)));
+    QCOMPARE(m->body.size(), limit + note.size());
+    QCOMPARE(m->body.left(limit).count(QLatin1Char('x')), limit);
+}
+
 void TestMailHost::storesATaskFromEachMessage_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("fromInput");
@@ -129,6 +199,10 @@ void TestMailHost::storesATaskFromEachMessage_data() {
     QTest::newRow("plain, piped") << "plain.eml" << true << "Budget review" << kPlainBody;
     QTest::newRow("alternative") << "alternative.eml" << false << kAlternativeSubject << kAlternativeBody;
     QTest::newRow("HTML only") << "html.eml" << false << "Your order" << kHtmlBody;
+    QTest::newRow("a cell spanning 3,000 columns") << m_generated.filePath(QStringLiteral("wide.eml"))
+                                                   << false << "Wide table" << wideCellMail().description;
+    QTest::newRow("40,000 nested divs")
+        << m_generated.filePath(QStringLiteral("deep.eml")) << false << "Deep" << nestedDivMail().description;
 }
 
 void TestMailHost::storesATaskFromEachMessage() {
@@ -163,7 +237,8 @@ void TestMailHost::storesATaskFromEachMessage() {
     options.registryRoot = registry.path();
     options.addinFolder = folder.programFolder();
     if (!fromInput)
-        options.messageFile = QStringLiteral(VORREL_MESSAGES) + QLatin1Char('/') + file;
+        options.messageFile =
+            QFileInfo(file).isAbsolute() ? file : QStringLiteral(VORREL_MESSAGES) + QLatin1Char('/') + file;
     QCOMPARE(RunMailHost(options, input, err), 0);
     QVERIFY2(errText.isEmpty(), qPrintable(errText));
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
