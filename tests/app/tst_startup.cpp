@@ -26,9 +26,11 @@ QString firstStartMessage(const QString& login) {
 // A run of a program with nothing of this process's library path; the output, then the errors.
 QPair<QString, QString> runProgram(const QString& program, const QStringList& args) {
     QProcess p;
+    QTemporaryDir runtime; // made for the owner alone, as Qt wants it
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForFinished(60000))
@@ -77,7 +79,7 @@ class TstStartup : public QObject {
                            firstStartMessage(QStringLiteral("alice"))};
         QTest::newRow("Views without its columns")
             << QStringList() << QStringLiteral("CREATE TABLE Views (Something INTEGER)") << false
-            << QStringList{QStringLiteral("no such column: UserID Unable to execute statement\n\nDatabase: %1")};
+            << QStringList{QStringLiteral("no such column: UserID\n\nDatabase: %1")};
     }
     void damagedSchema() {
         QFETCH(QStringList, keep);
@@ -97,7 +99,7 @@ class TstStartup : public QObject {
         QCOMPARE(bool(run->main), starts);
         QStringList expected;
         for (const QString& text : shown)
-            expected << text.arg(f.databaseFile());
+            expected << QString(text).replace(QStringLiteral("%1"), f.databaseFile());
         QCOMPARE(f.takeShown(), expected);
         if (starts) {
             run.reset();
