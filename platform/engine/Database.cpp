@@ -156,7 +156,8 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
         close();
         if (e.message().contains(path))
             throw EngineError(ErrCannotOpen, e.message());
-        throw EngineError(ErrCannotOpen, QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));
+        throw EngineError(ErrCannotOpen,
+                          QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));
     }
 }
 

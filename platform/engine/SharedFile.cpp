@@ -19,7 +19,8 @@ QString notRegular(const QString& path, const QString& what) {
 }
 
 QString cannotOpen(const QString& path, const QString& what, int error) {
-    return QStringLiteral("Cannot open the %1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(error)));
+    return QStringLiteral("Cannot open the %1 %2: %3")
+        .arg(what, path, QString::fromLocal8Bit(strerror(error)));
 }
 
 mode_t modeOf(const QString& path, mode_t fallback) {
@@ -54,8 +55,8 @@ SharedFile openSharedFile(const QString& path, bool create, const QString& what,
     // A file deleted between the two opens is created on the next round.
     for (int round = 0; round < 3 && file.fd < 0; ++round) {
         if (create) {
-            file.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                             0600);
+            file.fd =
+                ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
             if (file.fd >= 0) {
                 file.created = true;
                 // Only a file made just now: the umask may have narrowed its group rights.

@@ -14,13 +14,15 @@
 #include <QtTest>
 
 namespace {
-const QStringList kProgramFiles = {QStringLiteral("libVorrelAutomation.so"), QStringLiteral("libVorrelMail.so"),
-                                   QStringLiteral("vorrel"), QStringLiteral("vorrel-mail")};
+const QStringList kProgramFiles = {QStringLiteral("libVorrelAutomation.so"),
+                                   QStringLiteral("libVorrelMail.so"), QStringLiteral("vorrel"),
+                                   QStringLiteral("vorrel-mail")};
 
 QString firstStartMessage(const QString& login) {
     return QStringLiteral("There are no users in the database so the current account (") + login +
-           QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on the Administration "
-                          "menu to manage Administrators and Users.");
+           QStringLiteral(
+               ") has been made a Vorrel administrator.  Use the Users option on the Administration "
+               "menu to manage Administrators and Users.");
 }
 
 // A run of a program with nothing of this process's library path; the output, then the errors.
@@ -35,7 +37,8 @@ QPair<QString, QString> runProgram(const QString& program, const QStringList& ar
     p.start(program, args);
     if (!p.waitForFinished(60000))
         return {};
-    return {QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    return {QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 } // namespace
 
@@ -68,14 +71,16 @@ class TstStartup : public QObject {
         QTest::addColumn<QString>("replaceViews");
         QTest::addColumn<bool>("starts");
         QTest::addColumn<QStringList>("shown"); // %1: the database file
-        const QString lacked = QStringLiteral("The database %1 lacked the tables %2. They have been added, empty.");
-        QTest::newRow("no Views") << QStringList{"Tasks", "Activity", "ProjectActivity", "Predecessors", "Projects",
-                                                 "Users", "StatusDescs", "Templates"}
+        const QString lacked =
+            QStringLiteral("The database %1 lacked the tables %2. They have been added, empty.");
+        QTest::newRow("no Views") << QStringList{"Tasks",    "Activity", "ProjectActivity", "Predecessors",
+                                                 "Projects", "Users",    "StatusDescs",     "Templates"}
                                   << QString() << true << QStringList{lacked.arg("%1", "Views")};
         QTest::newRow("half created")
             << QStringList{"Tasks", "Activity"} << QString() << true
-            << QStringList{lacked.arg("%1", "ProjectActivity, Predecessors, Projects, Users, StatusDescs, Views, "
-                                            "Templates"),
+            << QStringList{lacked.arg("%1",
+                                      "ProjectActivity, Predecessors, Projects, Users, StatusDescs, Views, "
+                                      "Templates"),
                            firstStartMessage(QStringLiteral("alice"))};
         QTest::newRow("Views without its columns")
             << QStringList() << QStringLiteral("CREATE TABLE Views (Something INTEGER)") << false
@@ -103,11 +108,12 @@ class TstStartup : public QObject {
         QCOMPARE(f.takeShown(), expected);
         if (starts) {
             run.reset();
-            QCOMPARE(scalarOn(f, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                                "name IN ('Tasks', 'Activity', 'ProjectActivity', 'Predecessors', "
-                                                "'Projects', 'Users', 'StatusDescs', 'Views', 'Templates')"))
-                         .toInt(),
-                     9);
+            QCOMPARE(
+                scalarOn(f, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                           "name IN ('Tasks', 'Activity', 'ProjectActivity', 'Predecessors', "
+                                           "'Projects', 'Users', 'StatusDescs', 'Views', 'Templates')"))
+                    .toInt(),
+                9);
         }
     }
 
@@ -146,7 +152,8 @@ class TstStartup : public QObject {
                     QCOMPARE(m.captured(2), folder + QLatin1Char('/') + m.captured(1));
             }
         }
-        const auto [out, err] = runProgram(folder + QStringLiteral("/vorrel-mail"), {QStringLiteral("--help")});
+        const auto [out, err] =
+            runProgram(folder + QStringLiteral("/vorrel-mail"), {QStringLiteral("--help")});
         QCOMPARE(err, QString());
         QVERIFY2(out.startsWith(QStringLiteral("Usage: vorrel-mail [--registry FOLDER] [MESSAGE-FILE]\n")),
                  qPrintable(out));

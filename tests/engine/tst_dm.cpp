@@ -247,7 +247,8 @@ class TstDm : public QObject {
         for (bool existing : {true, false}) {
             const char* when = existing ? "" : ", first start";
             QTest::newRow(qPrintable(QStringLiteral("link to a file%1").arg(when))) << "link" << existing;
-            QTest::newRow(qPrintable(QStringLiteral("link to nothing%1").arg(when))) << "dangling" << existing;
+            QTest::newRow(qPrintable(QStringLiteral("link to nothing%1").arg(when)))
+                << "dangling" << existing;
             QTest::newRow(qPrintable(QStringLiteral("folder%1").arg(when))) << "folder" << existing;
         }
     }
@@ -277,9 +278,10 @@ class TstDm : public QObject {
         Tdm1 dm(&host);
         QVERIFY(!dm.DataModuleCreate());
         QCOMPARE(host.messages,
-                 QStringList{QStringLiteral("The lock file %1 is a symbolic link or not a regular file, so Vorrel "
-                                            "does not use it. Ask your administrator to remove it.\n\nDatabase: %2")
-                                 .arg(lockFile, f.databaseFile())});
+                 QStringList{
+                     QStringLiteral("The lock file %1 is a symbolic link or not a regular file, so Vorrel "
+                                    "does not use it. Ask your administrator to remove it.\n\nDatabase: %2")
+                         .arg(lockFile, f.databaseFile())});
         QCOMPARE(host.kinds, QList<MessageKind>{MessageKind::Error});
         QCOMPARE(QFileInfo::exists(f.databaseFile()), existingDatabase);
         if (planted == QLatin1String("link")) {
@@ -316,9 +318,10 @@ class TstDm : public QObject {
         fresh.close();
 
         const QString refusal =
-            QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel started, so Vorrel can no "
-                           "longer keep two users from changing the same record. Nothing can be changed until "
-                           "every copy of Vorrel using this database has been closed and started again.")
+            QStringLiteral(
+                "The lock file %1 has been deleted or replaced since Vorrel started, so Vorrel can no "
+                "longer keep two users from changing the same record. Nothing can be changed until "
+                "every copy of Vorrel using this database has been closed and started again.")
                 .arg(lockFile);
         for (qint64 id : {1, 2}) {
             QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), id));
@@ -340,7 +343,8 @@ class TstDm : public QObject {
         QCOMPARE(QString::fromLocal8Bit(peer.readLine().trimmed()), QStringLiteral("refused ") + refusal);
         ::kill(pid_t(peer.processId()), SIGKILL);
         QVERIFY(peer.waitForFinished(10000));
-        QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Tasks ORDER BY ID")), (QStringList{"held", "free"}));
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Tasks ORDER BY ID")),
+                 (QStringList{"held", "free"}));
     }
 
     // A lock the system refuses is not another user's edit: its own reason reaches the user.

@@ -748,11 +748,12 @@ class TstEngine : public QObject {
         QVERIFY(QFile::remove(lockFile));
         Database b(QStringLiteral("b")); // starts on the new file
         b.open(data());
-        const QString replaced = QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel "
-                                                "started, so Vorrel can no longer keep two users from changing "
-                                                "the same record. Nothing can be changed until every copy of "
-                                                "Vorrel using this database has been closed and started again.")
-                                     .arg(lockFile);
+        const QString replaced =
+            QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel "
+                           "started, so Vorrel can no longer keep two users from changing "
+                           "the same record. Nothing can be changed until every copy of "
+                           "Vorrel using this database has been closed and started again.")
+                .arg(lockFile);
         auto messageOf = [](const std::function<void()>& f) {
             try {
                 f();
