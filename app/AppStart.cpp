@@ -33,8 +33,18 @@ std::unique_ptr<VorrelRun> startVorrel() {
     dm1 = run->dm.get();
     if (!run->dm->DataModuleCreate())
         return run;
-    run->main = std::make_unique<TMain>();
-    if (!run->main->FormCreate()) {
+    // A database that opened but fails the window's first reads (a damaged table, a share that
+    // went away) ends the start with the engine's words instead of ending the process.
+    bool created = false;
+    try {
+        run->main = std::make_unique<TMain>();
+        created = run->main->FormCreate();
+    } catch (const engine::EngineError& e) {
+        ShowDataModuleMessage(run->dm->describe(e), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowDataModuleMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    }
+    if (!created) {
         run->main.reset();
         return run;
     }

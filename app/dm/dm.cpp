@@ -153,27 +153,45 @@ bool Tdm1::DataModuleCreate() {
 
 void Tdm1::prepareFirstStart() {
     const QString file = engine::Database::filePathIn(m_dataFolder);
-    auto isNew = [&] {
-        if (!QFileInfo::exists(file))
-            return true;
-        // A file without a single table is a creation that never finished; anything else,
-        // damaged or not, is left alone and reported when it is opened.
-        EDBDatabase1.open(m_dataFolder);
-        const bool empty = EDBDatabase1.tableNames().isEmpty();
-        EDBDatabase1.close();
-        return empty;
-    };
     if (!engine::Database::makeDataFolder(m_dataFolder))
         throw EngineError(engine::ErrCannotOpen,
                           QStringLiteral("Cannot create the folder %1 for the database").arg(m_dataFolder));
     // Two copies started at once on a new folder: one creates, the other waits and finds it done.
     // The check runs under the lock as well, so that nobody takes a half-created file for a
-    // finished one. A folder that cannot hold the lock file is reported when the database opens.
+    // finished one.
     engine::RowLocks boot;
-    if (boot.open(QDir(m_dataFolder).filePath(engine::Database::lockFileName())))
-        boot.lockExclusive(engine::RowLocks::kBootstrapSlot, true);
-    if (isNew())
+    QString error;
+    if (!boot.open(QDir(m_dataFolder).filePath(engine::Database::lockFileName()), &error))
+        throw EngineError(engine::ErrCannotOpen, error);
+    boot.lockExclusive(engine::RowLocks::kBootstrapSlot, true);
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
         CreateLocalDatabase();
+        return;
+    }
+    EDBDatabase1.open(m_dataFolder);
+    const QList<engine::TableDef> missing = EDBDatabase1.missingTables(engine::schemaTables());
+    if (EDBDatabase1.tableNames().isEmpty()) {
+        // A creation that never finished.
+        EDBDatabase1.close();
+        CreateLocalDatabase();
+        return;
+    }
+    // Some of the tables but not all: a creation cut short by an earlier version, or tables
+    // dropped by hand. The missing ones are added; a file without any of them is somebody
+    // else's database and is left alone.
+    if (!missing.isEmpty() && missing.size() < engine::schemaTables().size()) {
+        QStringList names;
+        engine::Database::Transaction tx(EDBDatabase1);
+        for (const engine::TableDef& table : missing) {
+            EDBDatabase1.createTable(table);
+            names << table.name;
+        }
+        tx.commit();
+        message(QStringLiteral("The database %1 lacked the tables %2. They have been added, empty.")
+                    .arg(file, names.join(QStringLiteral(", "))),
+                MessageKind::Warning);
+    }
+    EDBDatabase1.close();
 }
 
 void Tdm1::addFirstAdministrator() {
@@ -236,7 +254,7 @@ void Tdm1::CreateLocalDatabase() {
             message(
                 QStringLiteral("Cannot create database Vorrel, another user has the database open already"),
                 MessageKind::Error);
-        } else if (e.code() == engine::ErrCannotOpen) {
+        } else if (e.code() == engine::ErrCannotOpen || e.code() == engine::ErrLockFailed) {
             // Without a file there is nothing to go on with; the message names it.
             message(describe(e), MessageKind::Error);
             return;
@@ -250,20 +268,18 @@ void Tdm1::CreateLocalDatabase() {
     try {
         if (!EDBDatabase1.isOpen())
             EDBDatabase1.open(m_dataFolder);
-        EDBDatabase1.dropTable(QStringLiteral("Tasks"));
-    } catch (const EngineError& e) {
-        if (e.code() == engine::ErrLocked)
-            message(QStringLiteral("Cannot open table Tasks, another user has the table open already"),
-                    MessageKind::Error);
-        else if (e.code() != engine::ErrNoSuchTable)
-            unexpected(e);
-    } catch (...) {
-        message(QStringLiteral("Unknown or unexpected error has occurred"), MessageKind::Error);
-    }
-
-    try {
-        if (!EDBDatabase1.isOpen())
-            EDBDatabase1.open(m_dataFolder);
+        // One transaction for the whole schema: a first start killed halfway leaves no tables, and
+        // the next start creates them all again.
+        engine::Database::Transaction tx(EDBDatabase1);
+        try {
+            EDBDatabase1.dropTable(QStringLiteral("Tasks"));
+        } catch (const EngineError& e) {
+            if (e.code() == engine::ErrLocked)
+                message(QStringLiteral("Cannot open table Tasks, another user has the table open already"),
+                        MessageKind::Error);
+            else if (e.code() != engine::ErrNoSuchTable)
+                unexpected(e);
+        }
         for (const engine::TableDef& table : engine::schemaTables()) {
             if (table.name != QLatin1String("Tasks")) {
                 try {
@@ -273,8 +289,11 @@ void Tdm1::CreateLocalDatabase() {
             }
             EDBDatabase1.createTable(table);
         }
+        tx.commit();
     } catch (const EngineError& e) {
         message(e.message(), MessageKind::Error);
+    } catch (...) {
+        message(QStringLiteral("Unknown or unexpected error has occurred"), MessageKind::Error);
     }
     EQuery.close();
     EDBDatabase1.close();

@@ -67,6 +67,8 @@ class Tdm1 {
 
     void setHost(DmHost* host) { m_host = host; }
     DmHost* host() const { return m_host; }
+    // An engine error's own message, naming the database file when it does not already.
+    QString describe(const engine::EngineError& e) const;
 
     // Opens the database in the Data folder, creating it on the very first start, and makes the
     // login the first administrator when there are no users. False when the database cannot be
@@ -166,7 +168,6 @@ class Tdm1 {
     void addFirstAdministrator();
     void closeAll();
     void message(const QString& text, MessageKind kind);
-    QString describe(const engine::EngineError& e) const;
 
     DmHost* m_host;
     QString m_dataFolder;

@@ -273,7 +273,8 @@ void TMain::buildLayout() {
 }
 
 bool TMain::FormCreate() {
-    auto* splash = new TSplash;
+    // Gone with the window's creation however it ends, an engine error included.
+    const std::unique_ptr<TSplash> splash(new TSplash);
     splash->showAsSplash();
 
     TaskDetails->setCurrentIndex(0);
@@ -296,10 +297,8 @@ bool TMain::FormCreate() {
     }
     SortFieldList.clear();
 
-    if (!identifyUser()) {
-        delete splash;
+    if (!identifyUser())
         return false;
-    }
     SaveViewDialog = new TSaveViewDialog(this);
     loadSavedViews();
     // The filters start as the pickers would set them: this user, open and paused tasks, all projects,
@@ -334,7 +333,6 @@ bool TMain::FormCreate() {
         QApplication::processEvents();
         QThread::msleep(125);
     }
-    delete splash;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/Database.h"
 
+#include "engine/SharedFile.h"
 #include "engine/SqliteDialect.h"
 #include "engine/TextOrder.h"
 
@@ -10,7 +11,10 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -20,17 +24,6 @@ struct Database::Statement {
     bool busy = false;
     bool prepared = true;
 };
-
-namespace {
-// The team shares the program folder; what we create in it must be as shared as its parent.
-void inheritPermissions(const QString& path, bool folder) {
-    struct stat parent {};
-    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &parent) != 0)
-        return;
-    const mode_t mode = folder ? (parent.st_mode & 07777) : (parent.st_mode & 0666);
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
-} // namespace
 
 Database::Database(const QString& connectionName)
     : Database(connectionName, std::make_unique<SqliteDialect>()) {}
@@ -49,9 +42,18 @@ QString Database::filePathIn(const QString& dataFolder) {
 bool Database::makeDataFolder(const QString& dataFolder) {
     if (QFileInfo(dataFolder).isDir())
         return true;
-    if (!QDir().mkpath(dataFolder))
+    const QString parent = QFileInfo(dataFolder).absolutePath();
+    if (!QDir().mkpath(parent))
         return false;
-    inheritPermissions(dataFolder, true);
+    const QByteArray name = QFile::encodeName(dataFolder);
+    if (::mkdir(name.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(dataFolder).isDir();
+    // Set on the folder made just now, never on whatever a link planted meanwhile leads to.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, sharedFolderMode(parent));
+        ::close(fd);
+    }
     return true;
 }
 
@@ -83,15 +85,23 @@ void Database::create(const QString& dataFolder) {
 void Database::connect(const QString& dataFolder, bool mustExist) {
     close();
     const QString path = filePathIn(dataFolder);
+    const QString what = QStringLiteral("database file");
     if (!makeDataFolder(dataFolder))
         throw EngineError(ErrCannotOpen,
                           QStringLiteral("Cannot create the database folder %1").arg(dataFolder));
-    const bool newFile = !QFileInfo::exists(path);
-    if (mustExist && !QFileInfo::exists(path))
+    bool exists = false;
+    SharedFile before;
+    QString error;
+    if (!checkSharedFile(path, what, &exists, &before, &error))
+        throw EngineError(ErrCannotOpen, error);
+    // The engine writes its journal beside the database, following a link planted there as well.
+    bool journal = false;
+    if (!checkSharedFile(path + QStringLiteral("-journal"), QStringLiteral("journal file"), &journal, nullptr,
+                         &error))
+        throw EngineError(ErrCannotOpen, error);
+    if (mustExist && !exists)
         throw EngineError(ErrCannotOpen, QStringLiteral("The database file %1 does not exist").arg(path));
-    if (QFileInfo(path).isDir())
-        throw EngineError(ErrCannotOpen, QStringLiteral("The database file %1 is a folder").arg(path));
-    if (!QFileInfo(dataFolder).isWritable() || (QFileInfo::exists(path) && !QFileInfo(path).isWritable()))
+    if (!QFileInfo(dataFolder).isWritable() || (exists && !QFileInfo(path).isWritable()))
         throw EngineError(
             ErrCannotOpen,
             QStringLiteral("The database %1 cannot be written: the folder or the file is read-only")
@@ -100,6 +110,17 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     QString lockError;
     if (!m_locks.open(QDir(dataFolder).filePath(lockFileName()), &lockError))
         throw EngineError(ErrCannotOpen, lockError);
+    if (!exists) {
+        // Made here rather than by the engine, which would follow a link planted at the path. An
+        // empty file is an empty database to the engine.
+        const SharedFile made = openSharedFile(path, true, what, &error);
+        if (made.fd < 0) {
+            m_locks.close();
+            throw EngineError(ErrCannotOpen, error);
+        }
+        ::close(made.fd);
+        before = made;
+    }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
     db.setDatabaseName(path);
@@ -114,19 +135,30 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     }
     m_dataFolder = dataFolder;
     try {
+        // What the engine opened must be the file checked above, not one swapped in meanwhile.
+        SharedFile after;
+        bool stillThere = false;
+        if (!checkSharedFile(path, what, &stillThere, &after, &error))
+            throw EngineError(ErrCannotOpen, error);
+        if (!stillThere || after.device != before.device || after.inode != before.inode)
+            throw EngineError(ErrCannotOpen,
+                              QStringLiteral("The database file was replaced while it was being opened"));
         m_dialect->setUpConnection(db);
         // Reading the schema proves the file is a database before anything relies on it.
         scalar(m_dialect->probeStatement());
         upgradeSchema();
+        // Without the session lock, other copies could not tell that this one runs.
+        if (!m_locks.lockShared(RowLocks::kSessionSlot))
+            throw EngineError(ErrLockFailed, QStringLiteral("Another program holds the session lock in %1")
+                                                 .arg(QDir(dataFolder).filePath(lockFileName())));
     } catch (const EngineError& e) {
         db = QSqlDatabase(); // our handle would keep the connection alive past its removal
         close();
-        throw EngineError(e.code() == ErrCannotOpen ? e.code() : ErrCannotOpen,
+        if (e.message().contains(path))
+            throw EngineError(ErrCannotOpen, e.message());
+        throw EngineError(ErrCannotOpen,
                           QStringLiteral("Cannot open the database %1: %2").arg(path, e.message()));
     }
-    if (newFile)
-        inheritPermissions(path, false);
-    m_locks.lockShared(RowLocks::kSessionSlot);
 }
 
 void Database::close() {
@@ -301,6 +333,15 @@ void Database::dropTable(const QString& table) {
     if (otherSessionsActive())
         throw EngineError(ErrLocked, QStringLiteral("Table %1 is in use by another session").arg(table));
     exec(m_dialect->dropTableStatement(table));
+}
+
+QList<TableDef> Database::missingTables(const QList<TableDef>& tables) {
+    const QStringList present = tableNames();
+    QList<TableDef> missing;
+    for (const TableDef& t : tables)
+        if (!present.contains(t.name, Qt::CaseInsensitive))
+            missing << t;
+    return missing;
 }
 
 void Database::createTable(const TableDef& table) {

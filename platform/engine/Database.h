@@ -28,7 +28,7 @@ class Database {
     static QString fileName() { return QStringLiteral("Vorrel.db"); }
     static QString lockFileName() { return QStringLiteral("Vorrel.lck"); }
     static QString filePathIn(const QString& dataFolder);
-    // Creates the folder with the permissions of the folder it lies in.
+    // Creates the folder with the group rights of the folder it lies in, never writable for others.
     static bool makeDataFolder(const QString& dataFolder);
 
     // Opens the existing database file of dataFolder; throws EngineError naming the file.
@@ -66,6 +66,8 @@ class Database {
     void dropTable(const QString& table);
     // CREATE TABLE and its indexes.
     void createTable(const TableDef& table);
+    // The tables of the list that the database lacks, in the list's order.
+    QList<TableDef> missingTables(const QList<TableDef>& tables);
 
     // Write transactions nest; only the outermost begins and commits. A commit that fails rolls
     // everything back before it throws, so the session is never left inside a transaction.

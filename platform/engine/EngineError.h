@@ -17,6 +17,7 @@ enum ErrorCode {
     ErrFieldRequired = 1303,
     ErrNotOpen = 1304,
     ErrCannotOpen = 1305, // the database file cannot be created, opened or read
+    ErrLockFailed = 1306, // the lock file cannot be used: a failure of the locking, not another user's lock
 
     ErrEngineBase = 1000,
     ErrGeneral = ErrEngineBase + 1,     // a statement, field or operation that cannot be carried out

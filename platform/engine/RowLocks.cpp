@@ -1,6 +1,9 @@
 #include "engine/RowLocks.h"
 
-#include <QFileInfo>
+#include "engine/EngineError.h"
+#include "engine/SharedFile.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -16,20 +19,13 @@ RowLocks::~RowLocks() {
 
 bool RowLocks::open(const QString& path, QString* error) {
     close();
-    // New files take the folder's permissions, so that every user who may write the folder
-    // may take locks in it.
-    mode_t mode = 0666;
-    struct stat folder {};
-    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0)
-        mode = folder.st_mode & 0666;
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
-    if (m_fd < 0) {
-        if (error)
-            *error = QStringLiteral("Cannot open the lock file %1: %2")
-                         .arg(path, QString::fromLocal8Bit(strerror(errno)));
+    const SharedFile file = openSharedFile(path, true, QStringLiteral("lock file"), error);
+    if (file.fd < 0)
         return false;
-    }
-    ::fchmod(m_fd, mode); // the umask may have narrowed it; fails harmlessly on other owners' files
+    m_fd = file.fd;
+    m_path = path;
+    m_device = file.device;
+    m_inode = file.inode;
     return true;
 }
 
@@ -37,6 +33,7 @@ void RowLocks::close() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_path.clear();
     m_rows.clear();
 }
 
@@ -45,9 +42,35 @@ qint64 RowLocks::offsetOf(int region, qint64 id) {
     return (qint64(region) << 40) + id + 16;
 }
 
+bool RowLocks::isConflict(int error) {
+    // F_OFD_SETLK reports a lock held elsewhere with either; everything else (no lock space left,
+    // a range the file system refuses, a file system without locks) is a failure of the locking.
+    return error == EAGAIN || error == EACCES;
+}
+
+void RowLocks::checkStillInPlace() const {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_dev == m_device && st.st_ino == m_inode)
+        return;
+    throw EngineError(ErrLockFailed,
+                      QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel started, so "
+                                     "Vorrel can no longer keep two users from changing the same record. "
+                                     "Nothing can be changed until every copy of Vorrel using this database "
+                                     "has been closed and started again.")
+                          .arg(m_path));
+}
+
+void RowLocks::throwLockError(int error) const {
+    throw EngineError(ErrLockFailed, QStringLiteral("Cannot take a lock in the lock file %1: %2")
+                                         .arg(m_path, QString::fromLocal8Bit(strerror(error))));
+}
+
 bool RowLocks::setLock(qint64 offset, short type, bool wait) {
     if (m_fd < 0)
-        return false;
+        throw EngineError(ErrLockFailed, QStringLiteral("The lock file is not open"));
+    if (type != F_UNLCK)
+        checkStillInPlace();
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -57,8 +80,14 @@ bool RowLocks::setLock(qint64 offset, short type, bool wait) {
     for (;;) {
         if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
             return true;
-        if (errno != EINTR)
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (type != F_UNLCK && !wait && isConflict(error))
             return false;
+        if (type == F_UNLCK)
+            return false; // closing the file frees whatever an unlock could not
+        throwLockError(error);
     }
 }
 
@@ -79,7 +108,8 @@ void RowLocks::unlockRow(int region, qint64 id, const void* owner) {
     if (held == m_rows.end() || held.value() != owner)
         return;
     m_rows.erase(held);
-    setLock(offset, F_UNLCK, false);
+    if (m_fd >= 0)
+        setLock(offset, F_UNLCK, false);
 }
 
 bool RowLocks::lockShared(qint64 slot) {
@@ -89,12 +119,14 @@ bool RowLocks::lockExclusive(qint64 slot, bool wait) {
     return setLock(slot, F_WRLCK, wait);
 }
 void RowLocks::unlock(qint64 slot) {
-    setLock(slot, F_UNLCK, false);
+    if (m_fd >= 0)
+        setLock(slot, F_UNLCK, false);
 }
 
 bool RowLocks::lockedByOthers(qint64 slot) const {
     if (m_fd < 0)
         return false;
+    checkStillInPlace();
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -102,7 +134,7 @@ bool RowLocks::lockedByOthers(qint64 slot) const {
     fl.l_len = 1;
     fl.l_pid = 0;
     if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0)
-        return false;
+        throwLockError(errno);
     return fl.l_type != F_UNLCK;
 }
 

@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using engine::EngineError;
@@ -234,6 +237,159 @@ class TstDm : public QObject {
         dm.ETasks.post();
         QCOMPARE(host.messages.size(), 1);
         QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Tasks")), QStringList{"mine now"});
+    }
+
+    // A lock file that is a link (to a file of whoever starts next, or to nothing) or no file at all
+    // stops the start with a message, and the file it leads to keeps its contents and permissions.
+    void plantedLockFileStopsTheStart_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("existingDatabase");
+        for (bool existing : {true, false}) {
+            const char* when = existing ? "" : ", first start";
+            QTest::newRow(qPrintable(QStringLiteral("link to a file%1").arg(when))) << "link" << existing;
+            QTest::newRow(qPrintable(QStringLiteral("link to nothing%1").arg(when)))
+                << "dangling" << existing;
+            QTest::newRow(qPrintable(QStringLiteral("folder%1").arg(when))) << "folder" << existing;
+        }
+    }
+    void plantedLockFileStopsTheStart() {
+        QFETCH(QString, planted);
+        QFETCH(bool, existingDatabase);
+        TestFolder f;
+        if (existingDatabase)
+            createDatabaseWith(f, {{QStringLiteral("alice")}});
+        const QString lockFile = f.dataFolder() + QStringLiteral("/Vorrel.lck");
+        QFile::remove(lockFile);
+        const QString victim = f.programFolder() + QStringLiteral("/../private-notes");
+        const QByteArray content("mine alone\n");
+        if (planted == QLatin1String("link")) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        }
+        if (planted == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(lockFile));
+        else
+            QVERIFY(QFile::link(victim, lockFile));
+
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(!dm.DataModuleCreate());
+        QCOMPARE(host.messages,
+                 QStringList{
+                     QStringLiteral("The lock file %1 is a symbolic link or not a regular file, so Vorrel "
+                                    "does not use it. Ask your administrator to remove it.\n\nDatabase: %2")
+                         .arg(lockFile, f.databaseFile())});
+        QCOMPARE(host.kinds, QList<MessageKind>{MessageKind::Error});
+        QCOMPARE(QFileInfo::exists(f.databaseFile()), existingDatabase);
+        if (planted == QLatin1String("link")) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), 0600);
+        } else if (planted == QLatin1String("dangling")) {
+            QVERIFY(!QFileInfo::exists(victim));
+        }
+    }
+
+    // Copies that lock different files no longer exclude each other: once the lock file has been
+    // deleted and made anew, every copy started before refuses to edit, with the reason.
+    void replacedLockFileRefusesEditsInEveryCopy() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('held', 1), ('free', 1)"));
+        QProcess peer;
+        peer.start(peerProgram(), {QStringLiteral("lock"), f.dataFolder(), QStringLiteral("1")});
+        QVERIFY(peer.waitForStarted());
+        QVERIFY(peer.waitForReadyRead(10000));
+        QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+
+        const QString lockFile = f.dataFolder() + QStringLiteral("/Vorrel.lck");
+        QVERIFY(QFile::remove(lockFile));
+        QFile fresh(lockFile);
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.close();
+
+        const QString refusal =
+            QStringLiteral(
+                "The lock file %1 has been deleted or replaced since Vorrel started, so Vorrel can no "
+                "longer keep two users from changing the same record. Nothing can be changed until "
+                "every copy of Vorrel using this database has been closed and started again.")
+                .arg(lockFile);
+        for (qint64 id : {1, 2}) {
+            QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), id));
+            const QString before = dm.ETasks.fieldByName(QStringLiteral("Title")).asString();
+            try {
+                dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("mine"));
+                QFAIL("the edit was allowed");
+            } catch (const EngineError& e) {
+                QCOMPARE(e.code(), int(engine::ErrLockFailed));
+                QCOMPARE(e.message(), refusal);
+            }
+            QCOMPARE(dm.ETasks.state(), engine::DatasetState::Browse);
+            QCOMPARE(dm.ETasks.fieldByName(QStringLiteral("Title")).asString(), before);
+        }
+        QCOMPARE(host.messages, QStringList()); // not taken for another user's edit
+
+        peer.write("2\n");
+        QVERIFY(peer.waitForReadyRead(10000));
+        QCOMPARE(QString::fromLocal8Bit(peer.readLine().trimmed()), QStringLiteral("refused ") + refusal);
+        ::kill(pid_t(peer.processId()), SIGKILL);
+        QVERIFY(peer.waitForFinished(10000));
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Tasks ORDER BY ID")),
+                 (QStringList{"held", "free"}));
+    }
+
+    // A lock the system refuses is not another user's edit: its own reason reaches the user.
+    void lockFailureIsReportedAsSuch() {
+        TestFolder f;
+        createDatabaseWith(f, {{QStringLiteral("alice")}});
+        // Far enough below zero that the row's lock byte would lie before the file's start.
+        const qint64 id = -(qint64(1) << 40) - 100;
+        execOn(f, QStringLiteral("INSERT INTO Tasks (ID, Title, Status) VALUES (?, 'odd', 1)"), {id});
+        RecordingHost host;
+        Tdm1 dm(&host);
+        QVERIFY(dm.DataModuleCreate());
+        QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), id));
+        try {
+            dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("changed"));
+            QFAIL("the edit was allowed");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.code(), int(engine::ErrLockFailed));
+            QCOMPARE(e.message(), QStringLiteral("Cannot take a lock in the lock file %1: %2")
+                                      .arg(f.dataFolder() + QStringLiteral("/Vorrel.lck"),
+                                           QString::fromLocal8Bit(strerror(EINVAL))));
+        }
+        QCOMPARE(host.messages, QStringList());
+        QCOMPARE(dm.ETasks.state(), engine::DatasetState::Browse);
+    }
+
+    // The schema is created in one transaction: a creation that fails partway leaves no table, so
+    // the next start sees an empty file and creates everything, instead of a half database.
+    void schemaIsCreatedWholeOrNotAtAll() {
+        TestFolder f;
+        {
+            engine::Database db(QStringLiteral("blocker"));
+            db.create(f.dataFolder());
+            // A view where a table is to go: dropping it as a table fails, and so does the creation.
+            db.exec(QStringLiteral("CREATE VIEW Views AS SELECT 1 AS x"));
+        }
+        RecordingHost host;
+        {
+            Tdm1 dm(&host);
+            dm.CreateLocalDatabase();
+        }
+        QCOMPARE(host.messages.size(), 1);
+        QVERIFY2(host.messages.first().contains(QStringLiteral("Views")), qPrintable(host.messages.first()));
+        QCOMPARE(columnOn(f, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master ORDER BY name")),
+                 QStringList{QStringLiteral("view Views")});
     }
 
     void concurrentWritersAllSucceed() {

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 using namespace engine;
 
 class TstEngine : public QObject {
@@ -640,6 +644,152 @@ class TstEngine : public QObject {
         const int region = findTable(QStringLiteral("Tasks"))->lockRegion;
         QVERIFY(db.rowLocks().tryLockRow(region, id, &other));
         db.rowLocks().unlockRow(region, id, &other);
+    }
+
+    // The program folder may be open to everybody; what the engine makes in it must not be.
+    void newFilesAreNeverWritableForOthers_data() {
+        QTest::addColumn<int>("programMode");
+        QTest::addColumn<int>("dataMode"); // 0: the engine makes the Data folder
+        QTest::addColumn<int>("expectedDataMode");
+        QTest::addColumn<int>("expectedFileMode");
+        QTest::newRow("open to all") << 0777 << 0 << 0775 << 0660;
+        QTest::newRow("open to all, set-group-id") << 02777 << 0 << 02775 << 0660;
+        QTest::newRow("set-user-id on the folder") << 04777 << 0 << 0775 << 0660;
+        QTest::newRow("group may read") << 0750 << 0 << 0750 << 0640;
+        QTest::newRow("owner only") << 0700 << 0 << 0700 << 0600;
+        QTest::newRow("Data made open to all by hand") << 0755 << 0777 << 0777 << 0660;
+    }
+    void newFilesAreNeverWritableForOthers() {
+        QFETCH(int, programMode);
+        QFETCH(int, dataMode);
+        QFETCH(int, expectedDataMode);
+        QFETCH(int, expectedFileMode);
+        QTemporaryDir dir;
+        const QString program = dir.path() + QStringLiteral("/program");
+        const QString folder = program + QStringLiteral("/Data");
+        QVERIFY(QDir().mkpath(dataMode ? folder : program));
+        QCOMPARE(::chmod(QFile::encodeName(program).constData(), mode_t(programMode)), 0);
+        if (dataMode)
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(dataMode)), 0);
+        {
+            Database db(QStringLiteral("modes"));
+            db.create(folder);
+            createSchema(db);
+        }
+        auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        QCOMPARE(QString::number(modeOf(folder), 8), QString::number(expectedDataMode, 8));
+        for (const QString& name : {Database::fileName(), Database::lockFileName()})
+            QCOMPARE(QString::number(modeOf(folder + QLatin1Char('/') + name), 8),
+                     QString::number(expectedFileMode, 8));
+    }
+
+    // A member of the team may put a link where the engine makes or opens its files; it must not
+    // lead the engine to write, or change the permissions of, a file of whoever starts next.
+    void plantedLinksAreNotFollowed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dangling");
+        for (const QString& name : {QStringLiteral("Vorrel.db"), QStringLiteral("Vorrel.db-journal"),
+                                    QStringLiteral("Vorrel.lck")}) {
+            QTest::newRow(qPrintable(name + QStringLiteral(" to a file"))) << name << false;
+            QTest::newRow(qPrintable(name + QStringLiteral(" to nothing"))) << name << true;
+        }
+    }
+    void plantedLinksAreNotFollowed() {
+        QFETCH(QString, name);
+        QFETCH(bool, dangling);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/Data");
+        QVERIFY(QDir().mkpath(folder));
+        const QString victim = dir.path() + QStringLiteral("/victim");
+        const QByteArray content("my own notes\n");
+        if (!dangling) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        }
+        const QString planted = folder + QLatin1Char('/') + name;
+        QVERIFY(QFile::link(victim, planted));
+        Database db(QStringLiteral("planted"));
+        try {
+            db.create(folder);
+            QFAIL("the link was followed");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.code(), int(ErrCannotOpen));
+            QVERIFY2(e.message().contains(planted) && e.message().contains(QStringLiteral("symbolic link")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!db.isOpen());
+        QFileInfo link(planted);
+        QVERIFY(link.isSymLink());
+        if (dangling) {
+            QVERIFY(!QFileInfo::exists(victim));
+        } else {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), 0600);
+        }
+    }
+
+    // A copy whose lock file was deleted and made anew no longer sees the copies that came later:
+    // it must stop rather than drop a table or edit a row under them.
+    void replacedLockFileStopsLocking() {
+        Database a(QStringLiteral("a"));
+        a.open(data());
+        a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('x', 1)"));
+        const QString lockFile = data() + QLatin1Char('/') + Database::lockFileName();
+        QVERIFY(QFile::remove(lockFile));
+        Database b(QStringLiteral("b")); // starts on the new file
+        b.open(data());
+        const QString replaced =
+            QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel "
+                           "started, so Vorrel can no longer keep two users from changing "
+                           "the same record. Nothing can be changed until every copy of "
+                           "Vorrel using this database has been closed and started again.")
+                .arg(lockFile);
+        auto messageOf = [](const std::function<void()>& f) {
+            try {
+                f();
+            } catch (const EngineError& e) {
+                return QStringLiteral("%1 %2").arg(e.code()).arg(e.message());
+            }
+            return QString();
+        };
+        const QString expected = QStringLiteral("%1 %2").arg(int(ErrLockFailed)).arg(replaced);
+        QCOMPARE(messageOf([&] { a.dropTable(QStringLiteral("Views")); }), expected);
+        QVERIFY(b.tableExists(QStringLiteral("Views")));
+        TableDataset tasks(a, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
+        tasks.setRowLocking(true);
+        tasks.open();
+        QCOMPARE(messageOf([&] { tasks.edit(); }), expected);
+        QCOMPARE(tasks.state(), DatasetState::Browse);
+    }
+
+    // Only another holder is a conflict; a lock the system refuses is reported as what it is.
+    void lockFailureIsNotAConflict() {
+        RowLocks locks;
+        QString error;
+        QVERIFY2(locks.open(data() + QStringLiteral("/Vorrel.lck"), &error), qPrintable(error));
+        const int owner = 0;
+        // A row id below its region reaches before the file's start, which the system refuses.
+        try {
+            locks.tryLockRow(0, -1000, &owner);
+            QFAIL("no error");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.code(), int(ErrLockFailed));
+            QVERIFY2(e.message().contains(QString::fromLocal8Bit(strerror(EINVAL))), qPrintable(e.message()));
+        }
+        QVERIFY(RowLocks::isConflict(EAGAIN));
+        QVERIFY(RowLocks::isConflict(EACCES));
+        QVERIFY(!RowLocks::isConflict(ENOLCK));
+        QVERIFY(!RowLocks::isConflict(EINVAL));
     }
 
     // Statements are kept prepared; none of that may change what a read sees or leave a lock.

@@ -1,5 +1,7 @@
 // A second copy on the same database, for tests that need another process:
-//   vorrel_peer lock  <dataFolder> <taskId>   takes the task's edit lock, prints "locked", waits
+//   vorrel_peer lock  <dataFolder> <taskId>   takes the task's edit lock, prints "locked", waits;
+//                                              each task id then read from standard input is put
+//                                              into edit too, printing "edited" or "refused <why>"
 //   vorrel_peer write <dataFolder> <tag> <n>   posts n task edits, each with a journal row, prints "done"
 //   vorrel_peer edit  <dataFolder> <taskId> <title>   retitles the task with a journal row, prints "done"
 //   vorrel_peer start <programFolder> <login>   starts the data module as the program does, prints
@@ -70,6 +72,22 @@ int main(int argc, char** argv) {
             tasks.edit();
             std::printf("locked\n");
             std::fflush(stdout);
+            char line[64];
+            while (std::fgets(line, sizeof line, stdin)) {
+                engine::TableDataset more(db, QStringLiteral("more"), QStringLiteral("Tasks"));
+                more.setRowLocking(true);
+                more.open();
+                try {
+                    if (!more.locate(QStringLiteral("ID"), QByteArray(line).trimmed().toLongLong()))
+                        return 3;
+                    more.edit();
+                    more.cancel();
+                    std::printf("edited\n");
+                } catch (const engine::EngineError& e) {
+                    std::printf("refused %s\n", qPrintable(e.message()));
+                }
+                std::fflush(stdout);
+            }
             for (;;)
                 QThread::sleep(1);
         }
