@@ -7,9 +7,13 @@
 
 namespace controls {
 namespace {
+struct Answer {
+    Button button;
+    std::function<void()> before;
+};
 struct Script {
     bool on = false;
-    QList<Button> answers;
+    QList<Answer> answers;
     QList<std::optional<QString>> promptAnswers;
     QList<Dialogs::Shown> shown;
 };
@@ -87,9 +91,12 @@ Button Dialogs::ask(const QString& text, const QList<Button>& buttons, MsgKind k
     Script& s = script();
     if (s.on) {
         s.shown.append({kind, captionFor(kind), text});
-        Button answer =
-            s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
-        return answer;
+        if (s.answers.isEmpty())
+            return buttons.isEmpty() ? Button::Ok : buttons.first();
+        const Answer answer = s.answers.takeFirst();
+        if (answer.before)
+            answer.before();
+        return answer.button;
     }
     QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());
@@ -126,7 +133,10 @@ bool Dialogs::scripted() {
     return script().on;
 }
 void Dialogs::pushAnswer(Button answer) {
-    script().answers.append(answer);
+    script().answers.append({answer, {}});
+}
+void Dialogs::pushAnswer(Button answer, std::function<void()> before) {
+    script().answers.append({answer, std::move(before)});
 }
 void Dialogs::pushPromptAnswer(std::optional<QString> answer) {
     script().promptAnswers.append(std::move(answer));
