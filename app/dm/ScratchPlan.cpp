@@ -1,5 +1,6 @@
 #include "dm/ScratchPlan.h"
 
+#include "dm/Rights.h"
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/TextOrder.h"
@@ -415,6 +416,8 @@ void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
     try {
         const engine::Dataset::DetailsHeld projectDetails(projects);
         engine::Database::Transaction tx(dm.EDBDatabase1);
+        // Once for the plan, also one of tasks only: the command is the project administrators'.
+        Rights::require(dm.EDBDatabase1, dm.CurrentUserID, Right::ProjectAdmin);
         // Parents come before their children in tree order, so each parent's new id is known.
         forEachNode(store, [&](NodeId n) {
             ScratchNodeData& r = store.record(n);

@@ -56,5 +56,6 @@ void RenameTemplate(Tdm1& dm, const QString& name, const QString& newName);
 // Writes every project, task and link of the plan through the data module's records, in tree
 // order, parents before children, and stores the new ids in the nodes. All or nothing: after an
 // error no row is left and the nodes keep the ids they had. Pending edits of the task and project
-// records are saved first; both records stand where they stood afterwards.
+// records are saved first; both records stand where they stood afterwards. Refused (a Refusal)
+// when the current user's stored row does not allow maintaining projects.
 void CreateNewProject(Tdm1& dm, ScratchTreeStore& store);

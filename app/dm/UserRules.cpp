@@ -1,5 +1,6 @@
 #include "dm/UserRules.h"
 
+#include "dm/Rights.h"
 #include "engine/Database.h"
 #include "engine/TableDataset.h"
 
@@ -14,10 +15,6 @@ const char* const UserRules::kLastAdministrator =
     "administrator priveledges before deleting any user accounts.";
 const char* const UserRules::kAdministratorsOnly =
     "Only Vorrel administrators may use this command.  Please contact your Vorrel administrator.";
-
-bool UserRules::isAdministrator(engine::Database& db, qint64 userId) {
-    return db.scalar(QStringLiteral("SELECT Administrator FROM Users WHERE ID = ?"), {userId}).toInt() == 1;
-}
 
 bool UserRules::enabledAdministratorExists(engine::Database& db) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Enabled = 1 AND Administrator = 1"))
@@ -48,10 +45,24 @@ UserRules::Choice UserRules::otherUsers(engine::Database& db, qint64 userId) {
     return choice;
 }
 
-void UserRules::deleteUser(engine::TableDataset& users, std::optional<qint64> reassignTo) {
+void UserRules::storeUser(engine::TableDataset& users, qint64 currentUser) {
+    engine::Database& db = users.database();
+    engine::Database::Transaction tx(db);
+    Rights::require(db, currentUser, Right::Administrator);
+    users.post();
+    tx.commit();
+}
+
+void UserRules::deleteUser(engine::TableDataset& users, std::optional<qint64> reassignTo,
+                           qint64 currentUser) {
     engine::Database& db = users.database();
     const qint64 id = users.fieldByName(QStringLiteral("ID")).asInteger();
     engine::Database::Transaction tx(db);
+    // The last administrator first: of two administrators deleting each other, the second finds
+    // the first gone and is told why it cannot go on.
+    if (!otherAdministratorExists(db, id))
+        throw Refusal(QString::fromLatin1(kLastAdministrator));
+    Rights::require(db, currentUser, Right::Administrator);
     if (reassignTo)
         db.exec(QStringLiteral("UPDATE Tasks SET AssignedTo = ? WHERE AssignedTo = ? AND Status IN (1,3)"),
                 {*reassignTo, id});

@@ -22,9 +22,6 @@ class UserRules {
     // An administration command run by someone who is not an administrator.
     static const char* const kAdministratorsOnly;
 
-    // Whether the user's stored row says administrator. Asked when a command runs, so a right
-    // taken away by another administrator counts at once.
-    static bool isAdministrator(engine::Database& db, qint64 userId);
     // Stored rows only: a change not yet posted does not count.
     static bool enabledAdministratorExists(engine::Database& db);
     // Enabled or not.
@@ -39,7 +36,13 @@ class UserRules {
     // Everybody but the user, by display name: whom open tasks may go to.
     static Choice otherUsers(engine::Database& db, qint64 userId);
 
-    // Deletes the current row of users after moving its open tasks to reassignTo (-1: nobody);
-    // without reassignTo no task changes. Both commit together or not at all.
-    static void deleteUser(engine::TableDataset& users, std::optional<qint64> reassignTo);
+    // Stores the row being edited or inserted for currentUser, who must be an administrator.
+    // Throws a Refusal, leaving the row in edit, when not.
+    static void storeUser(engine::TableDataset& users, qint64 currentUser);
+    // Deletes the current row of users for currentUser after moving its open tasks to reassignTo
+    // (-1: nobody); without reassignTo no task changes. Both commit together or not at all.
+    // Refused (a Refusal) when no other administrator would be left or currentUser is no
+    // administrator; both are read inside the delete's transaction, so that two administrators
+    // deleting each other at once cannot leave none.
+    static void deleteUser(engine::TableDataset& users, std::optional<qint64> reassignTo, qint64 currentUser);
 };

@@ -52,7 +52,7 @@ Tdm1::Tdm1(DmHost* host)
     EProjects.events.afterInsert = [this](engine::Dataset& ds) { DBFProjectsAfterInsert(ds); };
     EProjects.events.beforeEdit = [this](engine::Dataset& ds) { DBFProjectsBeforeEdit(ds); };
     EProjects.events.beforePost = [this](engine::Dataset& ds) { DBFProjectsBeforePost(ds); };
-    EProjects.events.onWritten = [this](engine::Dataset& ds) { writeProjectJournal(ds); };
+    EProjects.events.onWritten = [this](engine::Dataset& ds) { DBFProjectsWritten(ds); };
     EProjects.events.afterPost = [this](engine::Dataset& ds) { DBFProjectsAfterPost(ds); };
     EProjects.events.beforeCancel = [this](engine::Dataset& ds) { ZProjectsBeforeCancel(ds); };
     EProjects.events.afterCancel = [this](engine::Dataset& ds) { ZProjectsAfterCancel(ds); };

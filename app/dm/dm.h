@@ -145,6 +145,9 @@ class Tdm1 {
     void ZProjectActivityAfterScroll(engine::Dataset& ds);
     // The current project's values as the journal compares them.
     ProjectValues currentProjectValues() const;
+    // "Move to Root Level": straight into the table, without a journal row; refused (a Refusal)
+    // when the user's stored row no longer allows maintaining projects.
+    void MoveProjectToRootLevel(qint64 id);
 
     // The dependency lists of the current task: each row's state code, and the Remove buttons.
     void ZPredecessorsCalcFields(engine::Dataset& ds);
@@ -162,7 +165,10 @@ class Tdm1 {
     void ETasksEditError(engine::Dataset& ds, const engine::EngineError& e);
     // Inside the task's write transaction, so that a change and its journal row commit together.
     void writeTaskJournal(engine::Dataset& ds);
-    // Inside the project's write transaction, so that a change and its journal row commit together.
+    // Inside the project's write transaction, after the row is written: refuses a change that the
+    // user's stored right or the stored parents do not allow, else journals it, so that the
+    // checks, the change and its journal row commit together.
+    void DBFProjectsWritten(engine::Dataset& ds);
     void writeProjectJournal(engine::Dataset& ds);
     void prepareFirstStart();
     void addFirstAdministrator();

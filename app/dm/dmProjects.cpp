@@ -1,6 +1,7 @@
-// The record rules of the project record: defaults, the refusal of a project that is its own
-// parent, the journal row of every change, what a deleted project leaves behind, and the
-// computed columns of the project history.
+// The record rules of the project record: defaults, the refusal of a project that would be its own
+// ancestor or of a user without the right, the journal row of every change, what a deleted project
+// leaves behind, and the computed columns of the project history.
+#include "dm/Rights.h"
 #include "dm/dm.h"
 
 namespace {
@@ -63,6 +64,24 @@ void Tdm1::DBFProjectsBeforePost(engine::Dataset& ds) {
         throw engine::EngineError(engine::ErrConstraint, QStringLiteral("ID = Parent"));
 }
 
+void Tdm1::DBFProjectsWritten(engine::Dataset& ds) {
+    Rights::require(EDBDatabase1, CurrentUserID, Right::ProjectAdmin);
+    const engine::Field& id = ds.fieldByName(QStringLiteral("ID"));
+    const engine::Field& parent = ds.fieldByName(QStringLiteral("Parent"));
+    // Another copy may have moved the new parent under this project since this copy read the
+    // tree; walking the stored parents up from the new one finds that. UNION ends the walk on a
+    // loop already stored.
+    if (!id.isNull() && !parent.isNull() && parent.asInteger() != -1 &&
+        EDBDatabase1
+                .scalar(QStringLiteral("WITH RECURSIVE up(ID) AS (SELECT ? UNION SELECT Projects.Parent FROM "
+                                       "Projects JOIN up ON Projects.ID = up.ID) "
+                                       "SELECT COUNT(*) FROM up WHERE ID = ?"),
+                        {parent.asInteger(), id.asInteger()})
+                .toLongLong() != 0)
+        throw engine::EngineError(engine::ErrConstraint, QStringLiteral("ID = Parent"));
+    writeProjectJournal(ds);
+}
+
 void Tdm1::writeProjectJournal(engine::Dataset& ds) {
     const QString changes = ProjectJournalText(OldProjectValues, currentProjectValues(), [this](qint64 id) {
         return lookupText(EProjects, "ID", id, "Title");
@@ -99,6 +118,7 @@ void Tdm1::ZProjectsAfterCancel(engine::Dataset&) {
 }
 
 void Tdm1::DBFProjectsBeforeDelete(engine::Dataset& ds) {
+    Rights::require(EDBDatabase1, CurrentUserID, Right::ProjectAdmin);
     const QVariant id = ds.fieldByName(QStringLiteral("ID")).value();
     // Statements of their own, so that a caller walking EQuery keeps its rows.
     EDBDatabase1.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType) VALUES (?, ?, 'D')"),
@@ -106,6 +126,13 @@ void Tdm1::DBFProjectsBeforeDelete(engine::Dataset& ds) {
     EDBDatabase1.exec(QStringLiteral("UPDATE Tasks SET Project = -1 WHERE Project = ?"), {id});
     // Only the direct sub-projects move up; theirs stay where they are.
     EDBDatabase1.exec(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE Parent = ?"), {id});
+}
+
+void Tdm1::MoveProjectToRootLevel(qint64 id) {
+    engine::Database::Transaction tx(EDBDatabase1);
+    Rights::require(EDBDatabase1, CurrentUserID, Right::ProjectAdmin);
+    EDBDatabase1.exec(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE ID = ?"), {id});
+    tx.commit();
 }
 
 void Tdm1::ZProjectsCalcFields(engine::Dataset& ds) {

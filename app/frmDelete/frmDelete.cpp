@@ -2,6 +2,7 @@
 
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
+#include "dm/Rights.h"
 #include "dm/UserRules.h"
 #include "dm/dm.h"
 #include "engine/EngineError.h"
@@ -107,7 +108,7 @@ PurgeCriteria TDeleteForm::criteria() const {
 void TDeleteForm::DeleteOldTasks1Click() {
     QWidget* parent = m_owner;
     try {
-        if (!dm1 || !UserRules::isAdministrator(dm1->EDBDatabase1, dm1->CurrentUserID)) {
+        if (!dm1 || !Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::Administrator)) {
             Dialogs::message(QString::fromLatin1(UserRules::kAdministratorsOnly), MsgKind::Warning, parent);
             return;
         }
@@ -132,8 +133,10 @@ void TDeleteForm::DeleteOldTasks1Click() {
         if (Dialogs::ask(Purge::confirmText(int(ids.size())), {Button::Yes, Button::Cancel},
                          MsgKind::Confirmation, parent) != Button::Yes)
             return;
-        purge.deleteTasks(ids);
+        const Purge::Result result = purge.deleteTasks(ids, chosen, dm1->CurrentUserID);
+        if (result.skipped > 0)
+            Dialogs::message(Purge::resultText(result), MsgKind::Information, parent);
     } catch (const EngineError& e) {
-        Dialogs::message(e.message(), MsgKind::Error, parent);
+        Dialogs::message(e.message(), Rights::isRefusal(e) ? MsgKind::Warning : MsgKind::Error, parent);
     }
 }

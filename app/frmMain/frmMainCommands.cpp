@@ -6,6 +6,7 @@
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "controls/TreeComboBox.h"
+#include "dm/Rights.h"
 #include "engine/EngineError.h"
 #include "frmProjects/frmProjects.h"
 #include "frmScratchPad/frmScratchPad.h"
@@ -117,6 +118,8 @@ void TMain::buildCommands() {
     };
 }
 
+// What the menus offer, as the start found the right; the data module reads the right again from
+// the database when a project change is stored.
 bool TMain::projectAdmin() const {
     return Projects2->menuAction()->isVisible();
 }
@@ -172,9 +175,15 @@ bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVa
 }
 
 bool TMain::projectAdminOrTell() {
-    if (projectAdmin())
-        return true;
-    showMessage(QStringLiteral("Only project administrators may maintain projects."), MessageKind::Warning);
+    try {
+        // As stored now: another administrator may have changed the right since the start.
+        if (Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::ProjectAdmin))
+            return true;
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), MessageKind::Error);
+        return false;
+    }
+    showMessage(Rights::refusalText(Right::ProjectAdmin), MessageKind::Warning);
     return false;
 }
 
@@ -322,7 +331,7 @@ void TMain::DeleteProject2Click() {
         // A project not stored yet is only given up.
         projects.remove();
     } catch (const engine::EngineError& e) {
-        showMessage(e.message(), MessageKind::Error);
+        showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
         return;
     }
     // An edit of the project in progress went with its row.

@@ -7,6 +7,7 @@
 #include "controls/FieldLink.h"
 #include "controls/ReverseSpinBox.h"
 #include "controls/TreeComboBox.h"
+#include "dm/Rights.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
 #include "frmMain/DetailWidgets.h"
@@ -603,7 +604,7 @@ bool TMain::postOrReport(engine::Dataset& ds) {
     try {
         ds.post();
     } catch (const engine::EngineError& e) {
-        showMessage(e.message(), MessageKind::Error);
+        showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
     }
     updateNavigators();
     // A rule may also have stopped the post without an error.

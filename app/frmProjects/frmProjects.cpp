@@ -6,6 +6,7 @@
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "dm/Journal.h"
+#include "dm/Rights.h"
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
@@ -593,12 +594,11 @@ void TProjectForm::MovetoRootLevel1Click() {
         return;
     const qint64 id = ProjectStore->record(node).ID;
     try {
-        // Straight into the table: this move makes no journal entry.
-        dm1->RunQuery(QStringLiteral("UPDATE Projects SET Parent = -1 WHERE ID = ") + QString::number(id));
+        dm1->MoveProjectToRootLevel(id);
         if (onRecord(id))
             projects.refresh();
     } catch (const engine::EngineError& e) {
-        message(e.message());
+        showError(e);
         return;
     }
     ProjectStore->record(node).Parent = -1;
@@ -634,7 +634,7 @@ void TProjectForm::DeleteProject1Click() {
         // The delete's own rule journals it and makes the children top-level projects.
         projects.remove();
     } catch (const engine::EngineError& e) {
-        message(e.message());
+        showError(e);
         return;
     }
     // The table has made the children top-level projects; so does the tree.
@@ -791,4 +791,8 @@ void TProjectForm::projectStored() {
 
 void TProjectForm::message(const QString& text) {
     m_main->showMessage(text, MessageKind::Error);
+}
+
+void TProjectForm::showError(const engine::EngineError& e) {
+    m_main->showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
 }

@@ -18,6 +18,9 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TMain;
+namespace engine {
+class EngineError;
+}
 namespace controls {
 class CellEditors;
 class CheckComboBox;
@@ -127,6 +130,8 @@ class TProjectForm : public QDialog {
     bool beginInsert(controls::NodeId* focused);
     controls::NodeId insertFirstTopLevel();
     void message(const QString& text);
+    // A refusal of the stored rows as a warning, any other engine error as an error.
+    void showError(const engine::EngineError& e);
 
     TMain* m_main;
     std::unique_ptr<controls::FieldLinks> m_links;

@@ -5,6 +5,7 @@
 #include "controls/Dialogs.h"
 #include "controls/ReverseSpinBox.h"
 #include "controls/TreeGrid.h"
+#include "dm/Rights.h"
 #include "dm/ScratchPlan.h"
 #include "dm/Template.h"
 #include "dm/dm.h"
@@ -77,7 +78,7 @@ ScratchNodeData newNode(qint64 id, const QString& title) {
 }
 
 void showError(const engine::EngineError& e, QWidget* parent) {
-    Dialogs::message(e.message(), MsgKind::Error, parent);
+    Dialogs::message(e.message(), Rights::isRefusal(e) ? MsgKind::Warning : MsgKind::Error, parent);
 }
 
 } // namespace
@@ -319,16 +320,17 @@ void TScratchPad::OpenEmpty() {
 }
 
 bool TScratchPad::CopyProjectToScratchpad(qint64 projectId) {
+    engine::Database& db = dm1->EDBDatabase1;
     try {
-        // Asked again here: the menus that offer the command may have been built before a change.
-        const QVariant admin = dm1->EDBDatabase1.scalar(
-            QStringLiteral("SELECT ProjectAdmin FROM Users WHERE ID = ?"), {dm1->CurrentUserID});
-        if (admin.isNull() || admin.toLongLong() != 1)
-            return false;
+        // The right as stored now, and the branch as it stands at that moment: the menus that offer
+        // the command may have been built before a change.
+        engine::Database::Transaction tx(db);
+        Rights::require(db, dm1->CurrentUserID, Right::ProjectAdmin);
         removeAllNodes();
-        CopyProjectBranch(dm1->EDBDatabase1, *ScratchStore, qint32(projectId), NoNode);
+        CopyProjectBranch(db, *ScratchStore, qint32(projectId), NoNode);
         keepNoNodeFocused();
-        LoadProjectLinks(dm1->EDBDatabase1, *ScratchStore);
+        LoadProjectLinks(db, *ScratchStore);
+        tx.commit();
     } catch (const engine::EngineError& e) {
         showError(e, parentWidget());
         return false;
@@ -654,6 +656,7 @@ void TScratchPad::Button1Click() {
 
 void TScratchPad::Button2Click() {
     QString error;
+    bool refused = false;
     {
         // A large plan takes seconds: every row runs the record rules and writes its journal row.
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -662,10 +665,11 @@ void TScratchPad::Button2Click() {
             CreateNewProject(*dm1, *ScratchStore);
         } catch (const engine::EngineError& e) {
             error = e.message();
+            refused = Rights::isRefusal(e);
         }
     }
     if (!error.isEmpty())
-        Dialogs::message(error, MsgKind::Error, this);
+        Dialogs::message(error, refused ? MsgKind::Warning : MsgKind::Error, this);
 }
 
 void TScratchPad::Button3Click() {

@@ -2,6 +2,7 @@
 
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
+#include "dm/Rights.h"
 #include "dm/SettingsList.h"
 #include "dm/UserRules.h"
 #include "dm/dm.h"
@@ -163,6 +164,10 @@ void TUserForm::message(const QString& text) {
     Dialogs::message(text, MsgKind::Error, this);
 }
 
+void TUserForm::showError(const EngineError& e) {
+    Dialogs::message(e.message(), Rights::isRefusal(e) ? MsgKind::Warning : MsgKind::Error, this);
+}
+
 // ---- placement ----
 
 void TUserForm::FormCreate(const SettingsList& list) {
@@ -230,7 +235,7 @@ int TUserForm::rightWidth() const {
 
 void TUserForm::Users1Click() {
     try {
-        if (!dm1 || !UserRules::isAdministrator(dm1->EDBDatabase1, dm1->CurrentUserID)) {
+        if (!dm1 || !Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::Administrator)) {
             Dialogs::message(QString::fromLatin1(UserRules::kAdministratorsOnly), MsgKind::Warning, m_owner);
             return;
         }
@@ -390,9 +395,9 @@ bool TUserForm::postRecord() {
     if (!users.editing())
         return true;
     try {
-        users.post();
+        UserRules::storeUser(users, dm1->CurrentUserID);
     } catch (const EngineError& e) {
-        message(e.message());
+        showError(e);
         updateNavigator();
         return false;
     }
@@ -469,9 +474,9 @@ void TUserForm::Delete1Click() {
                 return;
             reassignTo = TaskReassignment->assignee();
         }
-        UserRules::deleteUser(users, reassignTo);
+        UserRules::deleteUser(users, reassignTo, dm1->CurrentUserID);
     } catch (const EngineError& e) {
-        message(e.message());
+        showError(e);
     }
     {
         const QScopedValueRollback<bool> quiet(m_syncing, true);

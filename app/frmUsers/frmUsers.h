@@ -18,6 +18,9 @@ class UsersModel;
 namespace controls {
 class FieldLinks;
 }
+namespace engine {
+class EngineError;
+}
 
 // User maintenance: the user table as a grid and, beside it, the current user's fields. The
 // window always leaves at least one enabled administrator behind, and a user who still has open
@@ -77,6 +80,8 @@ class TUserForm : public QDialog {
     void recordShown();
     void updateNavigator();
     void message(const QString& text);
+    // A refusal of the stored rows as a warning, any other engine error as an error.
+    void showError(const engine::EngineError& e);
     int rightWidth() const;
     void applyRightWidth();
     void resizeOuter(int dw, int dh);

@@ -8,9 +8,13 @@
 
 namespace controls {
 namespace {
+struct Answer {
+    Button button;
+    std::function<void()> before;
+};
 struct Script {
     bool on = false;
-    QList<Button> answers;
+    QList<Answer> answers;
     QList<std::optional<QString>> promptAnswers;
     QList<Dialogs::Shown> shown;
 };
@@ -98,7 +102,12 @@ Button Dialogs::ask(const QString& text, const QList<Button>& buttons, MsgKind k
         box.addButton(QMessageBox::Ok);
     if (s.on) {
         s.shown.append({kind, box.windowTitle(), box.text(), box.textFormat()});
-        return s.answers.isEmpty() ? (buttons.isEmpty() ? Button::Ok : buttons.first()) : s.answers.takeFirst();
+        if (s.answers.isEmpty())
+            return buttons.isEmpty() ? Button::Ok : buttons.first();
+        const Answer answer = s.answers.takeFirst();
+        if (answer.before)
+            answer.before();
+        return answer.button;
     }
     return fromStandard(box.exec());
 }
@@ -136,7 +145,10 @@ bool Dialogs::scripted() {
     return script().on;
 }
 void Dialogs::pushAnswer(Button answer) {
-    script().answers.append(answer);
+    script().answers.append({answer, {}});
+}
+void Dialogs::pushAnswer(Button answer, std::function<void()> before) {
+    script().answers.append({answer, std::move(before)});
 }
 void Dialogs::pushPromptAnswer(std::optional<QString> answer) {
     script().promptAnswers.append(std::move(answer));

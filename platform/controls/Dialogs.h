@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <Qt>
 #include <optional>
 
@@ -38,6 +39,9 @@ class Dialogs {
     static void setScripted(bool on);
     static bool scripted();
     static void pushAnswer(Button answer);
+    // The same, running before() while the box is up, as something that happens while a user
+    // reads it.
+    static void pushAnswer(Button answer, std::function<void()> before);
     static void pushPromptAnswer(std::optional<QString> answer);
     static QList<Shown> shown();
     static QStringList shownTexts();

@@ -1,12 +1,14 @@
 // The administration windows driven as a user does: the user window with its grid, panel and
 // rules for deleting and closing, the reassignment of open tasks, the purge dialog, and the
-// refusal of both commands to anyone who is not an administrator.
+// refusal of both commands to anyone who is not an administrator, also when the right is taken
+// away by another copy while the window is open.
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
 #include "dm/Purge.h"
 #include "dm/SettingsList.h"
 #include "dm/UserRules.h"
 #include "engine/DateTimeNumber.h"
+#include "engine/TableDataset.h"
 #include "frmDelete/frmDelete.h"
 #include "frmUsers/frmTaskReassignment.h"
 #include "frmUsers/frmUsers.h"
@@ -21,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -29,6 +32,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 
 using controls::Button;
@@ -38,6 +42,8 @@ namespace {
 
 const QDate kToday(2024, 6, 15);
 const QString kOnlyAdministrators = QString::fromLatin1(UserRules::kAdministratorsOnly);
+const QString kDeleteQuestion = QString::fromLatin1(UserRules::kDeleteQuestion);
+const QStringList kTaskOwners{"2", "2", "2", "2", "1", "3", "3"}; // of tasks 1 to 7, as created
 
 // Users: 1 alice (enabled administrator), 2 bob, 3 carol ("Zoe C.": last by display name),
 // 4 dave (administrator, not enabled). Bob has tasks of every status; carol only closed ones.
@@ -132,6 +138,9 @@ class TestAdmin : public QObject {
     void deleteUser_data();
     void deleteUser();
     void deleteAndReassignmentTogether();
+    void rightWithdrawnWhileOpen_data();
+    void rightWithdrawnWhileOpen();
+    void administratorsDeletingEachOther();
     void userWindowSettings();
     void deleteDialog();
     void purge_data();
@@ -509,6 +518,95 @@ void TestAdmin::deleteAndReassignmentTogether() {
     otherUsers.cancel();
 }
 
+// Another administrator's copy takes alice's right away while her user window is open: what she
+// stores or deletes next is refused, and the table stays as it was.
+void TestAdmin::rightWithdrawnWhileOpen_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("store a change") << "store" << QStringList{kOnlyAdministrators};
+    QTest::newRow("store a new user") << "insert" << QStringList{kOnlyAdministrators};
+    QTest::newRow("delete a user") << "delete" << QStringList{kDeleteQuestion, kOnlyAdministrators};
+}
+
+void TestAdmin::rightWithdrawnWhileOpen() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, shown);
+    Session s;
+    QVERIFY(s.ready());
+    UserWindow w;
+    QVERIFY(w.grid);
+    execOn(s.folder, "UPDATE Users SET Administrator = 0 WHERE ID = 1");
+    const QString users =
+        QStringLiteral("SELECT ID || ':' || Username || ':' || DisplayName || ':' || Enabled || "
+                       "Administrator || ProjectAdmin FROM Users ORDER BY ID");
+    const QStringList before = s.column(users);
+
+    if (command == "store") {
+        w.clickCell("bob", 0);
+        clickMark(w.form.DisplayName);
+        w.form.DisplayName->selectAll();
+        QTest::keyClicks(w.form.DisplayName, "Robert");
+        QTest::keyClick(w.form.DisplayName, Qt::Key_Return);
+    } else if (command == "insert") {
+        QTest::keyClick(w.grid, Qt::Key_Insert);
+        QTest::keyClicks(w.form.Username, "erin");
+        QTest::keyClick(w.form.Username, Qt::Key_Return);
+    } else {
+        w.clickCell("carol", 0);
+        Dialogs::pushAnswer(Button::Yes);
+        QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
+    }
+    QCOMPARE(s.folder.takeShown(), shown);
+    QCOMPARE(s.column(users), before);
+    QCOMPARE(s.column("SELECT AssignedTo FROM Tasks ORDER BY ID"), kTaskOwners);
+    // What was typed stays, so that it can be dropped.
+    QCOMPARE(w.form.Post->isEnabled(), command != "delete");
+    if (dm1->EUsers.editing())
+        QTest::keyClick(&w.form, Qt::Key_Escape);
+    QVERIFY(!dm1->EUsers.editing());
+    QCOMPARE(w.logins(), (QStringList{"alice", "bob", "carol", "dave"}));
+    QCOMPARE(s.folder.takeShown(), QStringList());
+}
+
+// alice and bob are the only administrators and delete each other at once, each from a copy of
+// their own. alice's delete passed its first check and waits on the reassignment dialog while
+// bob's commits; inside its transaction it then finds no other administrator and is refused.
+void TestAdmin::administratorsDeletingEachOther() {
+    Session s(
+        1, "UPDATE Users SET Administrator = 1 WHERE ID = 2;UPDATE Users SET Administrator = 0 WHERE ID = 4");
+    QVERIFY(s.ready());
+    UserWindow w;
+    QVERIFY(w.grid);
+    engine::Database bobsCopy("bobs-copy");
+    bobsCopy.open(s.folder.dataFolder());
+    engine::TableDataset bobsUsers(bobsCopy, "BobsUsers", "Users");
+    bobsUsers.setRowLocking(true);
+    bobsUsers.open();
+
+    w.clickCell("bob", 0);
+    QString bobsError = "not run";
+    OnModal<TTaskReassignment> dialog([&](TTaskReassignment& d) {
+        try {
+            if (bobsUsers.locate("ID", 1)) {
+                UserRules::deleteUser(bobsUsers, std::nullopt, 2);
+                bobsError.clear();
+            }
+        } catch (const engine::EngineError& e) {
+            bobsError = e.message();
+        }
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    Dialogs::pushAnswer(Button::Yes);
+    QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY(dialog.ran);
+    QCOMPARE(bobsError, QString());
+    QCOMPARE(s.folder.takeShown(), (QStringList{kDeleteQuestion, UserRules::kLastAdministrator}));
+    QCOMPARE(s.column("SELECT Username FROM Users WHERE Administrator = 1"), QStringList{"bob"});
+    // bob's open tasks were not handed on without the delete.
+    QCOMPARE(s.column("SELECT AssignedTo FROM Tasks ORDER BY ID"), kTaskOwners);
+    bobsUsers.close();
+}
+
 void TestAdmin::userWindowSettings() {
     Session s;
     QVERIFY(s.ready());
@@ -607,32 +705,46 @@ void TestAdmin::purge_data() {
     QTest::addColumn<int>("answer");         // to the confirmation
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("tasks"); // left, by id
+    // While the confirmation is up: "changed" reopens 10 and another process holds 11 in edit;
+    // "demoted" takes alice's right away.
+    QTest::addColumn<QString>("meanwhile");
 
     const QStringList all{"1", "2", "3", "4", "5", "6", "7", "10", "11", "12", "13", "14", "15", "16"};
+    const QString kTwoKept =
+        QStringLiteral("5 tasks deleted.  2 tasks were kept because they have changed since "
+                       "they were found or are being updated by another user.");
     QTest::newRow("defaults") << QString() << QStringList() << int(Button::Yes)
                               << QStringList{"7 tasks found.  Delete?"}
-                              << QStringList{"1", "2", "5", "12", "13", "14", "16"};
-    QTest::newRow("confirmation cancelled")
-        << QString() << QStringList() << int(Button::Cancel) << QStringList{"7 tasks found.  Delete?"} << all;
+                              << QStringList{"1", "2", "5", "12", "13", "14", "16"} << QString();
+    QTest::newRow("confirmation cancelled") << QString() << QStringList() << int(Button::Cancel)
+                                            << QStringList{"7 tasks found.  Delete?"} << all << QString();
     QTest::newRow("completed only") << QString() << QStringList{"DeletedTasks"} << int(Button::Yes)
                                     << QStringList{"4 tasks found.  Delete?"}
-                                    << QStringList{"1", "2", "4", "5", "7", "11", "12", "13", "14", "16"};
+                                    << QStringList{"1", "2", "4", "5", "7", "11", "12", "13", "14", "16"}
+                                    << QString();
     // Without a date only tasks without any journal row qualify.
     QTest::newRow("no date") << QString() << QStringList{"clear date"} << int(Button::Yes)
                              << QStringList{"5 tasks found.  Delete?"}
-                             << QStringList{"1", "2", "5", "10", "11", "12", "13", "14", "16"};
+                             << QStringList{"1", "2", "5", "10", "11", "12", "13", "14", "16"} << QString();
     QTest::newRow("one task") << QStringLiteral("DELETE FROM Tasks WHERE ID < 10 OR ID = 15")
                               << QStringList{"DeletedTasks"} << int(Button::Yes)
                               << QStringList{"1 tasks found.  Delete?"}
-                              << QStringList{"11", "12", "13", "14", "16"};
+                              << QStringList{"11", "12", "13", "14", "16"} << QString();
     QTest::newRow("nothing found") << QStringLiteral(
                                           "UPDATE Tasks SET Status = 1 WHERE ID IN (3, 4, 6, 7, 10, 11, 15)")
                                    << QStringList() << int(Button::Yes) << QStringList{Purge::kNoTasksMessage}
-                                   << all;
+                                   << all << QString();
     QTest::newRow("neither box") << QString() << QStringList{"DeletedTasks", "CompletedTasks"}
-                                 << int(Button::Yes) << QStringList{Purge::kNoKindMessage} << all;
+                                 << int(Button::Yes) << QStringList{Purge::kNoKindMessage} << all
+                                 << QString();
     QTest::newRow("dialog cancelled")
-        << QString() << QStringList{"escape"} << int(Button::Yes) << QStringList() << all;
+        << QString() << QStringList{"escape"} << int(Button::Yes) << QStringList() << all << QString();
+    QTest::newRow("changed or in edit meanwhile")
+        << QString() << QStringList() << int(Button::Yes) << QStringList{"7 tasks found.  Delete?", kTwoKept}
+        << QStringList{"1", "2", "5", "10", "11", "12", "13", "14", "16"} << QStringLiteral("changed");
+    QTest::newRow("right taken away meanwhile")
+        << QString() << QStringList() << int(Button::Yes)
+        << QStringList{"7 tasks found.  Delete?", kOnlyAdministrators} << all << QStringLiteral("demoted");
 }
 
 void TestAdmin::purge() {
@@ -641,6 +753,7 @@ void TestAdmin::purge() {
     QFETCH(int, answer);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, tasks);
+    QFETCH(QString, meanwhile);
 
     // Beside the users' tasks (none journalled): 10 complete and 11 deleted, changed two years
     // ago; 12 complete, changed yesterday; 13 open and 14 on hold, old; 15 complete, never
@@ -679,7 +792,25 @@ void TestAdmin::purge() {
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
-    Dialogs::pushAnswer(Button(answer));
+    QProcess peer;
+    const auto stopPeer = qScopeGuard([&] {
+        if (peer.state() != QProcess::NotRunning) {
+            ::kill(pid_t(peer.processId()), SIGKILL);
+            peer.waitForFinished(10000);
+        }
+    });
+    if (meanwhile == "changed") {
+        peer.start(peerProgram(), {QStringLiteral("lock"), s.folder.dataFolder(), QStringLiteral("11")});
+        QVERIFY(peer.waitForStarted());
+        QVERIFY(peer.waitForReadyRead(10000));
+        QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
+    }
+    Dialogs::pushAnswer(Button(answer), [&] {
+        if (meanwhile == "changed")
+            execOn(s.folder, "UPDATE Tasks SET Status = 1 WHERE ID = 10");
+        else if (meanwhile == "demoted")
+            execOn(s.folder, "UPDATE Users SET Administrator = 0 WHERE ID = 1");
+    });
     form.DeleteOldTasks1Click();
     QVERIFY(dialog.ran);
     QCOMPARE(s.folder.takeShown(), shown);

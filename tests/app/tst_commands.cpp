@@ -5,6 +5,8 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "frmMain/frmMain.h"
+#include "frmProjects/frmProjects.h"
+#include "frmScratchPad/frmScratchPad.h"
 #include "support/GuiFixture.h"
 
 #include "controls/Dialogs.h"
@@ -848,6 +850,69 @@ class TestCommands : public QObject {
         QCOMPARE(projectParent(f, 2).toInt(), 1);
         QVERIFY(journal(f).isEmpty());
         QVERIFY(journal(f, "ProjectActivity").isEmpty());
+    }
+
+    // Another administrator takes alice's right to maintain projects after her program started,
+    // so its menus still offer the project commands: each one is refused with the program's
+    // message when it runs, and no project changes.
+    void rightWithdrawnAfterStart_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Add Project, title typed, Enter") << "add";
+        QTest::newRow("Delete Project") << "delete";
+        QTest::newRow("project dragged onto another") << "drag";
+        QTest::newRow("Copy Project to Project ScratchPad") << "copy";
+        QTest::newRow("the projects window") << "window";
+        QTest::newRow("the project scratchpad") << "scratchpad";
+    }
+    void rightWithdrawnAfterStart() {
+        QFETCH(QString, command);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(1);
+        QVERIFY(w.m);
+        execOn(f, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
+        const QString projects =
+            QStringLiteral("SELECT group_concat(ID || ':' || Parent || ':' || Title) FROM Projects");
+        const QString tasks = QStringLiteral("SELECT group_concat(ID || ':' || Project) FROM Tasks");
+        const QVariant projectsBefore = scalarOn(f, projects);
+        const QVariant tasksBefore = scalarOn(f, tasks);
+        const NodeId alpha = w.node(QStringLiteral("Alpha"));
+        w.click(alpha);
+        if (command == QLatin1String("add")) {
+            w.command(QStringLiteral("popup"), "AddProject1", "AddProject2", {});
+            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            auto* title = w.find<QLineEdit>("ProjectTitle");
+            QTest::keyClicks(title, QStringLiteral("Omega"));
+            QTest::keyClick(title, Qt::Key_Return);
+        } else if (command == QLatin1String("delete")) {
+            w.command(QStringLiteral("menu"), "DeleteProject1", "DeleteProject2", {});
+        } else if (command == QLatin1String("drag")) {
+            w.drag(w.node(QStringLiteral("Beta")), w.node(QStringLiteral("Gamma")), DropPosition::On);
+        } else if (command == QLatin1String("copy")) {
+            w.command(QStringLiteral("popup"), "CopyProjecttoProjectScratchPad1", "", {});
+        } else {
+            QMenuBar* bar = w.m->menuBar();
+            QMenu* menu = w.menu("Projects2");
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            QVERIFY(menu->isVisible());
+            Window::choose(menu,
+                           w.action(command == QLatin1String("window") ? "Projects1" : "ProjectScratchpad1"));
+        }
+        QCOMPARE(f.takeShown(),
+                 QStringList{QStringLiteral("Only project administrators may maintain projects.")});
+        QCOMPARE(scalarOn(f, projects), projectsBefore);
+        QCOMPARE(scalarOn(f, tasks), tasksBefore);
+        QVERIFY(journal(f, "ProjectActivity").isEmpty());
+        QVERIFY(!w.m->ProjectForm->isVisible());
+        QVERIFY(!w.m->ScratchPad->isVisible());
+        // A new project refused keeps what was typed.
+        if (command == QLatin1String("add")) {
+            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.find<QLineEdit>("ProjectTitle")->text(), QStringLiteral("Omega"));
+            return;
+        }
+        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.titles(), kProjectTree);
     }
 };
 

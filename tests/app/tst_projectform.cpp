@@ -10,6 +10,7 @@
 #include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
 #include "frmProjects/frmProjects.h"
+#include "frmScratchPad/frmScratchPad.h"
 #include "support/GuiFixture.h"
 
 #include "controls/Dialogs.h"
@@ -1027,6 +1028,83 @@ class TestProjectForm : public QObject {
                          ? QStringLiteral("I|13|Title: %1\r\nStatus: Incomplete\r\nProject: Alpha\r\n\r\n|")
                                .arg(sixty.left(50))
                          : QStringLiteral("E|2|Title: %1\r\n|").arg(sixty.left(50))});
+    }
+
+    // Another copy changes the table while the window is open: alice's right to maintain projects
+    // is taken away, or a project is moved so that this window's tree is out of date. The next
+    // command that would store a change is refused with the program's message and the table stays
+    // as it was; a pending edit keeps what was typed until Esc drops it.
+    void changedByAnotherCopy_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        const QString withdraw = QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1");
+        const QString onlyAdmins = QStringLiteral("Only project administrators may maintain projects.");
+        QTest::newRow("title typed, Enter") << "title" << withdraw << onlyAdmins;
+        QTest::newRow("child inserted, Enter") << "child" << withdraw << onlyAdmins;
+        QTest::newRow("delete") << "delete" << withdraw << onlyAdmins;
+        QTest::newRow("drag onto another project") << "drag" << withdraw << onlyAdmins;
+        QTest::newRow("Move to Root Level") << "root" << withdraw << onlyAdmins;
+        QTest::newRow("Copy Project to Project ScratchPad") << "copy" << withdraw << onlyAdmins;
+        // Alpha was put under Main meanwhile; Main under Alpha would close a loop.
+        QTest::newRow("drag onto a project now below it")
+            << "drag" << QStringLiteral("UPDATE Projects SET Parent = 4 WHERE ID = 1")
+            << QStringLiteral("ID = Parent");
+    }
+    void changedByAnotherCopy() {
+        QFETCH(QString, command);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w;
+        QVERIFY(w.m);
+        execOn(f, meanwhile);
+        const QString projects =
+            QStringLiteral("SELECT group_concat(ID || ':' || Parent || ':' || Title) FROM Projects");
+        const QVariant before = scalarOn(f, projects);
+        const NodeId main = w.node(QStringLiteral("Main"));
+        w.click(main);
+        QStringList shown{message};
+        if (command == QLatin1String("title")) {
+            QTest::mouseClick(w.form->Title, Qt::LeftButton, {}, w.form->Title->rect().center());
+            pressKey(Qt::Key_End);
+            typeText(QStringLiteral(" two"));
+            pressKey(Qt::Key_Return);
+        } else if (command == QLatin1String("child")) {
+            w.command(QStringLiteral("key"), "InsertChild1", "", QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            pressKey(Qt::Key_Return);
+        } else if (command == QLatin1String("delete")) {
+            controls::Dialogs::pushAnswer(controls::Button::Yes);
+            w.command(QStringLiteral("key"), "Delete1", "DeleteProject1",
+                      QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+            shown.prepend(QStringLiteral("Delete Project?"));
+        } else if (command == QLatin1String("drag")) {
+            w.drag(main, w.node(QStringLiteral("Alpha")), DropPosition::On);
+        } else if (command == QLatin1String("root")) {
+            const NodeId held = w.node(QStringLiteral("Held"));
+            w.click(held);
+            QMenu* popup = w.openPopup(held);
+            QVERIFY(popup);
+            choose(popup, w.action("MovetoRootLevel1"));
+        } else {
+            QMenu* popup = w.openPopup(main);
+            QVERIFY(popup);
+            choose(popup, w.action("CopyProjecttoProjectScratchPad1"));
+            QVERIFY(!w.m->ScratchPad->isVisible());
+        }
+        QCOMPARE(f.takeShown(), shown);
+        QCOMPARE(scalarOn(f, projects), before);
+        QVERIFY(journal(f).isEmpty());
+        QCOMPARE(w.form->Post->isEnabled(),
+                 command == QLatin1String("title") || command == QLatin1String("child"));
+        if (dm1->EProjects.editing())
+            pressKey(Qt::Key_Escape);
+        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QVERIFY(w.form->isVisible());
+        QCOMPARE(w.titles(), kDefaultTree);
+        QVERIFY(f.takeShown().isEmpty());
     }
 
     // Closing the window stores an edit left pending, with its comment; when it cannot be stored the

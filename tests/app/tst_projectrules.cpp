@@ -1,6 +1,7 @@
 // The project record's rules without windows: defaults of a new project, the refusal of a
-// project that is its own parent, the journal row of every change and delete, and the project
-// history's computed columns.
+// project that would be its own parent or ancestor and of a user without the right, the journal
+// row of every change and delete, and the project history's computed columns.
+#include "dm/Rights.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -57,7 +58,7 @@ class TstProjectRules : public QObject {
   private slots:
     void init() {
         m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
-        createDatabaseWith(*m_folder, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
+        createDatabaseWith(*m_folder, {{QStringLiteral("alice"), 1, 0, 1}, {QStringLiteral("bob")}});
         execOn(*m_folder,
                QStringLiteral("UPDATE Users SET DisplayName = 'Alice A.' WHERE Username = 'alice'"));
         // 1 Alpha, 2 Beta, 3 Child of Alpha, 4 Grandchild of Child; a task in Alpha and one in Child.
@@ -178,6 +179,95 @@ class TstProjectRules : public QObject {
         field("Parent").setValue(2);
         m_dm->EProjects.post();
         QCOMPARE(journal(), QStringList{"3|E|1|Project: Beta\r\n\r\n|"});
+    }
+
+    // Another copy changes the stored parents after this one has begun a move: the move is checked
+    // against the parents as stored when it is written, up the whole chain.
+    void ancestorThroughAnotherCopy_data() {
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<int>("newParent");
+        QTest::addColumn<QString>("otherCopy");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("made children of each other")
+            << "Beta" << 1 << "UPDATE Projects SET Parent = 2 WHERE ID = 1" << true;
+        QTest::newRow("under its own grandchild's descendant")
+            << "Alpha" << 2 << "UPDATE Projects SET Parent = 4 WHERE ID = 2" << true;
+        QTest::newRow("a move elsewhere meanwhile")
+            << "Grandchild" << 2 << "UPDATE Projects SET Parent = 1 WHERE ID = 2" << false;
+        QTest::newRow("beside a loop stored already")
+            << "Beta" << 4 << "UPDATE Projects SET Parent = 4 WHERE ID = 3" << false;
+    }
+    void ancestorThroughAnotherCopy() {
+        QFETCH(QString, moved);
+        QFETCH(int, newParent);
+        QFETCH(QString, otherCopy);
+        QFETCH(bool, refused);
+        QVERIFY(goTo(moved.toLatin1().constData()));
+        const qint64 id = field("ID").asInteger();
+        const qint64 parentBefore = field("Parent").asInteger();
+        field("Parent").setValue(newParent);
+        execOn(*m_folder, otherCopy);
+        QString error;
+        try {
+            m_dm->EProjects.post();
+        } catch (const engine::EngineError& e) {
+            error = e.message();
+        }
+        QCOMPARE(error, refused ? QStringLiteral("ID = Parent") : QString());
+        QCOMPARE(scalar(QStringLiteral("SELECT Parent FROM Projects WHERE ID = %1").arg(id)).toLongLong(),
+                 refused ? parentBefore : qint64(newParent));
+        QCOMPARE(journal().size(), refused ? 0 : 1);
+        QCOMPARE(m_dm->EProjects.state(),
+                 refused ? engine::DatasetState::Edit : engine::DatasetState::Browse);
+    }
+
+    // A right taken away by another administrator counts for the next change, whichever it is;
+    // nothing of it is stored.
+    void refusedWithoutTheRight_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("withdraw");
+        const QString unset = QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1");
+        QTest::newRow("edit") << "edit" << unset;
+        QTest::newRow("insert, right NULL") << "insert"
+                                            << "UPDATE Users SET ProjectAdmin = NULL WHERE ID = 1";
+        QTest::newRow("delete") << "delete" << unset;
+        QTest::newRow("move to the top level, own row gone") << "root"
+                                                             << "DELETE FROM Users WHERE ID = 1";
+    }
+    void refusedWithoutTheRight() {
+        QFETCH(QString, operation);
+        QFETCH(QString, withdraw);
+        const QString projects =
+            QStringLiteral("SELECT group_concat(ID || ':' || Parent || ':' || Title) FROM Projects");
+        const QString tasks = QStringLiteral("SELECT group_concat(Title || ':' || Project) FROM Tasks");
+        const QVariant projectsBefore = scalar(projects);
+        const QVariant tasksBefore = scalar(tasks);
+        QVERIFY(goTo("Child"));
+        execOn(*m_folder, withdraw);
+        QString refusal;
+        try {
+            if (operation == QLatin1String("edit")) {
+                field("Title").setValue(QStringLiteral("renamed"));
+                m_dm->EProjects.post();
+            } else if (operation == QLatin1String("insert")) {
+                m_dm->EProjects.insert();
+                m_dm->EProjects.post();
+            } else if (operation == QLatin1String("delete")) {
+                m_dm->EProjects.remove();
+            } else {
+                m_dm->MoveProjectToRootLevel(3);
+            }
+            QFAIL("the change was stored");
+        } catch (const engine::EngineError& e) {
+            QVERIFY(Rights::isRefusal(e));
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("Only project administrators may maintain projects."));
+        QCOMPARE(scalar(projects), projectsBefore);
+        QCOMPARE(scalar(tasks), tasksBefore);
+        QVERIFY(journal().isEmpty());
+        QCOMPARE(m_dm->EDBDatabase1.transactionDepth(), 0);
+        QVERIFY(m_host->posted.isEmpty());
     }
 
     // The project row and its journal row commit together: a journal that cannot be written

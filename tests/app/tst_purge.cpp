@@ -1,7 +1,11 @@
-// The purge of old tasks without its dialog: which tasks the criteria select, and that each task
-// goes with its journal and dependency rows, or stays whole when a statement fails.
+// The purge of old tasks without its dialog: which tasks the criteria select, that each task goes
+// with its journal and dependency rows, or stays whole when a statement fails, that a task changed
+// or held in edit since it was found stays, and that only an administrator purges.
 #include "dm/Purge.h"
+#include "dm/Rights.h"
+#include "dm/UserRules.h"
 #include "engine/DateTimeNumber.h"
+#include "engine/TableDataset.h"
 #include "os/Os.h"
 #include "support/TestFolder.h"
 
@@ -11,6 +15,16 @@ namespace {
 const QDate kToday(2024, 6, 15);
 
 enum Status { Deleted = 0, Incomplete = 1, Complete = 2, OnHold = 3 };
+
+// alice is an administrator, bob is not.
+const qint64 kAlice = 1;
+const qint64 kBob = 2;
+
+PurgeCriteria defaults() {
+    PurgeCriteria c;
+    c.priorTo = Purge::defaultPriorTo();
+    return c;
+}
 } // namespace
 
 class TstPurge : public QObject {
@@ -53,7 +67,7 @@ class TstPurge : public QObject {
     void initTestCase() {
         os::setClockForTesting(QDateTime(kToday, QTime(9, 30)));
         m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
-        createDatabaseWith(*m_folder, {{QStringLiteral("alice"), 1, 1}});
+        createDatabaseWith(*m_folder, {{QStringLiteral("alice"), 1, 1}, {QStringLiteral("bob")}});
         m_host = std::make_unique<RecordingHost>();
         m_dm = std::make_unique<Tdm1>(m_host.get());
         QVERIFY(m_dm->DataModuleCreate());
@@ -64,7 +78,12 @@ class TstPurge : public QObject {
         m_busy = addTask(QStringLiteral("busy"), Incomplete);
         addJournal(m_busy, QDateTime(kToday.addDays(-1), QTime(8, 0)));
     }
-    void cleanup() { db().exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse")); }
+    void cleanup() {
+        db().exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        // A case may have taken alice's right or row away.
+        db().exec(QStringLiteral("INSERT OR REPLACE INTO Users (ID, Username, DisplayName, Enabled, "
+                                 "Administrator) VALUES (1, 'alice', 'alice', 1, 1)"));
+    }
     void cleanupTestCase() {
         m_dm.reset();
         m_host.reset();
@@ -174,11 +193,11 @@ class TstPurge : public QObject {
                   {old});
 
         Purge purge(db());
-        PurgeCriteria c;
-        c.priorTo = Purge::defaultPriorTo();
-        const QList<qint64> found = purge.findTasks(c);
+        const QList<qint64> found = purge.findTasks(defaults());
         QCOMPARE(found, QList<qint64>{old});
-        purge.deleteTasks(found);
+        const Purge::Result result = purge.deleteTasks(found, defaults(), kAlice);
+        QCOMPARE(result.deleted, 1);
+        QCOMPARE(result.skipped, 0);
 
         QCOMPARE(rowsOf(old), 0);
         QCOMPARE(journalOf(old), 0);
@@ -220,7 +239,7 @@ class TstPurge : public QObject {
         Purge purge(db());
         QString error;
         try {
-            purge.deleteTasks(ids);
+            purge.deleteTasks(ids, defaults(), kAlice);
         } catch (const engine::EngineError& e) {
             error = e.message();
         }
@@ -234,9 +253,107 @@ class TstPurge : public QObject {
         QCOMPARE(rowsOf(ids.at(2)) + journalOf(ids.at(2)) + linksOf(ids.at(2)), 3);
 
         db().exec(QStringLiteral("DROP TRIGGER refuse"));
-        purge.deleteTasks({ids.at(1), ids.at(2)});
+        purge.deleteTasks({ids.at(1), ids.at(2)}, defaults(), kAlice);
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 1); // the busy task
         QCOMPARE(linksOf(m_busy), 0);
+    }
+
+    // Between the search and the delete another copy changes a found task: the delete asks the
+    // criteria and the row lock again, so a task that no longer qualifies, or is being edited,
+    // stays whole and is counted; one still old goes.
+    void changedSinceFound_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("reopened") << "UPDATE Tasks SET Status = 1 WHERE ID = ?" << true;
+        QTest::newRow("changed today") << "INSERT INTO Activity (ID, ChangeDate, User, ChangeType) VALUES "
+                                          "(?, '2024-06-15 09:00:00.000', "
+                                          "2, 'E')"
+                                       << true;
+        QTest::newRow("held in edit") << "edit" << true;
+        QTest::newRow("deleted, still old") << "UPDATE Tasks SET Status = 0 WHERE ID = ?" << false;
+    }
+    void changedSinceFound() {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const qint64 target = addTask(QStringLiteral("target"), Complete);
+        const qint64 other = addTask(QStringLiteral("other"), Complete);
+        for (qint64 id : {target, other})
+            addJournal(id, QDateTime(kToday.addYears(-2), QTime(10, 0)));
+        link(m_busy, target);
+        Purge purge(db());
+        const QList<qint64> found = purge.findTasks(defaults());
+        QCOMPARE(found, (QList<qint64>{target, other}));
+
+        engine::Database otherCopy(QStringLiteral("other-copy"));
+        otherCopy.open(m_folder->dataFolder());
+        engine::TableDataset tasks(otherCopy, QStringLiteral("OtherTasks"), QStringLiteral("Tasks"));
+        tasks.setRowLocking(true);
+        if (change == QLatin1String("edit")) {
+            tasks.open();
+            QVERIFY(tasks.locate(QStringLiteral("ID"), target));
+            tasks.edit();
+            QVERIFY(tasks.editing());
+        } else {
+            otherCopy.exec(change, {target});
+        }
+
+        const Purge::Result result = purge.deleteTasks(found, defaults(), kAlice);
+        QCOMPARE(result.deleted, kept ? 1 : 2);
+        QCOMPARE(result.skipped, kept ? 1 : 0);
+        QCOMPARE(rowsOf(other), 0);
+        QCOMPARE(rowsOf(target), kept ? 1 : 0);
+        QCOMPARE(journalOf(target) > 0, kept);
+        QCOMPARE(linksOf(target), kept ? 1 : 0);
+        QCOMPARE(db().transactionDepth(), 0);
+        if (tasks.editing()) {
+            // The lock was the other copy's all along: its edit goes on and is stored.
+            tasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("still here"));
+            tasks.post();
+            QCOMPARE(db().scalar(QStringLiteral("SELECT Title FROM Tasks WHERE ID = ?"), {target}).toString(),
+                     QStringLiteral("still here"));
+        }
+        tasks.close();
+    }
+
+    void resultText() {
+        Purge::Result r;
+        r.deleted = 5;
+        r.skipped = 2;
+        QCOMPARE(Purge::resultText(r), QStringLiteral("5 tasks deleted.  2 tasks were kept because they have "
+                                                      "changed since they were found or are being updated "
+                                                      "by another user."));
+    }
+
+    // Only an administrator, as the Users table says at the moment of the delete, purges.
+    void refusedWithoutTheRight_data() {
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("plain user") << kBob << QString();
+        QTest::newRow("no such user") << qint64(99) << QString();
+        QTest::newRow("demoted since the search")
+            << kAlice << QStringLiteral("UPDATE Users SET Administrator = 0 WHERE ID = 1");
+        QTest::newRow("own row deleted since the search")
+            << kAlice << QStringLiteral("DELETE FROM Users WHERE ID = 1");
+    }
+    void refusedWithoutTheRight() {
+        QFETCH(qint64, user);
+        QFETCH(QString, meanwhile);
+        const qint64 old = addTask(QStringLiteral("old"), Deleted);
+        Purge purge(db());
+        const QList<qint64> found = purge.findTasks(defaults());
+        QCOMPARE(found, QList<qint64>{old});
+        if (!meanwhile.isEmpty())
+            execOn(*m_folder, meanwhile);
+        QString refusal;
+        try {
+            purge.deleteTasks(found, defaults(), user);
+        } catch (const engine::EngineError& e) {
+            QVERIFY(Rights::isRefusal(e));
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, QString::fromLatin1(UserRules::kAdministratorsOnly));
+        QCOMPARE(rowsOf(old), 1);
+        QCOMPARE(db().transactionDepth(), 0);
     }
 };
 

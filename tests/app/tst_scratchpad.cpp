@@ -438,7 +438,7 @@ class TstScratchPad : public QObject {
 
     // A copy: sub-projects by title, then tasks; deleted tasks and other projects' links left out;
     // every node Incomplete and nothing focused. Only a project administrator may copy, asked
-    // when the command runs.
+    // when the command runs; anyone else is told why not.
     void copyProject() {
         Pad p;
         QVERIFY(p.copy(1));
@@ -453,6 +453,7 @@ class TstScratchPad : public QObject {
 
         execOn(p.f, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
         QVERIFY(!p.pad->CopyProjectToScratchpad(4));
+        QCOMPARE(p.f.takeShown(), QStringList{"Only project administrators may maintain projects."});
         QVERIFY(!p.pad->isVisible());
         QCOMPARE(p.outline(), QStringLiteral("Plan;  Alpha;    a1;  Zeta;    z1;  t-open"));
     }
@@ -767,6 +768,24 @@ class TstScratchPad : public QObject {
         QVERIFY2(shown.first().contains(QLatin1String("no more links")), qPrintable(shown.first()));
         QCOMPARE(columnOn(p.f, QStringLiteral("SELECT count(*) FROM Tasks")).join(QString()), before);
         QCOMPARE(p.record(QStringLiteral("Plan")).ProjectID, planId);
+    }
+
+    // The right is read again when the plan is created: taken away while the scratchpad is open,
+    // nothing of the plan is written.
+    void createRefusedWithoutTheRight() {
+        Pad p;
+        QVERIFY(p.copy(1));
+        execOn(p.f, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
+        const QString counts = QStringLiteral(
+            "SELECT (SELECT count(*) FROM Projects) || ',' || (SELECT count(*) FROM Tasks) || ',' || "
+            "(SELECT count(*) FROM Predecessors) || ',' || (SELECT count(*) FROM Activity) || ',' || "
+            "(SELECT count(*) FROM ProjectActivity)");
+        const QString before = scalarOn(p.f, counts).toString();
+        p.pressButton("Button2");
+        QCOMPARE(p.f.takeShown(), QStringList{"Only project administrators may maintain projects."});
+        QCOMPARE(scalarOn(p.f, counts).toString(), before);
+        QCOMPARE(p.record(QStringLiteral("Plan")).ProjectID, 1);
+        QVERIFY(p.pad->isVisible());
     }
 };
 
