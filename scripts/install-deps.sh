@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake
     qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins
     libsqlite3-dev sqlite3
-    libgmime-3.0-dev pkg-config
+    libgmime-3.0-dev libgumbo-dev pkg-config
     libgl1-mesa-dev
     xdg-utils
     fonts-dejavu-core
