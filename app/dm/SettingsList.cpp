@@ -48,6 +48,11 @@ bool parseInt(QStringView text, int* result) {
     return true;
 }
 
+bool hasKey(const QString& line, const QString& key) {
+    const qsizetype eq = line.indexOf(separator);
+    return eq >= 0 && QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0;
+}
+
 QString fileError(const QString& what, const QString& path, const QString& reason) {
     return QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), reason);
 }
@@ -129,12 +134,9 @@ void SettingsList::setBytes(const QByteArray& bytes) {
 }
 
 int SettingsList::indexOf(const QString& key) const {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
-        const qsizetype eq = line.indexOf(separator);
-        if (eq >= 0 && QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (hasKey(m_lines[i], key))
             return i;
-    }
     return -1;
 }
 
@@ -153,12 +155,12 @@ QString SettingsList::value(const QString& key) const {
 void SettingsList::setValue(const QString& key, const QString& value) {
     Q_ASSERT_X(!key.contains(separator) && !key.contains(u'\r') && !key.contains(u'\n'), "SettingsList",
                "a key cannot hold '=' or a line break");
-    const int i = indexOf(key);
     if (value.isEmpty()) {
-        if (i >= 0)
-            m_lines.removeAt(i);
+        // Every line of the key goes: a later one, hidden until now, would otherwise come back.
+        m_lines.removeIf([&key](const QString& line) { return hasKey(line, key); });
         return;
     }
+    const int i = indexOf(key);
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
     const QString line = key + separator + oneLine;

@@ -80,6 +80,10 @@ class TestSettingsList : public QObject {
                                        << "b"
                                        << ""
                                        << "a=1\r\nc=3\r\n";
+        QTest::newRow("empty deletes the duplicates too") << "b=1\r\na=1\r\nB=2\r\n"
+                                                          << "b"
+                                                          << ""
+                                                          << "a=1\r\n";
         QTest::newRow("empty on missing key") << "a=1\r\n"
                                               << "b"
                                               << ""
