@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -30,9 +31,12 @@ const QString kKey = QStringLiteral("Software\\Fuzz");
 // A name that needs escaping on every count: a tab, a line break, a percent sign.
 const QString kAdded = QStringLiteral("added\t%0A\n");
 
-// Removed again when the run ends.
+// Removed again when the run ends. In memory where there is a file system for it: every change of
+// a value syncs its file to disk, which would make each input cost a disk write.
 QTemporaryDir& root() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/fuzz-registry-XXXXXX"));
+    static QTemporaryDir dir((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                 : QDir::tempPath()) +
+                             QStringLiteral("/fuzz-registry-XXXXXX"));
     return dir;
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,9 @@ void checkLoaded(const ScratchTreeStore& store, const std::vector<TemplateNode>&
         QList<qint64> linked;
         for (NodeId p : r.Preds)
             linked.append(store.record(p).ID);
-        check(linked == t.PredIDs, "the tree resolved links otherwise than the template reader");
+        // Compared by element: QList's own == hands memcmp a null pointer for an empty list.
+        check(std::equal(linked.begin(), linked.end(), t.PredIDs.begin(), t.PredIDs.end()),
+              "the tree resolved links otherwise than the template reader");
     }
     checkLinks(store);
 }

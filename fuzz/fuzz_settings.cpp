@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& line : list.lines()) {
         check(!line.contains(u'\r') && !line.contains(u'\n'), "a line holds a line break");
         const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0)
+        // The window reads a few dozen keys; so many are enough here, and keep each input fast.
+        if (eq >= 0 && keys.size() < 64)
             keys << line.left(eq);
     }
     for (const QString& key : std::as_const(keys)) {

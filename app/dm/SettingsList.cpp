@@ -126,11 +126,15 @@ QByteArray SettingsList::toBytes() const {
     return text().toUtf8();
 }
 
-// UTF-8, or Windows-1252 for a file or view written on Windows in its ANSI code page. A leading
-// byte-order mark, which an editor may have added by hand, would otherwise become part of the first key.
+// UTF-8, or Windows-1252 for a file or view written on Windows in its ANSI code page. Leading
+// byte-order marks, which an editor may have added by hand, would otherwise become part of the
+// first key; all of them go, since one left in would be written back as a mark the next read drops.
 void SettingsList::setBytes(const QByteArray& bytes) {
     static const QByteArray bom("\xEF\xBB\xBF");
-    setText(os::decodeUtf8OrCp1252(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes));
+    qsizetype start = 0;
+    while (QByteArrayView(bytes).sliced(start).startsWith(bom))
+        start += bom.size();
+    setText(os::decodeUtf8OrCp1252(bytes.mid(start)));
 }
 
 int SettingsList::indexOf(const QString& key) const {

@@ -117,6 +117,10 @@ class TestSettingsList : public QObject {
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
                                                   "a=1\r\n")
                                     << QStringList{"a=1"};
+        // One mark left in would start the first key, and be written back as a mark the next read drops.
+        QTest::newRow("UTF-8 mark twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                        "a=1\r\n")
+                                          << QStringList{"a=1"};
         QTest::newRow("nothing") << QByteArray() << QStringList{};
     }
     void readLineEnds() {
