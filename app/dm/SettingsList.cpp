@@ -48,6 +48,11 @@ bool parseInt(QStringView text, int* result) {
     return true;
 }
 
+bool hasKey(const QString& line, const QString& key) {
+    const qsizetype eq = line.indexOf(separator);
+    return eq >= 0 && QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0;
+}
+
 QString fileError(const QString& what, const QString& path, const QString& reason) {
     return QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), reason);
 }
@@ -121,20 +126,21 @@ QByteArray SettingsList::toBytes() const {
     return text().toUtf8();
 }
 
-// UTF-8, or Windows-1252 for a file or view written on Windows in its ANSI code page. A leading
-// byte-order mark, which an editor may have added by hand, would otherwise become part of the first key.
+// UTF-8, or Windows-1252 for a file or view written on Windows in its ANSI code page. Leading
+// byte-order marks, which an editor may have added by hand, would otherwise become part of the
+// first key; all of them go, since one left in would be written back as a mark the next read drops.
 void SettingsList::setBytes(const QByteArray& bytes) {
     static const QByteArray bom("\xEF\xBB\xBF");
-    setText(os::decodeUtf8OrCp1252(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes));
+    qsizetype start = 0;
+    while (QByteArrayView(bytes).sliced(start).startsWith(bom))
+        start += bom.size();
+    setText(os::decodeUtf8OrCp1252(bytes.mid(start)));
 }
 
 int SettingsList::indexOf(const QString& key) const {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
-        const qsizetype eq = line.indexOf(separator);
-        if (eq >= 0 && QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (hasKey(m_lines[i], key))
             return i;
-    }
     return -1;
 }
 
@@ -153,12 +159,12 @@ QString SettingsList::value(const QString& key) const {
 void SettingsList::setValue(const QString& key, const QString& value) {
     Q_ASSERT_X(!key.contains(separator) && !key.contains(u'\r') && !key.contains(u'\n'), "SettingsList",
                "a key cannot hold '=' or a line break");
-    const int i = indexOf(key);
     if (value.isEmpty()) {
-        if (i >= 0)
-            m_lines.removeAt(i);
+        // Every line of the key goes: a later one, hidden until now, would otherwise come back.
+        m_lines.removeIf([&key](const QString& line) { return hasKey(line, key); });
         return;
     }
+    const int i = indexOf(key);
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
     const QString line = key + separator + oneLine;

@@ -27,7 +27,7 @@ class SettingsList {
     // Keys match case-insensitively; the first matching line wins. A missing key reads as "".
     bool contains(const QString& key) const;
     QString value(const QString& key) const;
-    // An empty value removes the line. Line breaks in a value become blanks, since they would split the line.
+    // An empty value removes the key's lines, duplicates included. Line breaks in a value become blanks, since they would split the line.
     void setValue(const QString& key, const QString& value);
 
     // "Y" / "N"; only exactly "Y" is true.

@@ -80,6 +80,10 @@ class TestSettingsList : public QObject {
                                        << "b"
                                        << ""
                                        << "a=1\r\nc=3\r\n";
+        QTest::newRow("empty deletes the duplicates too") << "b=1\r\na=1\r\nB=2\r\n"
+                                                          << "b"
+                                                          << ""
+                                                          << "a=1\r\n";
         QTest::newRow("empty on missing key") << "a=1\r\n"
                                               << "b"
                                               << ""
@@ -113,6 +117,10 @@ class TestSettingsList : public QObject {
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
                                                   "a=1\r\n")
                                     << QStringList{"a=1"};
+        // One mark left in would start the first key, and be written back as a mark the next read drops.
+        QTest::newRow("UTF-8 mark twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                        "a=1\r\n")
+                                          << QStringList{"a=1"};
         QTest::newRow("nothing") << QByteArray() << QStringList{};
     }
     void readLineEnds() {
