@@ -3,6 +3,7 @@
 
 #include "engine/DateTimeNumber.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -69,8 +70,14 @@ void DateEdit::setDate(const QDate& date) {
 }
 
 void DateEdit::display(const QDate& date) {
+    const QDate shown = date.isValid() ? date : emptyMark;
     m_showing = true;
-    m_edit->setDate(date.isValid() ? date : emptyMark);
+    // A value other than the one picked (a pick the record refused) closes an open calendar: it
+    // would otherwise turn to that value's month under the user's pointer, for an empty one the
+    // placeholder's month in 1899.
+    if (m_calendar && m_calendar->isVisible() && shown != m_edit->date())
+        m_calendar->window()->close();
+    m_edit->setDate(shown);
     m_showing = false;
 }
 
@@ -118,6 +125,10 @@ void DateEdit::watchCalendar() {
         return;
     m_calendar = m_edit->calendarWidget();
     m_calendar->installEventFilter(this);
+    if (auto* days = m_calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        m_days = days->viewport();
+        m_days->installEventFilter(this);
+    }
 }
 
 bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -126,6 +137,11 @@ bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
     // Whatever opens the popup (a click on the arrow, F4, Alt+Down) reaches the editor first.
     if (watched == m_edit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
         watchCalendar();
+    // A calendar closed by a refused pick still gets the release of the click that picked: on the
+    // month it turned to, it would pick whatever day lies under the pointer there.
+    if (watched == m_days && !m_calendar->isVisible() &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
+        return true;
     // An empty editor would open its calendar on the placeholder's day in 1899.
     if (watched == m_calendar && event->type() == QEvent::Show && isEmpty())
         static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(os::today());

@@ -45,6 +45,7 @@ class DateEdit : public QWidget {
 
     QDateEdit* m_edit;
     QWidget* m_calendar = nullptr;
+    QWidget* m_days = nullptr; // the calendar's grid of days
     QDate m_date;
     bool m_showing = false;
 };
