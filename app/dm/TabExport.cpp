@@ -67,7 +67,7 @@ bool TabExport::writeFile(const TaskTreeStore& tree, const QString& path) {
         return false;
     }
     if (!write(tree, file.device())) {
-        m_error = file.cancelAfterFailedWrite();
+        file.cancel();
         return false;
     }
     if (!file.commit()) {

@@ -3,11 +3,11 @@
 
 #include "engine/DateTimeNumber.h"
 
-#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace controls {
 
@@ -75,8 +75,12 @@ void DateEdit::display(const QDate& date) {
     // A value other than the one picked (a pick the record refused) closes an open calendar: it
     // would otherwise turn to that value's month under the user's pointer, for an empty one the
     // placeholder's month in 1899.
-    if (m_calendar && m_calendar->isVisible() && shown != m_edit->date())
+    if (m_calendar && m_calendar->isVisible() && shown != m_edit->date()) {
+        // One click picks twice (as a selection, then as a click); the second must not ask again.
+        m_refusedPick = m_edit->date();
+        QTimer::singleShot(0, this, [this] { m_refusedPick = QDate(); });
         m_calendar->window()->close();
+    }
     m_edit->setDate(shown);
     m_showing = false;
 }
@@ -84,6 +88,10 @@ void DateEdit::display(const QDate& date) {
 void DateEdit::editorChanged(const QDate& shown) {
     if (m_showing)
         return;
+    if (m_refusedPick.isValid() && shown == m_refusedPick) {
+        display(m_date);
+        return;
+    }
     const QDate value = shown > emptyMark ? shown : QDate();
     if (value == m_date)
         return;
@@ -125,10 +133,6 @@ void DateEdit::watchCalendar() {
         return;
     m_calendar = m_edit->calendarWidget();
     m_calendar->installEventFilter(this);
-    if (auto* days = m_calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
-        m_days = days->viewport();
-        m_days->installEventFilter(this);
-    }
 }
 
 bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -137,14 +141,13 @@ bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
     // Whatever opens the popup (a click on the arrow, F4, Alt+Down) reaches the editor first.
     if (watched == m_edit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
         watchCalendar();
-    // A calendar closed by a refused pick still gets the release of the click that picked: on the
-    // month it turned to, it would pick whatever day lies under the pointer there.
-    if (watched == m_days && !m_calendar->isVisible() &&
-        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
-        return true;
-    // An empty editor would open its calendar on the placeholder's day in 1899.
-    if (watched == m_calendar && event->type() == QEvent::Show && isEmpty())
+    // An empty editor would open its calendar on the placeholder's day in 1899. Turning it to
+    // today is no pick: unannounced, it neither writes today's date nor counts as a choice when
+    // the calendar is closed with Esc.
+    if (watched == m_calendar && event->type() == QEvent::Show && isEmpty()) {
+        const QSignalBlocker quiet(m_calendar);
         static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(os::today());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -45,7 +45,7 @@ class DateEdit : public QWidget {
 
     QDateEdit* m_edit;
     QWidget* m_calendar = nullptr;
-    QWidget* m_days = nullptr; // the calendar's grid of days
+    QDate m_refusedPick; // for the rest of the click that picked it
     QDate m_date;
     bool m_showing = false;
 };

@@ -666,6 +666,32 @@ class TestInTree : public QObject {
         QCOMPARE(journal(f), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
     }
 
+    // Opening an empty date's calendar shows today's month without choosing today: closed with
+    // Esc, it leaves the task as it was.
+    void calendarClosedWithEscChangesNothing() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w;
+        QVERIFY(w.m);
+        w.click(w.task(1), ColDue);
+        verifyEditorOpen(w, ColDue);
+        QDateEdit* edit = static_cast<controls::DateEdit*>(w.editor(ColDue))->editor();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
+        QCalendarWidget* calendar = edit->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), kToday);
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        QTest::keyClick(days, Qt::Key_Escape);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(shownValue(w.editor(ColDue)), QStringLiteral("(empty)"));
+        w.leave();
+        QCOMPARE(stored(f, QStringLiteral("Due"), 1), QStringLiteral("(null)"));
+        QVERIFY(journal(f).isEmpty());
+    }
+
     // A task is working only when Working is 1, as the tree shows it: the cell's box and the
     // panel's agree with the tree, and opening and leaving the cell changes nothing.
     void workingBoxAgreesWithTree_data() {

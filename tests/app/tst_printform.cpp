@@ -506,8 +506,9 @@ void TestPrintForm::unwritablePdfReported() {
         [](TPrintForm& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
     form.Print1Click({&t.store, t.view.get(), true, {}, [&] { ++refreshed; }});
     QVERIFY(dialog.ran);
-    QCOMPARE(s.folder.takeShown(), QStringList{"The report could not be printed on Print to File (PDF): " +
-                                               QDir::toNativeSeparators(pdf) + "."});
+    QCOMPARE(s.folder.takeShown(),
+             QStringList{"The report could not be printed on Print to File (PDF): " +
+                         QDir::toNativeSeparators(pdf) + ".\nNo such file or directory"});
     QCOMPARE(refreshed, 1);
 }
 
@@ -519,7 +520,7 @@ void TestPrintForm::failedPdfKeepsTheOldFile_data() {
     QTest::newRow("file size limit") << "limit" << FileSizeLimit::error();
     QTest::newRow("full file system") << "full" << FullFileSystem::error();
     QTest::newRow("database error") << "database"
-                                    << "no such table: main.Activity";
+                                    << "no such table: Activity";
 }
 
 void TestPrintForm::failedPdfKeepsTheOldFile() {
@@ -567,7 +568,7 @@ void TestPrintForm::failedPdfKeepsTheOldFile() {
     QCOMPARE(shown.size(), 1);
     const QString notPrinted =
         "The report could not be printed on Print to File (PDF): " + QDir::toNativeSeparators(pdf) + ".\n";
-    QVERIFY2(shown[0].startsWith(notPrinted) && shown[0].contains(reason), qPrintable(shown[0]));
+    QCOMPARE(shown[0], notPrinted + reason);
     QCOMPARE(refreshed, 1);
     QCOMPARE(fileBytes(pdf), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
