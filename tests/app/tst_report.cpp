@@ -225,6 +225,7 @@ class TestReport : public QObject {
     void extraLinesFollowTheBoxes();
     void cancelAndRefusal();
     void pdfReport();
+    void cancelledPdfLeavesNoFile_data();
     void cancelledPdfLeavesNoFile();
 };
 
@@ -838,7 +839,16 @@ void TestReport::pdfReport() {
     QVERIFY2(fonts.contains("LiberationSans") || fonts.contains("Arial"), qPrintable(fonts));
 }
 
+// A cancelled report leaves the PDF file's place as it was: no file where there was none, and the
+// old report where there was one.
+void TestReport::cancelledPdfLeavesNoFile_data() {
+    QTest::addColumn<QByteArray>("old"); // empty: no file there
+    QTest::newRow("no file before") << QByteArray();
+    QTest::newRow("an older report") << QByteArray("%PDF-1.4 the report of last week");
+}
+
 void TestReport::cancelledPdfLeavesNoFile() {
+    QFETCH(QByteArray, old);
     Tree t;
     for (int i = 1; i <= 80; ++i)
         t.task(NoNode, QStringLiteral("Task %1").arg(i));
@@ -846,12 +856,25 @@ void TestReport::cancelledPdfLeavesNoFile() {
     in.progress = [](int done, int) { return done < 60; };
     QTemporaryDir dir;
     const QString pdf = dir.filePath("cancelled.pdf");
+    if (!old.isEmpty()) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    PrinterSurface surface(printer);
-    QCOMPARE(DrawTaskReport(surface, in), ReportResult::Cancelled);
-    QVERIFY(!QFile::exists(pdf));
+    {
+        PrinterSurface surface(printer);
+        QCOMPARE(DrawTaskReport(surface, in), ReportResult::Cancelled);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             old.isEmpty() ? QStringList{} : QStringList{"cancelled.pdf"});
+    if (!old.isEmpty()) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
 }
 
 QTEST_MAIN(TestReport)
