@@ -53,6 +53,41 @@ QStringList descriptionLines(const QString& text) {
     return lines;
 }
 
+// The locale's long time format without its time-zone name, which says nothing on a printed page
+// and is often not even a name ("GMT+01:00"). The zone may stand first or last, in brackets or
+// after a comma; its separators go with it. Quoted text is left alone.
+QString timeFormatWithoutZone(const QString& format) {
+    static const QString before = QStringLiteral(" ,([");
+    static const QString after = QStringLiteral(" )]");
+    QString out;
+    qsizetype unquotedTail = 0; // characters at the end of out that came from outside quotes
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            unquotedTail = 0;
+            continue;
+        }
+        if (quoted || c != u't') {
+            out += c;
+            unquotedTail = quoted ? 0 : unquotedTail + 1;
+            continue;
+        }
+        while (unquotedTail > 0 && before.contains(out.back())) {
+            out.chop(1);
+            --unquotedTail;
+        }
+        while (i + 1 < format.size() && format[i + 1] == u't')
+            ++i;
+        while (i + 1 < format.size() &&
+               (after.contains(format[i + 1]) || (out.isEmpty() && format[i + 1] == u',')))
+            ++i;
+    }
+    return out.trimmed();
+}
+
 // A clip box from (x1, y1) to (x2, y2), right and bottom edges excluded; empty when x2 <= x1.
 QRect clipBox(int x1, int y1, int x2, int y2) {
     return QRect(x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1));
@@ -66,7 +101,8 @@ class ReportWriter {
           m_columns(ReportColumnLayout(input.columns, m_pageWidth, m_dpiX)) {
         const QDateTime now = os::now();
         m_stamp = m_in.locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                  m_in.locale.toString(now.time(), QLocale::LongFormat);
+                  m_in.locale.toString(now.time(),
+                                       timeFormatWithoutZone(m_in.locale.timeFormat(QLocale::LongFormat)));
         if (!m_columns.empty()) {
             m_firstLeft = m_columns.front().x;
             m_firstWidth = m_columns.front().width;
@@ -100,8 +136,7 @@ class ReportWriter {
                 return ReportResult::Failed;
         }
         pageFoot();
-        m_s.finish();
-        return ReportResult::Printed;
+        return m_s.finish() ? ReportResult::Printed : ReportResult::Failed;
     }
 
   private:

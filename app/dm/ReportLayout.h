@@ -35,7 +35,8 @@ class PageSurface {
 
     // Begins the first page, then each further one; false when the device refuses.
     virtual bool beginPage() = 0;
-    virtual void finish() = 0;
+    // Completes the document; false when it could not be completed, and then nothing was printed.
+    virtual bool finish() = 0;
     // Drops what was drawn, where the device allows it.
     virtual void abort() = 0;
 

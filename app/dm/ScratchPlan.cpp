@@ -59,10 +59,18 @@ QHash<qint64, NodeId> firstTaskById(const ScratchTreeStore& store) {
     return first;
 }
 
-// A link must name another task of the tree, once.
-void appendLink(ScratchNodeData& task, NodeId self, NodeId target) {
-    if (target != NoNode && target != self && !task.Preds.contains(target))
+// A link must name another task of the tree, once. The links already there are hashed once, so
+// that a task with many links costs no more than their number.
+void appendLinks(ScratchNodeData& task, NodeId self, const QList<qint64>& ids,
+                 const QHash<qint64, NodeId>& first) {
+    QSet<NodeId> seen(task.Preds.cbegin(), task.Preds.cend());
+    for (qint64 id : ids) {
+        const NodeId target = first.value(id, NoNode);
+        if (target == NoNode || target == self || seen.contains(target))
+            continue;
+        seen.insert(target);
         task.Preds.append(target);
+    }
 }
 
 // The zero date-time is written as a date, as the plan's rows have always been stored.
@@ -241,8 +249,7 @@ void LoadProjectLinks(engine::Database& db, ScratchTreeStore& store) {
         ScratchNodeData& r = store.record(n);
         if (r.isProject())
             return;
-        for (qint64 pred : predsOf.value(r.ID))
-            appendLink(r, n, first.value(pred, NoNode));
+        appendLinks(r, n, predsOf.value(r.ID), first);
     });
 }
 
@@ -334,8 +341,7 @@ void ResolveLinks(ScratchTreeStore& store) {
         ScratchNodeData& r = store.record(n);
         r.Preds.clear();
         if (!r.isProject())
-            for (qint64 id : std::as_const(r.PredIDs))
-                appendLink(r, n, first.value(id, NoNode));
+            appendLinks(r, n, r.PredIDs, first);
         r.PredIDs.clear();
     });
 }

@@ -224,18 +224,34 @@ void SettingsList::setSwitch(const QString& key, bool on) {
     setValue(key, on ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
-QStringList SettingsList::commaList(const QString& key) const {
-    return parseCommaText(value(key));
+QStringList SettingsList::quotedList(const QString& key) const {
+    return parseQuotedList(value(key));
 }
 
-void SettingsList::setCommaList(const QString& key, const QStringList& items) {
-    setValue(key, formatCommaText(items));
+QStringList SettingsList::quotedList(const QString& key, const ListLimits& limits) const {
+    const QString text = value(key);
+    // Checked before parsing, so that a huge value costs no more than its length to refuse.
+    const qsizetype longest = qsizetype(limits.maxItems) * (2 * qsizetype(limits.maxItemLength) + 3);
+    QStringList items;
+    if (text.size() <= longest)
+        items = parseQuotedList(text);
+    if (text.size() > longest || items.size() > limits.maxItems ||
+        std::any_of(items.cbegin(), items.cend(),
+                    [&limits](const QString& item) { return item.size() > limits.maxItemLength; })) {
+        noteUnreadable(key);
+        return {};
+    }
+    return items;
+}
+
+void SettingsList::setQuotedList(const QString& key, const QStringList& items) {
+    setValue(key, formatQuotedList(items));
 }
 
 // Files written on Windows rely on these rules: blanks delimit unquoted items, text right after a
 // closing quote starts a new item, a comma at the very end adds an empty item but a comma followed
 // only by blanks does not, a NUL ends the text, and an unterminated quote takes the rest of it.
-QStringList SettingsList::parseCommaText(const QString& text) {
+QStringList SettingsList::parseQuotedList(const QString& text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     const QStringView s = QStringView(text).left(nul < 0 ? text.size() : nul);
     const qsizetype n = s.size();
@@ -281,7 +297,7 @@ QStringList SettingsList::parseCommaText(const QString& text) {
 
 // Only an item holding a blank, control character, quote or comma is quoted, and every empty item is
 // written as "", so that it is not lost between two commas.
-QString SettingsList::formatCommaText(const QStringList& items) {
+QString SettingsList::formatQuotedList(const QStringList& items) {
     QStringList parts;
     parts.reserve(items.size());
     for (const QString& item : items) {

@@ -42,8 +42,21 @@ class SettingsList {
     void setSwitch(const QString& key, bool on);
     // Items separated by commas or blanks; an item holding a blank, control character, quote or
     // comma is enclosed in double quotes, a quote inside doubled.
-    QStringList commaList(const QString& key) const;
-    void setCommaList(const QString& key, const QStringList& items);
+    QStringList quotedList(const QString& key) const;
+    void setQuotedList(const QString& key, const QStringList& items);
+
+    // What a reader of a list accepts. The value's text may be no longer than such a list written
+    // with every character quoted.
+    struct ListLimits {
+        int maxItems;
+        int maxItemLength;
+    };
+    // The sort order: one entry ("EstComplDate=Y") per sort field, with room for a hand-edited
+    // file that repeats some.
+    static constexpr ListLimits kSortFieldLimits{16, 32};
+    // As quotedList(key), but a list beyond the limits is damaged: it is noted unreadable and
+    // reads as no items.
+    QStringList quotedList(const QString& key, const ListLimits& limits) const;
 
     // The keys whose value was there but could not be read as its form, since the last clear, in
     // the order they were met; their readers gave the default.
@@ -51,8 +64,8 @@ class SettingsList {
     void noteUnreadable(const QString& key) const;
     void clearUnreadableKeys() const { m_unreadable.clear(); }
 
-    static QStringList parseCommaText(const QString& text);
-    static QString formatCommaText(const QStringList& items);
+    static QStringList parseQuotedList(const QString& text);
+    static QString formatQuotedList(const QStringList& items);
 
   private:
     int indexOf(const QString& key) const;

@@ -1,9 +1,8 @@
 #include "dm/TabExport.h"
 
 #include "dm/Journal.h"
+#include "dm/ReplaceFile.h"
 #include "engine/DateTimeNumber.h"
-
-#include <QFile>
 
 #include <iterator>
 
@@ -62,16 +61,16 @@ bool TabExport::write(const TaskTreeStore& tree, QIODevice& device) {
 }
 
 bool TabExport::writeFile(const TaskTreeStore& tree, const QString& path) {
-    QFile file(path);
-    // Unbuffered: a field handed to the file is on its way to the disk, not held back in memory.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    ReplaceFile file(path);
+    if (!file.open()) {
         m_error = file.errorString();
         return false;
     }
-    if (!write(tree, file))
+    if (!write(tree, file.device())) {
+        file.cancel();
         return false;
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
+    }
+    if (!file.commit()) {
         m_error = file.errorString();
         return false;
     }

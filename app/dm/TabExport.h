@@ -10,14 +10,16 @@ class QIODevice;
 // Writes the loaded task tree as tab-delimited text for spreadsheets: a header line, then one line
 // of eight fields per task node in tree order (collapsed branches included, group nodes skipped).
 // UTF-8 without byte-order mark, every line ending in CR LF. Each field goes to the device as soon
-// as it is formed, so a failure keeps every complete field before it.
+// as it is formed, so a failure keeps every complete field before it on the device; a file, though,
+// is replaced only by a complete export.
 class TabExport {
   public:
     explicit TabExport(const QLocale& locale = QLocale::system());
 
     // False at the first write that fails; errorString() says why.
     bool write(const TaskTreeStore& tree, QIODevice& device);
-    // Creates or replaces the file, then writes as above.
+    // Creates or replaces the file with the whole export. When anything fails, a file that was
+    // there stays as it was, and none is left behind where there was none.
     bool writeFile(const TaskTreeStore& tree, const QString& path);
     QString errorString() const { return m_error; }
 

@@ -9,17 +9,17 @@
 #include "controls/FieldLink.h"
 #include "dm/SortKey.h"
 #include "engine/DateTimeNumber.h"
+#include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
 #include "frmMain/TaskIcon.h"
+#include "frmPrint/ExportCommand.h"
+#include "frmPrint/frmPrint.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
 #include "frmScratchPad/frmScratchPad.h"
-#include "frmDelete/frmDelete.h"
-#include "frmPrint/ExportCommand.h"
-#include "frmPrint/frmPrint.h"
-#include "frmUsers/frmUsers.h"
 #include "frmSort/frmSort.h"
 #include "frmSplash/frmSplash.h"
+#include "frmUsers/frmUsers.h"
 #include "os/Os.h"
 
 #include <QApplication>
@@ -52,7 +52,6 @@ using controls::NoNode;
 namespace {
 const int kRefreshInterval = 600000;
 
-
 QString statusText(int status) {
     switch (status) {
     case 0:
@@ -67,8 +66,6 @@ QString statusText(int status) {
         return QStringLiteral("?");
     }
 }
-
-
 
 } // namespace
 
@@ -131,8 +128,8 @@ void TMain::buildMenus() {
     Sort1 = View1->addAction(QStringLiteral("&Sort"), this, &TMain::Sort1Click);
     Sort1->setObjectName(QStringLiteral("Sort1"));
     View1->addSeparator();
-    SaveCurrentViewAs1 = View1->addAction(QStringLiteral("Sa&ve Current View As..."), this,
-                                          &TMain::SaveCurrentViewAs1Click);
+    SaveCurrentViewAs1 =
+        View1->addAction(QStringLiteral("Sa&ve Current View As..."), this, &TMain::SaveCurrentViewAs1Click);
     SaveCurrentViewAs1->setObjectName(QStringLiteral("SaveCurrentViewAs1"));
     SavedViews1 = View1->addMenu(QStringLiteral("Saved &Views"));
     SavedViews1->setObjectName(QStringLiteral("SavedViews1"));
@@ -141,7 +138,8 @@ void TMain::buildMenus() {
     Projects2->setObjectName(QStringLiteral("Projects2"));
     Projects1 = Projects2->addAction(QStringLiteral("&Projects"), this, &TMain::Projects1Click);
     Projects1->setObjectName(QStringLiteral("Projects1"));
-    ProjectScratchpad1 = Projects2->addAction(QStringLiteral("Project &Scratchpad"), this, &TMain::ProjectScratchpad1Click);
+    ProjectScratchpad1 =
+        Projects2->addAction(QStringLiteral("Project &Scratchpad"), this, &TMain::ProjectScratchpad1Click);
     ProjectScratchpad1->setObjectName(QStringLiteral("ProjectScratchpad1"));
 
     Administration1 = bar->addMenu(QStringLiteral("&Administration"));
@@ -368,7 +366,6 @@ bool TMain::identifyUser() {
     return false;
 }
 
-
 void TMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_shown) {
@@ -411,8 +408,6 @@ bool TMain::FormClose() {
         Dialogs::message(error, MsgKind::Warning, this);
     return true;
 }
-
-
 
 void TMain::rebuildFilterCaptions() {
     // One name and a ";" per entry; an id whose row is gone adds nothing.
@@ -674,9 +669,9 @@ void TMain::Sort1Click() {
 void TMain::Print1Click() {
     // The dialog shows and keeps the options of the settings record.
     PrintForm->setOptions(PrintOptions);
-    PrintForm->Print1Click({TaskStore, TaskTree, TabControl1->currentIndex() == 1,
-                            [this] { return postOrReport(dm1->ETasks); },
-                            [this] { TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn()); }});
+    PrintForm->Print1Click(
+        {TaskStore, TaskTree, TabControl1->currentIndex() == 1, [this] { return postOrReport(dm1->ETasks); },
+         [this] { TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn()); }});
     PrintOptions = PrintForm->options();
 }
 
@@ -739,11 +734,6 @@ void TMain::AboutVorrel1Click() {
     TSplash about(this);
     about.showAsAbout();
 }
-
-void TMain::CreateLocalDatabase1Click() {
-    dm1->CreateLocalDatabase();
-}
-
 
 void TMain::showMessage(const QString& text, MessageKind kind) {
     ShowDataModuleMessage(text, kind, this);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/TreeGrid.h"
-#include "dm/SettingsList.h"
 #include "dm/ReportLayout.h"
+#include "dm/SettingsList.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
 #include "frmMain/DetailWidgets.h"
@@ -54,7 +54,16 @@ class CellEditors;
 } // namespace controls
 
 // The columns of the task tree, by their logical index.
-enum TaskColumn { ColTitle, ColStatus, ColPriority, ColWorking, ColAssignedTo, ColEstComplDate, ColDue, ColProject };
+enum TaskColumn {
+    ColTitle,
+    ColStatus,
+    ColPriority,
+    ColWorking,
+    ColAssignedTo,
+    ColEstComplDate,
+    ColDue,
+    ColProject
+};
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public DmHost {
@@ -79,7 +88,6 @@ class TMain : public QMainWindow, public DmHost {
     void VorrelHelp1Click();
     void VorrelForums1Click();
     void AboutVorrel1Click();
-    void CreateLocalDatabase1Click();
     void SavedViewClick(const QString& title);
     void SaveCurrentViewAs1Click();
     void TabControl1Change();

@@ -310,10 +310,15 @@ QHBoxLayout* TMain::navigatorBar(engine::Dataset& ds, const QString& prefix, con
 }
 
 QWidget* TMain::buildHistoryPage(HistoryPane& pane, const QString& pageName, const QString& gridName) {
-    return pane.build(this, pageName, gridName,
-                      pageName == QLatin1String("TabSheet3") ? QStringLiteral("TaskChanges")
-                                                             : QStringLiteral("ProjectChanges"),
-                      [this, &pane](int row) { showHistoryRow(pane, row); });
+    const bool task = pageName == QLatin1String("TabSheet3");
+    QWidget* page = pane.build(this, pageName, gridName,
+                               task ? QStringLiteral("TaskChanges") : QStringLiteral("ProjectChanges"),
+                               [this, &pane](int row) { showHistoryRow(pane, row); });
+    // The task history's widths are the user's, kept in the settings: a stretched last column
+    // would ignore its own.
+    if (task)
+        pane.grid->horizontalHeader()->setStretchLastSection(false);
+    return page;
 }
 
 QWidget* TMain::buildProjectInfoPage() {

@@ -142,7 +142,7 @@ QList<qint64> TMain::readFilter(const SettingsList& list, const QString& key, co
     if (!list.contains(key))
         return absent;
     QList<qint64> out;
-    for (const QString& item : list.commaList(key)) {
+    for (const QString& item : list.quotedList(key)) {
         bool ok = false;
         const qint64 v = item.toLongLong(&ok);
         if (!ok || (statusCodes && (v < 0 || v > 3))) {
@@ -222,10 +222,10 @@ void TMain::SaveView(SettingsList& list) const {
         for (int i = 0; i < grid->model()->columnCount(); ++i)
             list.setInteger(prefix + QStringLiteral("Col%1Width").arg(i),
                             grid->horizontalHeader()->sectionSize(i));
-    list.setCommaList(QStringLiteral("CheckedUserIDs"), textList(UserFilter));
-    list.setCommaList(QStringLiteral("StatusSelection"), textList(StatusFilter));
-    list.setCommaList(QStringLiteral("ProjectSelection"), textList(ProjectFilter));
-    list.setCommaList(QStringLiteral("SortFields"), SortFieldList);
+    list.setQuotedList(QStringLiteral("CheckedUserIDs"), textList(UserFilter));
+    list.setQuotedList(QStringLiteral("StatusSelection"), textList(StatusFilter));
+    list.setQuotedList(QStringLiteral("ProjectSelection"), textList(ProjectFilter));
+    list.setQuotedList(QStringLiteral("SortFields"), SortFieldList);
     list.setSwitch(QStringLiteral("AutoRefresh"), Timer1->isActive());
     saveProjectFormLayout(list);
     if (UserForm)
@@ -277,10 +277,11 @@ void TMain::RestoreView(const SettingsList& list) {
         }
     }
     // Each list is replaced whole; one holding an entry that is not a number (or not a status
-    // code) counts as absent, and is reported, rather than applied in part.
+    // code), or a sort list beyond its bounds, counts as absent, and is reported, rather than
+    // applied in part.
     StatusFilter = readFilter(list, QStringLiteral("StatusSelection"), {}, true);
     ProjectFilter = readFilter(list, QStringLiteral("ProjectSelection"), {}, false);
-    SortFieldList = list.commaList(QStringLiteral("SortFields"));
+    SortFieldList = list.quotedList(QStringLiteral("SortFields"), SettingsList::kSortFieldLimits);
     UserFilter = readFilter(list, QStringLiteral("CheckedUserIDs"), {}, false);
     PrintOptions.Subtitle = list.value(QStringLiteral("PrintSubtitle"));
     PrintOptions.PrintWhat = list.integer(QStringLiteral("PrintWhat"), 0);

@@ -74,6 +74,8 @@ bool ExportCommand::Export1Click(const TaskTreeStore& tree, QWidget* parent) {
     TabExport writer;
     if (writer.writeFile(tree, path))
         return true;
-    Dialogs::message(writer.errorString(), MsgKind::Error, parent);
+    Dialogs::message(QStringLiteral("Cannot export to \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path), writer.errorString()),
+                     MsgKind::Error, parent);
     return false;
 }

@@ -21,7 +21,7 @@ class ExportCommand {
     // not there refused, replacing a file only when the user agrees (otherwise the dialog comes
     // back). Empty when the user gave up.
     static QString askFileName(QWidget* parent);
-    // The whole command. A file that cannot be written is reported with the system's error and
-    // keeps what was written before it. False when nothing or not everything was written.
+    // The whole command. A file that cannot be written is reported with the system's error, and
+    // a file that was there stays as it was. False when nothing was written.
     static bool Export1Click(const TaskTreeStore& tree, QWidget* parent);
 };

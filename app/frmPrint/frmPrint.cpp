@@ -45,9 +45,9 @@ const char* const kWhat[] = {"Entire Current View", "Expanded Projects Only", "S
 } // namespace
 
 std::function<bool(QPrinter&, QWidget*)> TPrintForm::printerSetup = runPrintDialog;
-std::function<ReportResult(QPrinter&, const ReportInput&, QWidget*)> TPrintForm::printReport =
-    [](QPrinter& printer, const ReportInput& input, QWidget* parent) {
-        return PrintTaskReport(printer, input, parent);
+std::function<ReportResult(QPrinter&, const ReportInput&, QWidget*, QString*)> TPrintForm::printReport =
+    [](QPrinter& printer, const ReportInput& input, QWidget* parent, QString* error) {
+        return PrintTaskReport(printer, input, parent, error);
     };
 
 std::vector<ReportScreenColumn> ReportScreenColumns(const controls::TreeGrid& view) {
@@ -243,12 +243,20 @@ void TPrintForm::Print1Click(const Source& source) {
     input.columns = ReportScreenColumns(*source.view);
     input.options = options();
     input.extras = DatabaseReportExtras(dm1->EDBDatabase1);
+    QString error;
+    bool failed = false;
     try {
-        if (printReport(*m_printer, input, m_owner) == ReportResult::Failed)
-            Dialogs::message(QStringLiteral("The report could not be printed on %1.").arg(printerText()),
-                             MsgKind::Error, m_owner);
+        failed = printReport(*m_printer, input, m_owner, &error) == ReportResult::Failed;
     } catch (const engine::EngineError& e) {
-        Dialogs::message(e.message(), MsgKind::Error, m_owner);
+        // The report was dropped on the way out: a file printed to is as it was.
+        failed = true;
+        error = e.message();
+    }
+    if (failed) {
+        QString text = QStringLiteral("The report could not be printed on %1.").arg(printerText());
+        if (!error.isEmpty())
+            text += QLatin1Char('\n') + error;
+        Dialogs::message(text, MsgKind::Error, m_owner);
     }
     if (source.refreshFocused)
         source.refreshFocused();

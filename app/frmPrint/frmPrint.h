@@ -61,8 +61,10 @@ class TPrintForm : public QDialog {
 
     // The printer dialog; true when the user chose. Tests answer it in place of the system's.
     static std::function<bool(QPrinter& printer, QWidget* parent)> printerSetup;
-    // Draws the report on the printer; tests may look at the input instead of printing.
-    static std::function<ReportResult(QPrinter& printer, const ReportInput& input, QWidget* parent)>
+    // Draws the report on the printer, setting *error to the reason of a failure when there is
+    // one; tests may look at the input instead of printing.
+    static std::function<ReportResult(QPrinter& printer, const ReportInput& input, QWidget* parent,
+                                      QString* error)>
         printReport;
 
     QLabel* Labelp = nullptr;

@@ -14,7 +14,7 @@ struct WaitCursor {
 
 } // namespace
 
-ReportResult PrintTaskReport(QPrinter& printer, ReportInput input, QWidget* parent) {
+ReportResult PrintTaskReport(QPrinter& printer, ReportInput input, QWidget* parent, QString* error) {
     const WaitCursor wait;
     QProgressDialog dialog(QStringLiteral("Printing the task list..."), QStringLiteral("Cancel"), 0, 1,
                            parent);
@@ -35,5 +35,8 @@ ReportResult PrintTaskReport(QPrinter& printer, ReportInput input, QWidget* pare
         return !dialog.wasCanceled();
     };
     PrinterSurface surface(printer);
-    return DrawTaskReport(surface, input);
+    const ReportResult result = DrawTaskReport(surface, input);
+    if (error)
+        *error = result == ReportResult::Failed ? surface.errorString() : QString();
+    return result;
 }

@@ -1,17 +1,33 @@
 #include "report/PrinterSurface.h"
 
-#include <QFile>
+#include "dm/ReplaceFile.h"
+
 #include <QFontMetrics>
 #include <QPainterPath>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <algorithm>
 
-PrinterSurface::PrinterSurface(QPrinter& printer) : m_printer(printer), m_font(qtFont(ReportFont())) {}
+PrinterSurface::PrinterSurface(QPrinter& printer)
+    : m_printer(printer), m_device(&printer), m_font(qtFont(ReportFont())) {
+    if (printer.outputFileName().isEmpty())
+        return;
+    // The printer's own file output truncates the file before the first page is drawn, and does
+    // not tell when a write fails; a PDF writer on a file of ours does neither.
+    m_file = std::make_unique<ReplaceFile>(printer.outputFileName());
+    m_pdf = std::make_unique<QPdfWriter>(&m_file->device());
+    m_pdf->setPdfVersion(printer.pdfVersion());
+    m_pdf->setResolution(printer.resolution());
+    m_pdf->setPageLayout(printer.pageLayout());
+    m_pdf->setTitle(printer.docName());
+    m_pdf->setCreator(printer.creator());
+    m_device = m_pdf.get();
+}
 
 PrinterSurface::~PrinterSurface() {
-    if (m_painter.isActive())
-        m_painter.end();
+    if (m_begun && !m_done)
+        abort();
 }
 
 QFont PrinterSurface::qtFont(const ReportFont& font) {
@@ -24,42 +40,70 @@ QFont PrinterSurface::qtFont(const ReportFont& font) {
 }
 
 int PrinterSurface::dpiX() const {
-    return m_printer.logicalDpiX();
+    return m_device->logicalDpiX();
 }
 
 int PrinterSurface::dpiY() const {
-    return m_printer.logicalDpiY();
+    return m_device->logicalDpiY();
 }
 
 int PrinterSurface::pageWidth() const {
-    return m_printer.width();
+    return m_device->width();
 }
 
 int PrinterSurface::pageHeight() const {
-    return m_printer.height();
+    return m_device->height();
 }
 
 bool PrinterSurface::beginPage() {
     if (m_begun)
-        return m_printer.newPage();
-    if (!m_painter.begin(&m_printer))
+        return m_device->newPage();
+    if (m_file && !m_file->open()) {
+        m_error = m_file->errorString();
         return false;
+    }
+    if (!m_painter.begin(m_device)) {
+        if (m_file)
+            m_file->cancel();
+        return false;
+    }
     m_begun = true;
     m_painter.setRenderHint(QPainter::Antialiasing);
     m_painter.setFont(m_font);
     return true;
 }
 
-void PrinterSurface::finish() {
-    if (m_painter.isActive())
-        m_painter.end();
+bool PrinterSurface::finish() {
+    m_done = true;
+    const bool ended = !m_painter.isActive() || m_painter.end();
+    if (!m_file)
+        return ended;
+    if (!ended) {
+        m_file->cancel();
+        return false;
+    }
+    if (!m_file->commit()) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
 }
 
 void PrinterSurface::abort() {
+    m_done = true;
+    if (m_file) {
+        m_file->cancel();
+        if (m_painter.isActive())
+            m_painter.end();
+        // Dropped now, so that nothing written after this point can reach the disk.
+        m_pdf.reset();
+        m_file.reset();
+        m_device = &m_printer;
+        return;
+    }
     m_printer.abort();
-    finish();
-    if (m_begun && m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
-        QFile::remove(m_printer.outputFileName());
+    if (m_painter.isActive())
+        m_painter.end();
 }
 
 void PrinterSurface::setFont(const ReportFont& font) {
@@ -69,12 +113,12 @@ void PrinterSurface::setFont(const ReportFont& font) {
 }
 
 int PrinterSurface::textWidth(const QString& text) const {
-    return QFontMetrics(m_font, &m_printer).horizontalAdvance(text);
+    return QFontMetrics(m_font, m_device).horizontalAdvance(text);
 }
 
 // A line's height, whatever the text: ascent and descent of the font.
 int PrinterSurface::textHeight(const QString&) const {
-    return QFontMetrics(m_font, &m_printer).height();
+    return QFontMetrics(m_font, m_device).height();
 }
 
 // False when the clip is empty: nothing would show.
@@ -93,7 +137,7 @@ void PrinterSurface::drawText(int x, int y, const QString& text, const QRect& cl
     if (!m_painter.isActive() || text.isEmpty() || !applyClip(clip))
         return;
     m_painter.setPen(Qt::black);
-    m_painter.drawText(QPoint(x, y + QFontMetrics(m_font, &m_printer).ascent()), text);
+    m_painter.drawText(QPoint(x, y + QFontMetrics(m_font, m_device).ascent()), text);
     m_painter.setClipping(false);
 }
 

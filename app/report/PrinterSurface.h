@@ -5,14 +5,25 @@
 #include <QFont>
 #include <QPainter>
 
+#include <memory>
+
+class QPagedPaintDevice;
+class QPdfWriter;
 class QPrinter;
+class ReplaceFile;
 
 // The report's page surface on a printer or a PDF file. Text is set in Arial where it is
 // installed, else in its metric twin Liberation Sans; the status and working marks are drawn as
 // shapes, so no symbol font is needed.
+//
+// A printer with an output file name writes a PDF with its page layout and resolution into a
+// temporary file beside that file, which replaces it only once the whole report is written: a
+// report that is cancelled, fails part-way or is interrupted by an error never harms the file
+// that was there.
 class PrinterSurface : public PageSurface {
   public:
     explicit PrinterSurface(QPrinter& printer);
+    // Without finish(), what was begun is dropped as by abort().
     ~PrinterSurface() override;
 
     int dpiX() const override;
@@ -21,9 +32,10 @@ class PrinterSurface : public PageSurface {
     int pageHeight() const override;
 
     bool beginPage() override;
-    void finish() override;
-    // Also removes a PDF file begun by this surface, so that a cancelled report leaves no part behind.
+    bool finish() override;
     void abort() override;
+    // Why beginPage() or finish() failed, when the system said.
+    QString errorString() const { return m_error; }
 
     void setFont(const ReportFont& font) override;
     int textWidth(const QString& text) const override;
@@ -38,7 +50,12 @@ class PrinterSurface : public PageSurface {
     bool applyClip(const QRect& clip);
 
     QPrinter& m_printer;
+    std::unique_ptr<ReplaceFile> m_file;
+    std::unique_ptr<QPdfWriter> m_pdf;
+    QPagedPaintDevice* m_device; // the PDF writer, or else the printer
     QPainter m_painter;
     QFont m_font;
+    QString m_error;
     bool m_begun = false;
+    bool m_done = false;
 };

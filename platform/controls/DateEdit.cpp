@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace controls {
 
@@ -69,14 +70,28 @@ void DateEdit::setDate(const QDate& date) {
 }
 
 void DateEdit::display(const QDate& date) {
+    const QDate shown = date.isValid() ? date : emptyMark;
     m_showing = true;
-    m_edit->setDate(date.isValid() ? date : emptyMark);
+    // A value other than the one picked (a pick the record refused) closes an open calendar: it
+    // would otherwise turn to that value's month under the user's pointer, for an empty one the
+    // placeholder's month in 1899.
+    if (m_calendar && m_calendar->isVisible() && shown != m_edit->date()) {
+        // One click picks twice (as a selection, then as a click); the second must not ask again.
+        m_refusedPick = m_edit->date();
+        QTimer::singleShot(0, this, [this] { m_refusedPick = QDate(); });
+        m_calendar->window()->close();
+    }
+    m_edit->setDate(shown);
     m_showing = false;
 }
 
 void DateEdit::editorChanged(const QDate& shown) {
     if (m_showing)
         return;
+    if (m_refusedPick.isValid() && shown == m_refusedPick) {
+        display(m_date);
+        return;
+    }
     const QDate value = shown > emptyMark ? shown : QDate();
     if (value == m_date)
         return;
@@ -126,9 +141,13 @@ bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
     // Whatever opens the popup (a click on the arrow, F4, Alt+Down) reaches the editor first.
     if (watched == m_edit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
         watchCalendar();
-    // An empty editor would open its calendar on the placeholder's day in 1899.
-    if (watched == m_calendar && event->type() == QEvent::Show && isEmpty())
+    // An empty editor would open its calendar on the placeholder's day in 1899. Turning it to
+    // today is no pick: unannounced, it neither writes today's date nor counts as a choice when
+    // the calendar is closed with Esc.
+    if (watched == m_calendar && event->type() == QEvent::Show && isEmpty()) {
+        const QSignalBlocker quiet(m_calendar);
         static_cast<QCalendarWidget*>(m_calendar)->setSelectedDate(os::today());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

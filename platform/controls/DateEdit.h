@@ -45,6 +45,7 @@ class DateEdit : public QWidget {
 
     QDateEdit* m_edit;
     QWidget* m_calendar = nullptr;
+    QDate m_refusedPick; // for the rest of the click that picked it
     QDate m_date;
     bool m_showing = false;
 };

@@ -145,7 +145,9 @@ void FieldLink::show(engine::Field* f) {
         break;
     }
     case Kind::CheckBox:
-        static_cast<QCheckBox*>(w)->setChecked(f && f->asInteger() != 0);
+        // Only 1 is on, as the tree and the rights checks read these fields; a box ticked for
+        // another number would show, and pass on to the tree, a state nothing else sees.
+        static_cast<QCheckBox*>(w)->setChecked(f && f->asInteger() == 1);
         break;
     case Kind::SpinBox:
         static_cast<QSpinBox*>(w)->setValue(f ? int(f->asInteger()) : 0);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -678,6 +679,51 @@ class TestDetailPanel : public QObject {
             QCOMPARE(a->text(QAccessible::Name), caption);
         }
         QCOMPARE(captions, 17);
+    }
+
+    // The history's column widths come back after a restart, the last one too, and a width the
+    // user drags is the one kept.
+    void historyWidthsSurviveRestart() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        const QByteArray settings = "MainLeft=0\r\nMainTop=0\r\nMainWidth=1200\r\nMainHeight=700\r\n"
+                                    "RightWidth=560\r\nHistoryCol0Width=90\r\nHistoryCol1Width=50\r\n"
+                                    "HistoryCol2Width=60\r\nHistoryCol3Width=137\r\n";
+        auto widths = [](const Window& w) {
+            w.click(w.task(2));
+            w.openPage(w.m->TaskDetails, 2);
+            const QHeaderView* header = w.m->HistoryGrid->horizontalHeader();
+            QList<int> out;
+            for (int i = 0; i < header->count(); ++i)
+                out << header->sectionSize(i);
+            return out;
+        };
+        QByteArray saved;
+        {
+            Window w(settings);
+            QVERIFY(w.m);
+            QCOMPARE(widths(w), (QList<int>{90, 50, 60, 137}));
+            // The grid is wider than its columns: a stretched last column would have taken the rest.
+            QVERIFY(w.m->HistoryGrid->viewport()->width() > 90 + 50 + 60 + 137 + 40);
+            QHeaderView* header = w.m->HistoryGrid->horizontalHeader();
+            QWidget* vp = header->viewport();
+            const QPoint edge(header->sectionViewportPosition(3) + header->sectionSize(3) - 1,
+                              vp->height() / 2);
+            QTest::mousePress(vp, Qt::LeftButton, {}, edge);
+            QTest::mouseMove(vp, edge + QPoint(20, 0));
+            QTest::mouseMove(vp, edge + QPoint(40, 0));
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(40, 0));
+            QCOMPARE(header->sectionSize(3), 177);
+            w.m->close();
+            w.run.reset();
+            QFile file(os::settingsFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved = file.readAll();
+        }
+        QVERIFY2(saved.contains("HistoryCol3Width=177\r\n"), saved.constData());
+        Window again(saved);
+        QVERIFY(again.m);
+        QCOMPARE(widths(again), (QList<int>{90, 50, 60, 177}));
     }
 
     void closingSavesThePendingEdit() {

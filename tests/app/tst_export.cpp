@@ -2,10 +2,13 @@
 // the texts hold, and what stays written when the device fails part-way.
 #include "dm/TabExport.h"
 #include "engine/DateTimeNumber.h"
+#include "support/FailingDisk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QLocale kGerman(QLocale::German, QLocale::Germany); // short date dd.MM.yy
@@ -216,11 +219,115 @@ class TstExport : public QObject {
 
         QVERIFY(!exporter.writeFile(*tree, dir.filePath(QStringLiteral("missing/tasks.tab"))));
         QVERIFY(!exporter.errorString().isEmpty());
+        // A device is not a file to replace: it is refused and stays what it is.
         if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
             QVERIFY(!exporter.writeFile(*tree, QStringLiteral("/dev/full")));
-            QVERIFY2(exporter.errorString().contains(QLatin1String("space"), Qt::CaseInsensitive),
-                     qPrintable(exporter.errorString()));
+            QCOMPARE(exporter.errorString(), QStringLiteral("it is not a regular file"));
+            QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+            QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
         }
+    }
+
+    // A write that fails part-way, on a full disk or past the largest file allowed, leaves the old
+    // file as it was and no new or temporary file; what fits is still written whole.
+    void failedWriteKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("fullDisk"); // else a file size limit
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full file system") << true;
+    }
+    void failedWriteKeepsTheOldFile() {
+        QFETCH(bool, fullDisk);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkdir(folder));
+        std::unique_ptr<FullFileSystem> disk;
+        if (fullDisk) {
+            disk = std::make_unique<FullFileSystem>(folder, 8192);
+            if (!disk->mounted())
+                QSKIP("mounting a small file system needs root");
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("tasks.tab"));
+        const QByteArray old = "the export of last week\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        // Far more than the room left: 2,000 lines of about 80 bytes.
+        TaskTreeStore big(8);
+        for (int i = 1; i <= 2000; ++i)
+            addTask(big, controls::NoNode, i,
+                    QStringLiteral("Task %1 with a title long enough to fill").arg(i))
+                .AssignedName = QStringLiteral("Somebody");
+        const QByteArray small = exported(*sampleTree());
+        QVERIFY(small.size() < 4096);
+
+        TabExport exporter(kGerman);
+        const QString newPath = QDir(folder).filePath(QStringLiteral("new.tab"));
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit = std::make_unique<FileSizeLimit>(4096);
+                QVERIFY(limit->set());
+            }
+            QVERIFY(!exporter.writeFile(big, path));
+            QCOMPARE(exporter.errorString(), fullDisk ? FullFileSystem::error() : FileSizeLimit::error());
+            QVERIFY(!exporter.writeFile(big, newPath));
+            QCOMPARE(exporter.errorString(), fullDisk ? FullFileSystem::error() : FileSizeLimit::error());
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), old);
+
+            QVERIFY2(exporter.writeFile(*sampleTree(), path), qPrintable(exporter.errorString()));
+        }
+        QFile replaced(path);
+        QVERIFY(replaced.open(QIODevice::ReadOnly));
+        QCOMPARE(replaced.readAll(), small);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // Names that are there but are no file to replace are refused, and left as they are.
+    void notAFileRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("folder") << "folder"
+                                << "it is a folder";
+        QTest::newRow("named pipe") << "pipe"
+                                    << "it is not a regular file";
+        QTest::newRow("link to a device") << "device link"
+                                          << "it is not a regular file";
+        QTest::newRow("link to nothing") << "dangling link"
+                                         << "it is a link to a file that does not exist";
+    }
+    void notAFileRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tasks.tab"));
+        const QString nowhere = dir.filePath(QStringLiteral("elsewhere.tab")); // a dangling link's target
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "device link")
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        else
+            QVERIFY(QFile::link(nowhere, path));
+        const QFileInfo was(path);
+        TabExport exporter(kGerman);
+        QVERIFY(!exporter.writeFile(*sampleTree(), path));
+        QCOMPARE(exporter.errorString(), error);
+        const QFileInfo now(path);
+        QCOMPARE(now.isDir(), was.isDir());
+        QCOMPARE(now.isSymLink(), was.isSymLink());
+        QCOMPARE(now.isFile(), false);
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{"tasks.tab"});
     }
 };
 

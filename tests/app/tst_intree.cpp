@@ -107,10 +107,9 @@ void dragSectionEdge(QHeaderView* header, int logical, int dx) {
     QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
 }
 
-// Opens a date editor's calendar by its arrow and clicks a day of the month it shows. When the
-// task refuses the date, the calendar is seen to stay open (turned to the editor's placeholder
-// month), which is a known fault of the date editor; it is closed with Esc.
-void pickDay(controls::DateEdit* date, int day, bool refused = false) {
+// Opens a date editor's calendar by its arrow and clicks a day of the month it shows; the calendar
+// closes, whether the task takes the date or refuses it.
+void pickDay(controls::DateEdit* date, int day) {
     QDateEdit* edit = date->editor();
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
     QCalendarWidget* calendar = edit->calendarWidget();
@@ -125,13 +124,7 @@ void pickDay(controls::DateEdit* date, int day, bool refused = false) {
                 cell = model->index(r, c);
     QVERIFY2(cell.isValid(), "the day is not in the calendar");
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
-    if (refused)
-        QEXPECT_FAIL("", "the calendar stays open when the task refuses the date", Continue);
     QTRY_VERIFY_WITH_TIMEOUT(!calendar->isVisible(), 1000);
-    if (calendar->isVisible()) {
-        QTest::keyClick(days, Qt::Key_Escape);
-        QTRY_VERIFY(!calendar->isVisible());
-    }
 }
 
 // The middle of a spin box's up arrow (which lowers a priority).
@@ -261,7 +254,7 @@ void verifyNoEditor(const Window& w) {
 
 // Changes the value in the open editor of column with the keyboard or the mouse, as a user does:
 // status On Hold, priority 3, working ticked, assigned to Bob B., the dates kPicked, project Beta.
-void changeInEditor(const Window& w, int column, bool refused = false) {
+void changeInEditor(const Window& w, int column) {
     switch (column) {
     case ColStatus:
         typeText(QStringLiteral("o"));
@@ -277,7 +270,7 @@ void changeInEditor(const Window& w, int column, bool refused = false) {
         break;
     case ColEstComplDate:
     case ColDue:
-        pickDay(static_cast<controls::DateEdit*>(w.editor(column)), kPicked.day(), refused);
+        pickDay(static_cast<controls::DateEdit*>(w.editor(column)), kPicked.day());
         break;
     case ColProject: {
         pressKey(Qt::Key_Space);
@@ -569,7 +562,7 @@ class TestInTree : public QObject {
         QWidget* editor = w.editor(column);
         const QString before = shownValue(editor);
 
-        changeInEditor(w, column, locked);
+        changeInEditor(w, column);
         if (QTest::currentTestFailed())
             return;
         if (locked) {
@@ -671,6 +664,66 @@ class TestInTree : public QObject {
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Working"), 1), QStringLiteral("1"));
         QCOMPARE(journal(f), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
+    }
+
+    // Opening an empty date's calendar shows today's month without choosing today: closed with
+    // Esc, it leaves the task as it was.
+    void calendarClosedWithEscChangesNothing() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w;
+        QVERIFY(w.m);
+        w.click(w.task(1), ColDue);
+        verifyEditorOpen(w, ColDue);
+        QDateEdit* edit = static_cast<controls::DateEdit*>(w.editor(ColDue))->editor();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
+        QCalendarWidget* calendar = edit->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), kToday);
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        QTest::keyClick(days, Qt::Key_Escape);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(shownValue(w.editor(ColDue)), QStringLiteral("(empty)"));
+        w.leave();
+        QCOMPARE(stored(f, QStringLiteral("Due"), 1), QStringLiteral("(null)"));
+        QVERIFY(journal(f).isEmpty());
+    }
+
+    // A task is working only when Working is 1, as the tree shows it: the cell's box and the
+    // panel's agree with the tree, and opening and leaving the cell changes nothing.
+    void workingBoxAgreesWithTree_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("working");
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("-1, as another program writes true") << -1 << false;
+        QTest::newRow("2") << 2 << false;
+    }
+    void workingBoxAgreesWithTree() {
+        QFETCH(int, stored);
+        QFETCH(bool, working);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        execOn(f, QStringLiteral("UPDATE Tasks SET Working = ? WHERE ID = 2"), {stored});
+        Window w;
+        QVERIFY(w.m);
+        const QString mark = working ? QStringLiteral("Working") : QStringLiteral("Not working");
+        QCOMPARE(w.cell(2, ColWorking), mark);
+        w.click(w.task(2), ColWorking);
+        verifyEditorOpen(w, ColWorking);
+        QCOMPARE(static_cast<QCheckBox*>(w.editor(ColWorking))->isChecked(), working);
+        QCOMPARE(static_cast<QCheckBox*>(w.panel(ColWorking))->isChecked(), working);
+        w.leave();
+        verifyNoEditor(w);
+        QCOMPARE(w.cell(2, ColWorking), mark);
+        // Another task, so that the row is saved if anything was changed.
+        w.click(w.task(1));
+        QCOMPARE(w.cell(2, ColWorking), mark);
+        QCOMPARE(scalarOn(f, QStringLiteral("SELECT Working FROM Tasks WHERE ID = 2")).toInt(), stored);
+        QVERIFY(journal(f).isEmpty());
     }
 
     // A priority changed in its cell, then Enter pressed there: stored with one journal row, the

@@ -8,6 +8,7 @@
 #include "frmPrint/ExportCommand.h"
 #include "frmPrint/frmPrint.h"
 #include "os/Os.h"
+#include "support/FailingDisk.h"
 #include "support/GuiFixture.h"
 #include "support/OnModal.h"
 
@@ -130,7 +131,7 @@ struct Seams {
     int setups = 0;
     QString pdf; // what the printer dialog chooses; empty: the user cancels it
     Seams() {
-        TPrintForm::printReport = [this](QPrinter&, const ReportInput& input, QWidget*) {
+        TPrintForm::printReport = [this](QPrinter&, const ReportInput& input, QWidget*, QString*) {
             ++printed.count;
             printed.input = input;
             return ReportResult::Printed;
@@ -208,10 +209,13 @@ class TestPrintForm : public QObject {
     void printerChosenWhenNone();
     void pdfThroughTheDialog();
     void unwritablePdfReported();
+    void failedPdfKeepsTheOldFile_data();
+    void failedPdfKeepsTheOldFile();
     void systemPrinterDialog();
 
     void exportBytes();
     void exportQuestions();
+    void exportFailure_data();
     void exportFailure();
     void realSaveDialog();
 };
@@ -502,9 +506,72 @@ void TestPrintForm::unwritablePdfReported() {
         [](TPrintForm& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
     form.Print1Click({&t.store, t.view.get(), true, {}, [&] { ++refreshed; }});
     QVERIFY(dialog.ran);
-    QCOMPARE(s.folder.takeShown(), QStringList{"The report could not be printed on Print to File (PDF): " +
-                                               QDir::toNativeSeparators(pdf) + "."});
+    QCOMPARE(s.folder.takeShown(),
+             QStringList{"The report could not be printed on Print to File (PDF): " +
+                         QDir::toNativeSeparators(pdf) + ".\nNo such file or directory"});
     QCOMPARE(refreshed, 1);
+}
+
+// A report that fails part-way, for want of room or by an error of the database, is reported as
+// not printed, and the PDF file it was to replace keeps its bytes; no temporary file stays behind.
+void TestPrintForm::failedPdfKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << "limit" << FileSizeLimit::error();
+    QTest::newRow("full file system") << "full" << FullFileSystem::error();
+    QTest::newRow("database error") << "database"
+                                    << "no such table: Activity";
+}
+
+void TestPrintForm::failedPdfKeepsTheOldFile() {
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    Session s;
+    TaskView t;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("disk");
+    QVERIFY(QDir().mkdir(folder));
+    std::unique_ptr<FullFileSystem> disk;
+    if (failure == "full") {
+        disk = std::make_unique<FullFileSystem>(folder, 4096);
+        if (!disk->mounted())
+            QSKIP("mounting a small file system needs root");
+    }
+    const QString pdf = QDir(folder).filePath("tasks.pdf");
+    const QByteArray old = "%PDF-1.4 the report of last week";
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (failure == "database")
+        execOn(s.folder, "DROP TABLE Activity"); // the history lines are read task by task
+
+    TPrintForm form;
+    choosePdf(form, pdf);
+    int refreshed = 0;
+    OnModal<TPrintForm> dialog([](TPrintForm& d) {
+        clickMark(d.PrintHistory);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (failure == "limit") {
+            limit = std::make_unique<FileSizeLimit>(4096);
+            QVERIFY(limit->set());
+        }
+        form.Print1Click({&t.store, t.view.get(), true, {}, [&] { ++refreshed; }});
+    }
+    QVERIFY(dialog.ran);
+    const QStringList shown = s.folder.takeShown();
+    QCOMPARE(shown.size(), 1);
+    const QString notPrinted =
+        "The report could not be printed on Print to File (PDF): " + QDir::toNativeSeparators(pdf) + ".\n";
+    QCOMPARE(shown[0], notPrinted + reason);
+    QCOMPARE(refreshed, 1);
+    QCOMPARE(fileBytes(pdf), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void TestPrintForm::systemPrinterDialog() {
@@ -620,20 +687,69 @@ void TestPrintForm::exportQuestions() {
     }
 }
 
+// An export that cannot be written tells the user why, and the file it was to replace keeps its
+// bytes. A link to a device is no file to replace: it is refused, and the device stays one.
+void TestPrintForm::exportFailure_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link to a device") << "device"
+                                      << "it is not a regular file";
+    QTest::newRow("file size limit") << "limit" << FileSizeLimit::error();
+    QTest::newRow("full file system") << "full" << FullFileSystem::error();
+}
+
 void TestPrintForm::exportFailure() {
-    if (!QFile::exists("/dev/full"))
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    if (failure == "device" && !QFile::exists("/dev/full"))
         QSKIP("no /dev/full here");
     ExportTree tree;
+    for (int i = 0; i < 200; ++i) {
+        TaskNodeData& r = tree.store.record(tree.store.addChild(NoNode));
+        r.ID = 100 + i;
+        r.Title = QStringLiteral("Another task with a title of some length, number %1").arg(i);
+    }
     GuiFixture guard;
-    // A file that takes nothing: every write fails with the system's "disk full".
     QTemporaryDir dir;
-    QVERIFY(QFile::link("/dev/full", dir.filePath("full.tab")));
-    SaveAnswers answers({dir.filePath("full")});
+    const QString folder = dir.filePath("disk");
+    QVERIFY(QDir().mkdir(folder));
+    std::unique_ptr<FullFileSystem> disk;
+    if (failure == "full") {
+        disk = std::make_unique<FullFileSystem>(folder, 4096);
+        if (!disk->mounted())
+            QSKIP("mounting a small file system needs root");
+    }
+    const QString path = QDir(folder).filePath("tasks.tab");
+    const QByteArray old = "keep me";
+    if (failure == "device") {
+        QVERIFY(QFile::link("/dev/full", path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    SaveAnswers answers({QDir(folder).filePath("tasks")});
     Dialogs::pushAnswer(Button::Yes); // it exists
-    QVERIFY(!ExportCommand::Export1Click(tree.store, nullptr));
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (failure == "limit") {
+            limit = std::make_unique<FileSizeLimit>(4096);
+            QVERIFY(limit->set());
+        }
+        QVERIFY(!ExportCommand::Export1Click(tree.store, nullptr));
+    }
     const QStringList shown = guard.takeShown();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[1].contains("No space left on device"), qPrintable(shown[1]));
+    QCOMPARE(shown[1],
+             QStringLiteral("Cannot export to \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden), before);
+    if (failure == "device") {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo::exists("/dev/full") && !QFileInfo("/dev/full").isFile());
+    } else {
+        QCOMPARE(fileBytes(path), old);
+    }
 }
 
 void TestPrintForm::realSaveDialog() {

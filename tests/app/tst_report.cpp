@@ -45,7 +45,10 @@ class RecordingSurface : public PageSurface {
         ++pages;
         return true;
     }
-    void finish() override { finished = true; }
+    bool finish() override {
+        finished = true;
+        return !refuseFinish;
+    }
     void abort() override { aborted = true; }
 
     void setFont(const ReportFont& f) override { font = f; }
@@ -113,6 +116,7 @@ class RecordingSurface : public PageSurface {
     }
 
     int refusePage = 0;
+    bool refuseFinish = false; // the device cannot complete the document
     int pages = 0;
     bool finished = false;
     bool aborted = false;
@@ -212,6 +216,8 @@ class TestReport : public QObject {
     void nodeLine();
     void pageBreaks();
     void pageBreakInsideDescription();
+    void footStamp_data();
+    void footStamp();
     void printWhat_data();
     void printWhat();
     void extraLines_data();
@@ -219,6 +225,7 @@ class TestReport : public QObject {
     void extraLinesFollowTheBoxes();
     void cancelAndRefusal();
     void pdfReport();
+    void cancelledPdfLeavesNoFile_data();
     void cancelledPdfLeavesNoFile();
 };
 
@@ -418,13 +425,42 @@ void TestReport::pageBreaks() {
         const QList<Drawn> foot = s.textsAtY(page, 1005);
         QCOMPARE(foot.size(), 2);
         QCOMPARE(foot[0].x, 100);
-        QVERIFY2(foot[0].text.startsWith("05/03/2024 14:30:07"), qPrintable(foot[0].text));
+        QCOMPARE(foot[0].text, QStringLiteral("05/03/2024 14:30:07"));
         QCOMPARE(foot[1].x, 425);
         QCOMPARE(foot[1].text, QString::number(page));
     }
     // Nothing runs below the break line on the first page but the foot.
     for (const Drawn& d : s.of(Drawn::Text, 1))
         QVERIFY2(d.y <= 975 || d.y == 1005, qPrintable(d.text));
+}
+
+// The foot's time is the locale's long time without a time-zone name, wherever the locale puts it.
+void TestReport::footStamp_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("German, zone last") << "de_DE"
+                                       << "05.03.24 14:30:07";
+    QTest::newRow("Basque, zone in brackets") << "eu_ES"
+                                              << "24/3/5 14:30:07";
+    QTest::newRow("Belarusian, zone after a comma") << "be_BY"
+                                                    << "5.03.24 14:30:07";
+    QTest::newRow("Chinese (Hong Kong), zone first") << "zh_HK" << QString::fromUtf8("5/3/2024 下午2:30:07");
+    QTest::newRow("Norwegian Nynorsk, quoted text kept") << "nn_NO"
+                                                         << "05.03.2024 kl. 14:30:07";
+}
+
+void TestReport::footStamp() {
+    QFETCH(QString, locale);
+    QFETCH(QString, stamp);
+    Tree t;
+    t.task(NoNode, QStringLiteral("Only"));
+    ReportInput in = inputFor(t.done());
+    in.locale = QLocale(locale);
+    RecordingSurface s;
+    QCOMPARE(DrawTaskReport(s, in), ReportResult::Printed);
+    const QList<Drawn> foot = s.textsAtY(1, 1005);
+    QCOMPARE(foot.size(), 2);
+    QCOMPARE(foot[0].text, stamp);
 }
 
 void TestReport::pageBreakInsideDescription() {
@@ -708,6 +744,13 @@ void TestReport::cancelAndRefusal() {
     QVERIFY(refusing.aborted);
     QVERIFY(!refusing.finished);
     QCOMPARE(refusing.pages, 1);
+
+    // A document drawn whole that the device cannot complete was not printed.
+    RecordingSurface unfinished;
+    unfinished.refuseFinish = true;
+    QCOMPARE(DrawTaskReport(unfinished, in), ReportResult::Failed);
+    QVERIFY(unfinished.finished);
+    QCOMPARE(unfinished.pages, 2);
 }
 
 void TestReport::pdfReport() {
@@ -796,7 +839,16 @@ void TestReport::pdfReport() {
     QVERIFY2(fonts.contains("LiberationSans") || fonts.contains("Arial"), qPrintable(fonts));
 }
 
+// A cancelled report leaves the PDF file's place as it was: no file where there was none, and the
+// old report where there was one.
+void TestReport::cancelledPdfLeavesNoFile_data() {
+    QTest::addColumn<QByteArray>("old"); // empty: no file there
+    QTest::newRow("no file before") << QByteArray();
+    QTest::newRow("an older report") << QByteArray("%PDF-1.4 the report of last week");
+}
+
 void TestReport::cancelledPdfLeavesNoFile() {
+    QFETCH(QByteArray, old);
     Tree t;
     for (int i = 1; i <= 80; ++i)
         t.task(NoNode, QStringLiteral("Task %1").arg(i));
@@ -804,12 +856,25 @@ void TestReport::cancelledPdfLeavesNoFile() {
     in.progress = [](int done, int) { return done < 60; };
     QTemporaryDir dir;
     const QString pdf = dir.filePath("cancelled.pdf");
+    if (!old.isEmpty()) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    PrinterSurface surface(printer);
-    QCOMPARE(DrawTaskReport(surface, in), ReportResult::Cancelled);
-    QVERIFY(!QFile::exists(pdf));
+    {
+        PrinterSurface surface(printer);
+        QCOMPARE(DrawTaskReport(surface, in), ReportResult::Cancelled);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             old.isEmpty() ? QStringList{} : QStringList{"cancelled.pdf"});
+    if (!old.isEmpty()) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
 }
 
 QTEST_MAIN(TestReport)

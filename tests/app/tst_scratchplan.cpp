@@ -296,7 +296,8 @@ class TstScratchPlan : public QObject {
         QCOMPARE(links(loaded), QStringLiteral("z>y,x"));
     }
 
-    // A link resolves to the first task holding the id; ids of no other task, and repeats, go.
+    // A link resolves to the first task holding the id; ids of no other task, links of a task to
+    // itself, and repeats, go; the rest keep their order.
     void resolveLinks() {
         std::vector<TemplateNode> roots(1);
         roots[0].ID = -1;
@@ -307,11 +308,13 @@ class TstScratchPlan : public QObject {
             t.Title = QString::fromLatin1(title);
             roots[0].Children.push_back(t);
         }
+        roots[0].Children[0].PredIDs = {7, 8, 7, 8};
         roots[0].Children[1].PredIDs = {7, 8, 99, 7, -1};
+        roots[0].Children[2].PredIDs = {8, 7, 8};
         roots[0].PredIDs = {7};
         ScratchTreeStore store(1);
         LoadScratchTree(store, roots);
-        QCOMPARE(links(store), QStringLiteral("eight>first 7"));
+        QCOMPARE(links(store), QStringLiteral("first 7>eight;eight>first 7;second 7>eight,first 7"));
     }
 
     void storedTemplates() {

@@ -267,7 +267,7 @@ class TestSettingsList : public QObject {
         QCOMPARE(list.text(), QString("S=0\r\n"));
     }
 
-    void parseCommaText_data() {
+    void parseQuotedList_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("quoted blank")
@@ -288,13 +288,13 @@ class TestSettingsList : public QObject {
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("blanks only") << "   " << QStringList{};
     }
-    void parseCommaText() {
+    void parseQuotedList() {
         QFETCH(QString, text);
         QFETCH(QStringList, items);
-        QCOMPARE(SettingsList::parseCommaText(text), items);
+        QCOMPARE(SettingsList::parseQuotedList(text), items);
     }
 
-    void formatCommaText_data() {
+    void formatQuotedList_data() {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("text");
         QTest::newRow("blank quoted")
@@ -309,17 +309,60 @@ class TestSettingsList : public QObject {
         QTest::newRow("plain") << QStringList{"x=1", QString::fromUtf8("\xC3\xA9t\xC3\xA9")}
                                << QString::fromUtf8("x=1,\xC3\xA9t\xC3\xA9");
     }
-    void formatCommaText() {
+    void formatQuotedList() {
         QFETCH(QStringList, items);
         QFETCH(QString, text);
-        QCOMPARE(SettingsList::formatCommaText(items), text);
-        QCOMPARE(SettingsList::parseCommaText(text), items);
+        QCOMPARE(SettingsList::formatQuotedList(items), text);
+        QCOMPARE(SettingsList::parseQuotedList(text), items);
 
         SettingsList list;
         list.setValue("L", "old");
-        list.setCommaList("L", items);
+        list.setQuotedList("L", items);
         QCOMPARE(list.contains("L"), !items.isEmpty()); // an empty list is stored as absence
-        QCOMPARE(list.commaList("l"), items);
+        QCOMPARE(list.quotedList("l"), items);
+    }
+
+    // The sort order as a settings file or saved view holds it: a list beyond its bounds is damaged
+    // whole, noted once, and reads as no sort fields.
+    void sortFieldBounds_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("items");
+        const SettingsList::ListLimits limits = SettingsList::kSortFieldLimits;
+        const QString longest(limits.maxItemLength, u'x');
+        QStringList full;
+        for (int i = 0; i < limits.maxItems; ++i)
+            full << QStringLiteral("Title=%1").arg(i % 2 ? "Y" : "N");
+        QTest::newRow("every field once")
+            << "Title=N,Status=Y,Priority=N,AssignedTo=N,Due=Y,DateComplete=N,EstComplDate=Y"
+            << QStringList{"Title=N", "Status=Y",       "Priority=N",    "AssignedTo=N",
+                           "Due=Y",   "DateComplete=N", "EstComplDate=Y"};
+        QTest::newRow("as many entries as allowed") << full.join(u',') << full;
+        QTest::newRow("one entry too many") << (full + QStringList{"Due=N"}).join(u',') << QStringList{};
+        QTest::newRow("entry of the longest length") << "Due=N," + longest << QStringList{"Due=N", longest};
+        QTest::newRow("entry one character too long") << "Due=N," + longest + "x" << QStringList{};
+        QTest::newRow("overlong quoted entry") << "\"" + longest + "x\",Due=N" << QStringList{};
+        // Many short entries, or blanks, stop the reader before it parses them.
+        QTest::newRow("a million commas") << QString(1000000, u',') << QStringList{};
+        QTest::newRow("a megabyte of blanks around one entry")
+            << QString(500000, u' ') + "Due=N" + QString(500000, u' ') << QStringList{};
+        // The longest text a list within the bounds can take: every item quoted, all quotes.
+        QTest::newRow("every character quoted")
+            << QStringList(limits.maxItems, "\"" + QString(2 * limits.maxItemLength, u'"') + "\"").join(u',')
+            << QStringList(limits.maxItems, QString(limits.maxItemLength, u'"'));
+    }
+    void sortFieldBounds() {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, items);
+        SettingsList list;
+        list.setValue("SortFields", stored);
+        list.setValue("Other", "x");
+        const bool damaged = items.isEmpty();
+        for (int pass = 0; pass < 2; ++pass) // read twice, as a restore may: noted once
+            QCOMPARE(list.quotedList("sortfields", SettingsList::kSortFieldLimits), items);
+        QCOMPARE(list.unreadableKeys(), damaged ? QStringList{"sortfields"} : QStringList{});
+        // The unbounded reader still gives everything that is there.
+        if (!damaged)
+            QCOMPARE(list.quotedList("SortFields"), items);
     }
 
     void saveFailure_data() {
