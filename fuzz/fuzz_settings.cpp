@@ -35,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)list.flag(key);
         (void)list.integer(key, 0);
         (void)list.switchValue(key, false);
-        const QStringList items = list.commaList(key);
-        check(SettingsList::parseCommaText(SettingsList::formatCommaText(items)) == items,
+        const QStringList items = list.quotedList(key);
+        check(SettingsList::parseQuotedList(SettingsList::formatQuotedList(items)) == items,
               "a list written back reads as other items");
     }
     for (const QString& key : list.unreadableKeys())
         check(keys.contains(key, Qt::CaseInsensitive), "a key reported unreadable that the file does not hold");
 
     // The sort list of a view builds every task's key; no key may outgrow the room made for it.
-    const SortKeyBuilder sortKey(list.commaList(QStringLiteral("SortFields")));
+    const SortKeyBuilder sortKey(list.quotedList(QStringLiteral("SortFields"), SettingsList::kSortFieldLimits));
     const QString key = sortKey.key(QStringLiteral("A title longer than the fifty characters a key keeps of it"),
                                     3, 1, QStringLiteral("Someone"), 45000, 0, 46000.5, true);
     check(key.size() <= sortKey.maxLength(), "a sort key longer than its room");
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!keys.isEmpty()) {
         const QString& first = keys.first();
         SettingsList changed = list;
-        changed.setCommaList(first, changed.commaList(first));
-        check(changed.commaList(first) == list.commaList(first), "a list stored back reads as other items");
+        changed.setQuotedList(first, changed.quotedList(first));
+        check(changed.quotedList(first) == list.quotedList(first), "a list stored back reads as other items");
         for (const QString& key : std::as_const(keys))
             if (key.compare(first, Qt::CaseInsensitive) != 0)
                 check(changed.value(key) == list.value(key), "storing one value changed another");
