@@ -18,6 +18,8 @@ if [ "${1:-}" = "--merge" ]; then
 elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
     minutes=$1
     shift
+    # libFuzzer takes a limit of 0 as no limit at all.
+    [ "$minutes" -gt 0 ] || { echo "MINUTES must be at least 1" >&2; exit 2; }
 fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${ALL[@]}")
