@@ -17,6 +17,12 @@
 
 using engine::EngineError;
 
+// Starts the peer program holding the task's row lock; true once it says it holds it.
+static bool peerHoldsTask(QProcess& peer, const TestFolder& f, qint64 id) {
+    peer.start(peerProgram(), {QStringLiteral("lock"), f.dataFolder(), QString::number(id)});
+    return peer.waitForStarted() && peer.waitForReadyRead(10000) && peer.readLine().trimmed() == "locked";
+}
+
 class TstDm : public QObject {
     Q_OBJECT
 
@@ -216,10 +222,7 @@ class TstDm : public QObject {
         createDatabaseWith(f, {{QStringLiteral("alice")}});
         execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('contested', 1)"));
         QProcess peer;
-        peer.start(peerProgram(), {QStringLiteral("lock"), f.dataFolder(), QStringLiteral("1")});
-        QVERIFY(peer.waitForStarted());
-        QVERIFY(peer.waitForReadyRead(10000));
-        QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
+        QVERIFY(peerHoldsTask(peer, f, 1));
 
         RecordingHost host;
         Tdm1 dm(&host);
@@ -303,10 +306,7 @@ class TstDm : public QObject {
         createDatabaseWith(f, {{QStringLiteral("alice")}});
         execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('held', 1), ('free', 1)"));
         QProcess peer;
-        peer.start(peerProgram(), {QStringLiteral("lock"), f.dataFolder(), QStringLiteral("1")});
-        QVERIFY(peer.waitForStarted());
-        QVERIFY(peer.waitForReadyRead(10000));
-        QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
+        QVERIFY(peerHoldsTask(peer, f, 1));
         RecordingHost host;
         Tdm1 dm(&host);
         QVERIFY(dm.DataModuleCreate());
