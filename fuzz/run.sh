@@ -87,5 +87,5 @@ for t in "${targets[@]}"; do
 done
 echo
 printf '%s\n' "${summary[@]}"
-ls build-fuzz/artifacts/*/ 2>/dev/null | grep -q . && echo "Saved inputs: build-fuzz/artifacts/<target>/"
+[ -n "$(find build-fuzz/artifacts -type f 2>/dev/null | head -1)" ] && echo "Saved inputs: build-fuzz/artifacts/<target>/"
 exit 0
