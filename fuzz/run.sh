@@ -79,8 +79,9 @@ for t in "${targets[@]}"; do
         -rss_limit_mb="${RSS_MB[$t]}" "${dict[@]}" -artifact_prefix="build-fuzz/artifacts/$t/" \
         -print_final_stats=1 "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1 || true
     # The last status line reads "#<runs>: cov: ... oom/timeout/crash: a/b/c ...".
-    runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-    faults=$(grep -oE 'oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1 | cut -d' ' -f2)
+    # A target that did not start leaves no status line; that is reported, not fatal.
+    runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+    faults=$(grep -oE 'oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1 | cut -d' ' -f2 || true)
     found=$(($(find "build-fuzz/artifacts/$t" -type f | wc -l) - found_before))
     summary+=("$(printf '%-12s inputs executed: %-10s crashes: %s (oom/timeout/crash %s), log %s' \
         "$t" "${runs:-?}" "$found" "${faults:-0/0/0}" "$log")")
