@@ -57,12 +57,14 @@ void checkOrder(const std::vector<T>& items, const std::function<int(const T&, c
 }
 
 QSqlQuery* g_collate = nullptr;
+const engine::SqliteDialect g_dialect;
 
+// Bound as the program binds every value, so that the texts reach the collation as they are stored.
 int collated(const QString& a, const QString& b) {
-    g_collate->bindValue(0, a);
-    g_collate->bindValue(1, b);
-    g_collate->bindValue(2, a);
-    g_collate->bindValue(3, b);
+    g_collate->bindValue(0, g_dialect.boundValue(a));
+    g_collate->bindValue(1, g_dialect.boundValue(b));
+    g_collate->bindValue(2, g_dialect.boundValue(a));
+    g_collate->bindValue(3, g_dialect.boundValue(b));
     check(g_collate->exec() && g_collate->next(), "the collation query failed");
     const int r = g_collate->value(0).toInt();
     g_collate->finish();

@@ -231,7 +231,7 @@ void Database::run(Statement& s, const QVariantList& params) {
     bool ok = false;
     if (s.prepared) {
         for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
+            q.bindValue(i, m_dialect->boundValue(params.at(i)));
         ok = q.exec();
     } else {
         ok = q.exec(s.sql);

@@ -49,6 +49,9 @@ class Dialect {
     // A failed statement with our codes and the engine's own message.
     virtual EngineError error(const QSqlError& error) const = 0;
 
+    // The value to bind for a parameter, so that the engine stores exactly what was given.
+    virtual QVariant boundValue(const QVariant& value) const { return value; }
+
     // Reads integer columns without building a value object per column; false when this driver
     // cannot, and the caller reads through Qt SQL instead.
     virtual bool selectIntegers(const QSqlDatabase& db, const QString& sql, int columns,

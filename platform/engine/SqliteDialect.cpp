@@ -239,6 +239,18 @@ QStringList SqliteDialect::upgradeStatements(const Scalar& scalar) const {
     return out;
 }
 
+QVariant SqliteDialect::boundValue(const QVariant& value) const {
+    // Qt hands texts over as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE for a byte order
+    // mark: it drops it, and for U+FFFE reads the rest byte-swapped. A mark of our own in front is
+    // the one dropped, so the text is stored as it was typed.
+    if (value.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (!text.isEmpty() && (text.front() == QChar(0xFEFF) || text.front() == QChar(0xFFFE)))
+            return QVariant(QChar(0xFEFF) + text);
+    }
+    return value;
+}
+
 EngineError SqliteDialect::error(const QSqlError& error) const {
     bool ok = false;
     const int native = error.nativeErrorCode().toInt(&ok);

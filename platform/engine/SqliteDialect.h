@@ -23,6 +23,7 @@ class SqliteDialect : public Dialect {
     QString dropTableStatement(const QString& table) const override;
     QStringList upgradeStatements(const Scalar& scalar) const override;
     EngineError error(const QSqlError& error) const override;
+    QVariant boundValue(const QVariant& value) const override;
     bool selectIntegers(const QSqlDatabase& db, const QString& sql, int columns,
                         const std::function<void(const qint64* row)>& row) const override;
 

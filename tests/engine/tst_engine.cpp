@@ -176,6 +176,30 @@ class TstEngine : public QObject {
                  (QStringList{"ok", "2"}));
     }
 
+    // Texts that start like a byte order mark (pasted from a file that had one, or typed) are
+    // stored and found as they were given, not stripped or byte-swapped. SQLite itself hands the
+    // noncharacter U+FFFE back as U+FFFD.
+    void textsStartingLikeAByteOrderMarkAreKept_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("U+FEFF first") << QStringLiteral("\uFEFFTitle") << QStringLiteral("\uFEFFTitle");
+        QTest::newRow("U+FFFE first") << QStringLiteral("\uFFFETitle \u00e9")
+                                      << QStringLiteral("\uFFFDTitle \u00e9");
+        QTest::newRow("U+FFFE alone") << QStringLiteral("\uFFFE") << QStringLiteral("\uFFFD");
+        QTest::newRow("two marks") << QStringLiteral("\uFEFF\uFEFFx") << QStringLiteral("\uFEFF\uFEFFx");
+        QTest::newRow("mark inside") << QStringLiteral("x\uFEFF") << QStringLiteral("x\uFEFF");
+    }
+    void textsStartingLikeAByteOrderMarkAreKept() {
+        QFETCH(QString, text);
+        QFETCH(QString, readBack);
+        Database db;
+        db.open(data());
+        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {text});
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), readBack);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Tasks WHERE Title = ?"), {text}).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT length(Title) FROM Tasks")).toInt(), int(text.size()));
+    }
+
     // A database whose Tasks table still names the program's own collation is rebuilt without it
     // when opened: rows, ids and the id counter are kept.
     void earlierSchemaIsUpgraded() {
