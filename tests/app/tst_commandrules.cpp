@@ -1,12 +1,36 @@
 // The database work of the window commands without windows: linking tasks, creating a linked
 // task in one step, and moving and deleting projects.
 #include "dm/Dependencies.h"
+#include "dm/ProjectCommands.h"
 #include "dm/Rights.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
 
 using Side = Dependencies::Side;
+using Outcome = ProjectCommands::Outcome;
+
+namespace {
+// What a command did: its outcome, or the kind of error it threw.
+enum class Result { Done, Gone, Stopped, Refusal, EngineError };
+
+template <class Command> Result resultOf(Command command) {
+    try {
+        switch (command()) {
+        case Outcome::Done:
+            return Result::Done;
+        case Outcome::Gone:
+            return Result::Gone;
+        case Outcome::Refused:
+            return Result::Stopped;
+        }
+        return Result::Stopped;
+    } catch (const engine::EngineError& e) {
+        return Rights::isRefusal(e) ? Result::Refusal : Result::EngineError;
+    }
+}
+} // namespace
+Q_DECLARE_METATYPE(Result)
 
 class TstCommandRules : public QObject {
     Q_OBJECT
@@ -25,6 +49,14 @@ class TstCommandRules : public QObject {
     QStringList taskJournal() {
         return columnOn(*m_folder,
                         QStringLiteral("SELECT ID || '|' || ChangeType || '|' || Changes FROM Activity ORDER BY rowid"));
+    }
+    // Every project as "id:parent", by id.
+    QStringList projects() {
+        return columnOn(*m_folder, QStringLiteral("SELECT ID || ':' || Parent FROM Projects ORDER BY ID"));
+    }
+    QStringList projectJournal() {
+        return columnOn(*m_folder, QStringLiteral("SELECT ID || '|' || ChangeType || '|' || User FROM "
+                                                  "ProjectActivity ORDER BY rowid"));
     }
     qint64 count(const char* table) {
         return scalarOn(*m_folder, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toLongLong();
@@ -159,6 +191,81 @@ class TstCommandRules : public QObject {
         QCOMPARE(count("Tasks"), 3);
         QCOMPARE(count("Activity"), 1);
         QCOMPARE(count("Predecessors"), 0);
+    }
+
+    // Stored with its journal row when the user may maintain projects and the tree stays a tree;
+    // otherwise nothing is stored and the edit stays open for the caller to cancel.
+    void setParent_data() {
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<qint64>("parent");
+        QTest::addColumn<Result>("result");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("journal");
+        const QStringList before{"1:-1", "2:-1", "3:1"};
+        QTest::newRow("under another") << qint64(1) << qint64(2) << qint64(1) << Result::Done
+                                       << QStringList{"1:-1", "2:1", "3:1"} << QStringList{"2|E|1"};
+        QTest::newRow("to the top") << qint64(1) << qint64(3) << qint64(-1) << Result::Done
+                                    << QStringList{"1:-1", "2:-1", "3:-1"} << QStringList{"3|E|1"};
+        QTest::newRow("under its own child") << qint64(1) << qint64(1) << qint64(3) << Result::EngineError
+                                             << before << QStringList{};
+        QTest::newRow("without the right") << qint64(2) << qint64(2) << qint64(1) << Result::Refusal << before
+                                           << QStringList{};
+        QTest::newRow("gone") << qint64(1) << qint64(9) << qint64(1) << Result::Gone << before << QStringList{};
+    }
+    void setParent() {
+        QFETCH(qint64, user);
+        QFETCH(qint64, id);
+        QFETCH(qint64, parent);
+        QFETCH(Result, result);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, journal);
+        m_dm->CurrentUserID = user;
+        engine::TableDataset& table = m_dm->EProjects;
+        // Standing on another row first: the command finds its own.
+        QVERIFY(table.locate(QStringLiteral("ID"), 2));
+        QCOMPARE(resultOf([&] { return ProjectCommands::setParent(table, id, parent); }), result);
+        QCOMPARE(projects(), stored);
+        QCOMPARE(projectJournal(), journal);
+        QCOMPARE(db().transactionDepth(), 0);
+        const bool failed = result == Result::Refusal || result == Result::EngineError;
+        QCOMPARE(table.editing(), failed);
+        if (failed) {
+            QCOMPARE(table.fieldByName(QStringLiteral("ID")).asInteger(), id);
+            QCOMPARE(table.fieldByName(QStringLiteral("Parent")).asInteger(), parent);
+            table.cancel();
+            QCOMPARE(projects(), stored);
+        }
+    }
+
+    void removeProject_data() {
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<Result>("result");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("journal");
+        const QStringList before{"1:-1", "2:-1", "3:1"};
+        // Only the direct sub-project moves up.
+        QTest::newRow("with a sub-project") << qint64(1) << qint64(1) << Result::Done << QStringList{"2:-1", "3:-1"}
+                                            << QStringList{"1|D|1"};
+        QTest::newRow("without the right") << qint64(2) << qint64(1) << Result::Refusal << before << QStringList{};
+        QTest::newRow("gone") << qint64(1) << qint64(9) << Result::Gone << before << QStringList{};
+    }
+    void removeProject() {
+        QFETCH(qint64, user);
+        QFETCH(qint64, id);
+        QFETCH(Result, result);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, journal);
+        execOn(*m_folder, QStringLiteral("UPDATE Tasks SET Project = 1 WHERE ID = 2"));
+        m_dm->CurrentUserID = user;
+        QVERIFY(m_dm->EProjects.locate(QStringLiteral("ID"), 2));
+        QCOMPARE(resultOf([&] { return ProjectCommands::remove(m_dm->EProjects, id); }), result);
+        QCOMPARE(projects(), stored);
+        QCOMPARE(projectJournal(), journal);
+        QCOMPARE(scalarOn(*m_folder, QStringLiteral("SELECT Project FROM Tasks WHERE ID = 2")).toInt(),
+                 result == Result::Done ? -1 : 1);
+        QCOMPARE(db().transactionDepth(), 0);
     }
 };
 
