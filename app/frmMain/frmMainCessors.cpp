@@ -6,6 +6,7 @@
 #include "controls/FieldLink.h"
 #include "dm/Dependencies.h"
 #include "dm/Rights.h"
+#include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
 #include "frmMain/RowsModel.h"
 #include "frmTaskLookup/frmTaskLookup.h"
@@ -119,18 +120,7 @@ void TMain::createCessor(bool predecessor) {
     TaskStore->setAutoSort(false);
     if (focused == NoNode && TabControl1->currentIndex() == 1)
         focused = TaskStore->firstNode();
-    auto firstChildOf = [this](NodeId parent) {
-        return TaskStore->childCount(parent) > 0
-                   ? TaskStore->insertNode(TaskStore->childAt(parent, 0), controls::DropPosition::Above)
-                   : TaskStore->addChild(parent);
-    };
-    NodeId added;
-    if (focused == NoNode)
-        added = firstChildOf(NoNode);
-    else if (!TaskStore->record(focused).isTask())
-        added = firstChildOf(focused);
-    else
-        added = TaskStore->insertNode(focused, controls::DropPosition::Above);
+    const NodeId added = AddNewTaskNode(*TaskStore, focused);
     // A task node that holds no stored task yet: cancelling the insert removes it again.
     TaskStore->record(added).ID = 0;
 

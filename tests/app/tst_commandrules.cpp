@@ -1,8 +1,9 @@
-// The database work of the window commands without windows: linking tasks, creating a linked
-// task in one step, and moving and deleting projects.
+// The rules of the window commands without windows: linking tasks, creating a linked task in one
+// step, moving and deleting projects, and where new and dragged nodes go in the task tree.
 #include "dm/Dependencies.h"
 #include "dm/ProjectCommands.h"
 #include "dm/Rights.h"
+#include "dm/TreePlaces.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -29,8 +30,51 @@ template <class Command> Result resultOf(Command command) {
         return Rights::isRefusal(e) ? Result::Refusal : Result::EngineError;
     }
 }
+
+// A Project View tree as a load builds it:
+//   Unassigned[u1] Alpha[a1 Child[c1]] Beta
+// Project nodes hold their project in Project and its parent in AssignedTo.
+struct ProjectViewTree {
+    TaskTreeStore store{1};
+    QHash<QString, controls::NodeId> nodes;
+
+    ProjectViewTree() {
+        group("Unassigned", controls::NoNode, -1, -1);
+        task("u1", "Unassigned", -1);
+        group("Alpha", controls::NoNode, 1, -1);
+        task("a1", "Alpha", 1);
+        group("Child", nodes["Alpha"], 3, 1);
+        task("c1", "Child", 3);
+        group("Beta", controls::NoNode, 2, -1);
+    }
+    void group(const QString& title, controls::NodeId parent, qint32 project, qint32 parentProject) {
+        const controls::NodeId n = nodes[title] = store.addChild(parent);
+        store.record(n) = {};
+        store.record(n).ID = -1;
+        store.record(n).Title = title;
+        store.record(n).Project = project;
+        store.record(n).AssignedTo = parentProject;
+    }
+    void task(const QString& title, const QString& parent, qint32 project) {
+        const controls::NodeId n = nodes[title] = store.addChild(nodes[parent]);
+        store.record(n).ID = 10 + n;
+        store.record(n).Title = title;
+        store.record(n).Project = project;
+    }
+    controls::NodeId at(const QString& title) const { return nodes.value(title, controls::NoNode); }
+    // The titles in tree order, each node's children in brackets.
+    QString shape(controls::NodeId parent = controls::NoNode) const {
+        QStringList out;
+        for (int i = 0; i < store.childCount(parent); ++i) {
+            const controls::NodeId n = store.childAt(parent, i);
+            out << store.record(n).Title + (store.childCount(n) > 0 ? "[" + shape(n) + "]" : QString());
+        }
+        return out.join(QLatin1Char(' '));
+    }
+};
 } // namespace
 Q_DECLARE_METATYPE(Result)
+Q_DECLARE_METATYPE(controls::DropPosition)
 
 class TstCommandRules : public QObject {
     Q_OBJECT
@@ -266,6 +310,81 @@ class TstCommandRules : public QObject {
         QCOMPARE(scalarOn(*m_folder, QStringLiteral("SELECT Project FROM Tasks WHERE ID = 2")).toInt(),
                  result == Result::Done ? -1 : 1);
         QCOMPARE(db().transactionDepth(), 0);
+    }
+
+    // The node of a new task or project, and the project its row takes from the place.
+    void newNodePlace_data() {
+        QTest::addColumn<bool>("task");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("project");
+        QTest::newRow("task above a task") << true << "a1"
+                                           << "Unassigned[u1] Alpha[new a1 Child[c1]] Beta" << 1;
+        QTest::newRow("task first in a project") << true << "Child"
+                                                 << "Unassigned[u1] Alpha[a1 Child[new c1]] Beta" << 3;
+        QTest::newRow("task in an empty project") << true << "Beta"
+                                                  << "Unassigned[u1] Alpha[a1 Child[c1]] Beta[new]" << 2;
+        QTest::newRow("task first in Unassigned") << true << "Unassigned"
+                                                  << "Unassigned[new u1] Alpha[a1 Child[c1]] Beta" << -1;
+        QTest::newRow("task without a focus") << true << ""
+                                              << "new Unassigned[u1] Alpha[a1 Child[c1]] Beta" << -1;
+        QTest::newRow("project below a project") << false << "Child"
+                                                 << "Unassigned[u1] Alpha[a1 Child[c1] new] Beta" << 1;
+        QTest::newRow("project below a task's project") << false << "c1"
+                                                        << "Unassigned[u1] Alpha[a1 Child[c1] new] Beta" << 1;
+        QTest::newRow("project below Unassigned") << false << "u1"
+                                                  << "Unassigned[u1] new Alpha[a1 Child[c1]] Beta" << -1;
+        QTest::newRow("project without a focus") << false << ""
+                                                 << "Unassigned[u1] Alpha[a1 Child[c1]] Beta new" << -1;
+    }
+    void newNodePlace() {
+        QFETCH(bool, task);
+        QFETCH(QString, from);
+        QFETCH(QString, shape);
+        QFETCH(int, project);
+        ProjectViewTree tree;
+        const controls::NodeId added =
+            task ? AddNewTaskNode(tree.store, tree.at(from)) : AddNewProjectNode(tree.store, tree.at(from));
+        tree.store.record(added).Title = QStringLiteral("new");
+        QCOMPARE(tree.shape(), shape);
+        QCOMPARE(ProjectOfPlace(tree.store, added), project);
+    }
+
+    void dropPlace_data() {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<controls::DropPosition>("where");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("owner");
+        using controls::DropPosition;
+        QTest::newRow("task above a task") << "u1" << "a1" << DropPosition::Above
+                                           << "Unassigned Alpha[u1 a1 Child[c1]] Beta" << 1;
+        QTest::newRow("task below a task") << "c1" << "a1" << DropPosition::Below
+                                           << "Unassigned[u1] Alpha[a1 c1 Child] Beta" << 1;
+        QTest::newRow("task on a project") << "a1" << "Beta" << DropPosition::On
+                                           << "Unassigned[u1] Alpha[Child[c1]] Beta[a1]" << 2;
+        QTest::newRow("task above a top project stays in Unassigned")
+            << "a1" << "Alpha" << DropPosition::Above << "Unassigned[a1 u1] Alpha[Child[c1]] Beta" << -1;
+        QTest::newRow("project above a top project") << "Child" << "Alpha" << DropPosition::Above
+                                                     << "Unassigned[u1] Child[c1] Alpha[a1] Beta" << -1;
+        QTest::newRow("project on a project") << "Beta" << "Child" << DropPosition::On
+                                              << "Unassigned[u1] Alpha[a1 Child[Beta c1]]" << 3;
+        QTest::newRow("project on Unassigned goes after it")
+            << "Beta" << "Unassigned" << DropPosition::On << "Unassigned[u1] Beta Alpha[a1 Child[c1]]" << -1;
+        QTest::newRow("project above an unassigned task goes after Unassigned")
+            << "Child" << "u1" << DropPosition::Above << "Unassigned[u1] Child[c1] Alpha[a1] Beta" << -1;
+    }
+    void dropPlace() {
+        QFETCH(QString, node);
+        QFETCH(QString, target);
+        QFETCH(controls::DropPosition, where);
+        QFETCH(QString, shape);
+        QFETCH(int, owner);
+        ProjectViewTree tree;
+        const TreeDrop place = DropPlace(tree.store, tree.at(node), tree.at(target), where);
+        QCOMPARE(place.owner, owner);
+        MoveToPlace(tree.store, tree.at(node), place);
+        QCOMPARE(tree.shape(), shape);
     }
 };
 
