@@ -4,11 +4,15 @@ using controls::DropPosition;
 using controls::NodeId;
 using controls::NoNode;
 
+NodeId AddFirstChild(controls::TreeGridModel& store, NodeId parent) {
+    return store.childCount(parent) > 0 ? store.insertNode(store.childAt(parent, 0), DropPosition::Above)
+                                        : store.addChild(parent);
+}
+
 NodeId AddNewTaskNode(TaskTreeStore& store, NodeId from) {
     if (from != NoNode && store.record(from).isTask())
         return store.insertNode(from, DropPosition::Above);
-    return store.childCount(from) > 0 ? store.insertNode(store.childAt(from, 0), DropPosition::Above)
-                                      : store.addChild(from);
+    return AddFirstChild(store, from);
 }
 
 NodeId AddNewProjectNode(TaskTreeStore& store, NodeId from) {
@@ -57,4 +61,15 @@ void MoveToPlace(TaskTreeStore& store, NodeId node, const TreeDrop& place) {
         store.moveNode(node, place.before, DropPosition::Above);
     else
         store.moveNode(node, place.parent, DropPosition::On);
+}
+
+NodeId AddProjectWindowNode(ProjectTreeStore& store, NodeId focused, bool asChild) {
+    if (focused != NoNode && !asChild)
+        return store.insertNode(focused, DropPosition::Above);
+    return AddFirstChild(store, focused);
+}
+
+qint32 ProjectWindowParentOf(const ProjectTreeStore& store, NodeId node) {
+    const NodeId parent = store.parentOf(node);
+    return parent == NoNode ? -1 : qint32(store.record(parent).ID);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "dm/ProjectTree.h"
 #include "dm/TaskList.h"
 
 // Where the commands of the task tree put a new or dragged node, and what its row belongs to by
 // that place. A node stays where it is put until the next load sorts the tree again.
+
+// A new node before the first child of parent (NoNode: the top), or its only child.
+controls::NodeId AddFirstChild(controls::TreeGridModel& store, controls::NodeId parent);
 
 // The node of a new task, placed by the node the command started from: above a task; first under
 // a project or "Unassigned Tasks"; first at the top when there is none.
@@ -28,3 +32,9 @@ struct TreeDrop {
 TreeDrop DropPlace(const TaskTreeStore& store, controls::NodeId node, controls::NodeId target,
                    controls::DropPosition where);
 void MoveToPlace(TaskTreeStore& store, controls::NodeId node, const TreeDrop& place);
+
+// The node of a new project in the project window: above the focused node, or (asChild) first
+// under it; first at the top without a focus.
+controls::NodeId AddProjectWindowNode(ProjectTreeStore& store, controls::NodeId focused, bool asChild);
+// The parent a new project takes from where its node went in the project window; -1 at the top.
+qint32 ProjectWindowParentOf(const ProjectTreeStore& store, controls::NodeId node);

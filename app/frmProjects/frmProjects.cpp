@@ -8,6 +8,7 @@
 #include "dm/Journal.h"
 #include "dm/ProjectCommands.h"
 #include "dm/Rights.h"
+#include "dm/TreePlaces.h"
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
@@ -545,45 +546,24 @@ bool TProjectForm::beginInsert(NodeId* focused) {
     return true;
 }
 
-NodeId TProjectForm::insertFirstTopLevel() {
-    const NodeId first = ProjectStore->firstNode();
-    return first == NoNode ? ProjectStore->addChild(NoNode) : ProjectStore->insertNode(first, DropPosition::Above);
-}
-
 void TProjectForm::AddProject1Click() {
     if (dm1->EProjects.state() == engine::DatasetState::Insert)
         return;
     NodeId focused = NoNode;
     if (!beginInsert(&focused))
         return;
-    NodeId node;
-    qint32 parent = -1;
-    if (focused != NoNode) {
-        node = ProjectStore->insertNode(focused, DropPosition::Above);
-        const NodeId up = ProjectStore->parentOf(node);
-        parent = up == NoNode ? -1 : qint32(ProjectStore->record(up).ID);
-    } else {
-        node = insertFirstTopLevel();
-    }
-    startInsert(node, parent);
+    const NodeId node = AddProjectWindowNode(*ProjectStore, focused, false);
+    startInsert(node, ProjectWindowParentOf(*ProjectStore, node));
 }
 
 void TProjectForm::InsertChild1Click() {
     NodeId focused = NoNode;
     if (!beginInsert(&focused))
         return;
-    NodeId node;
-    qint32 parent = -1;
-    if (focused != NoNode) {
-        node = ProjectStore->childCount(focused) > 0
-                   ? ProjectStore->insertNode(ProjectStore->childAt(focused, 0), DropPosition::Above)
-                   : ProjectStore->addChild(focused);
-        parent = qint32(ProjectStore->record(focused).ID);
+    const NodeId node = AddProjectWindowNode(*ProjectStore, focused, true);
+    if (focused != NoNode)
         ProjectStore->setExpanded(focused, true);
-    } else {
-        node = insertFirstTopLevel();
-    }
-    startInsert(node, parent);
+    startInsert(node, ProjectWindowParentOf(*ProjectStore, node));
 }
 
 void TProjectForm::MovetoRootLevel1Click() {

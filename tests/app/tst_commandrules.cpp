@@ -31,6 +31,16 @@ template <class Command> Result resultOf(Command command) {
     }
 }
 
+// The titles in tree order, each node's children in brackets.
+template <class Store> QString shapeOf(const Store& store, controls::NodeId parent = controls::NoNode) {
+    QStringList out;
+    for (int i = 0; i < store.childCount(parent); ++i) {
+        const controls::NodeId n = store.childAt(parent, i);
+        out << store.record(n).Title + (store.childCount(n) > 0 ? "[" + shapeOf(store, n) + "]" : QString());
+    }
+    return out.join(QLatin1Char(' '));
+}
+
 // A Project View tree as a load builds it:
 //   Unassigned[u1] Alpha[a1 Child[c1]] Beta
 // Project nodes hold their project in Project and its parent in AssignedTo.
@@ -62,15 +72,7 @@ struct ProjectViewTree {
         store.record(n).Project = project;
     }
     controls::NodeId at(const QString& title) const { return nodes.value(title, controls::NoNode); }
-    // The titles in tree order, each node's children in brackets.
-    QString shape(controls::NodeId parent = controls::NoNode) const {
-        QStringList out;
-        for (int i = 0; i < store.childCount(parent); ++i) {
-            const controls::NodeId n = store.childAt(parent, i);
-            out << store.record(n).Title + (store.childCount(n) > 0 ? "[" + shape(n) + "]" : QString());
-        }
-        return out.join(QLatin1Char(' '));
-    }
+    QString shape() const { return shapeOf(store); }
 };
 } // namespace
 Q_DECLARE_METATYPE(Result)
@@ -385,6 +387,40 @@ class TstCommandRules : public QObject {
         QCOMPARE(place.owner, owner);
         MoveToPlace(tree.store, tree.at(node), place);
         QCOMPARE(tree.shape(), shape);
+    }
+
+    // The project window's tree Alpha[Child] Beta: a new project's node and the parent it takes.
+    void projectWindowPlace_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("asChild");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("parent");
+        QTest::newRow("above a sub-project") << "Child" << false << "Alpha[new Child] Beta" << 1;
+        QTest::newRow("above a top project") << "Alpha" << false << "new Alpha[Child] Beta" << -1;
+        QTest::newRow("first child") << "Alpha" << true << "Alpha[new Child] Beta" << 1;
+        QTest::newRow("only child") << "Beta" << true << "Alpha[Child] Beta[new]" << 2;
+        QTest::newRow("without a focus") << "" << false << "new Alpha[Child] Beta" << -1;
+        QTest::newRow("child without a focus") << "" << true << "new Alpha[Child] Beta" << -1;
+    }
+    void projectWindowPlace() {
+        QFETCH(QString, focused);
+        QFETCH(bool, asChild);
+        QFETCH(QString, shape);
+        QFETCH(int, parent);
+        ProjectTreeStore store(1);
+        QHash<QString, controls::NodeId> nodes;
+        auto add = [&](const QString& title, qint64 id, controls::NodeId under) {
+            const controls::NodeId n = nodes[title] = store.addChild(under);
+            store.record(n).ID = id;
+            store.record(n).Title = title;
+        };
+        add(QStringLiteral("Alpha"), 1, controls::NoNode);
+        add(QStringLiteral("Child"), 3, nodes["Alpha"]);
+        add(QStringLiteral("Beta"), 2, controls::NoNode);
+        const controls::NodeId added = AddProjectWindowNode(store, nodes.value(focused, controls::NoNode), asChild);
+        store.record(added).Title = QStringLiteral("new");
+        QCOMPARE(shapeOf(store), shape);
+        QCOMPARE(ProjectWindowParentOf(store, added), parent);
     }
 };
 
