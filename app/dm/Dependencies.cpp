@@ -11,7 +11,8 @@
 namespace {
 // The same statement for every link, so that it stays prepared.
 void insertLink(engine::Database& db, qint64 task, qint64 predecessor) {
-    db.exec(QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (?, ?)"), {task, predecessor});
+    db.exec(QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (?, ?)"),
+            {task, predecessor});
 }
 } // namespace
 
@@ -40,7 +41,8 @@ void Dependencies::link(engine::Database& db, qint64 current, qint64 other, Side
 
 void Dependencies::unlink(engine::Database& db, qint64 task, qint64 predecessor) {
     engine::Database::Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM Predecessors WHERE TaskID = ? AND PredecessorID = ?"), {task, predecessor});
+    db.exec(QStringLiteral("DELETE FROM Predecessors WHERE TaskID = ? AND PredecessorID = ?"),
+            {task, predecessor});
     tx.commit();
 }
 

@@ -10,7 +10,8 @@ bool ProjectCommands::goTo(engine::TableDataset& projects, qint64 id) {
     return projects.locate(QStringLiteral("ID"), id);
 }
 
-ProjectCommands::Outcome ProjectCommands::setParent(engine::TableDataset& projects, qint64 id, qint64 parent) {
+ProjectCommands::Outcome ProjectCommands::setParent(engine::TableDataset& projects, qint64 id,
+                                                    qint64 parent) {
     if (!goTo(projects, id))
         return Outcome::Gone;
     projects.edit();

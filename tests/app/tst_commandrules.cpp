@@ -81,52 +81,58 @@ Q_DECLARE_METATYPE(controls::DropPosition)
 class TstCommandRules : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingHost> m_host;
-    std::unique_ptr<Tdm1> m_dm;
+    // Gone in the reverse order: the data module, its host, then the folder.
+    struct Session {
+        TestFolder folder{QStringLiteral("alice")};
+        RecordingHost host;
+        Tdm1 dm{&host};
+    };
+    std::unique_ptr<Session> m_session;
 
-    engine::Database& db() { return m_dm->EDBDatabase1; }
-    engine::Field& task(const char* name) { return m_dm->ETasks.fieldByName(QString::fromLatin1(name)); }
+    engine::Database& db() { return m_session->dm.EDBDatabase1; }
+    engine::Field& task(const char* name) {
+        return m_session->dm.ETasks.fieldByName(QString::fromLatin1(name));
+    }
     // Every link as "task<-predecessor", in key order.
     QStringList links() {
-        return columnOn(*m_folder, QStringLiteral("SELECT TaskID || '<-' || PredecessorID FROM Predecessors "
-                                                  "ORDER BY TaskID, PredecessorID"));
+        return columnOn(m_session->folder,
+                        QStringLiteral("SELECT TaskID || '<-' || PredecessorID FROM Predecessors "
+                                       "ORDER BY TaskID, PredecessorID"));
     }
     QStringList taskJournal() {
-        return columnOn(*m_folder,
-                        QStringLiteral("SELECT ID || '|' || ChangeType || '|' || Changes FROM Activity ORDER BY rowid"));
+        return columnOn(
+            m_session->folder,
+            QStringLiteral("SELECT ID || '|' || ChangeType || '|' || Changes FROM Activity ORDER BY rowid"));
     }
     // Every project as "id:parent", by id.
     QStringList projects() {
-        return columnOn(*m_folder, QStringLiteral("SELECT ID || ':' || Parent FROM Projects ORDER BY ID"));
+        return columnOn(m_session->folder,
+                        QStringLiteral("SELECT ID || ':' || Parent FROM Projects ORDER BY ID"));
     }
     QStringList projectJournal() {
-        return columnOn(*m_folder, QStringLiteral("SELECT ID || '|' || ChangeType || '|' || User FROM "
-                                                  "ProjectActivity ORDER BY rowid"));
+        return columnOn(m_session->folder,
+                        QStringLiteral("SELECT ID || '|' || ChangeType || '|' || User FROM "
+                                       "ProjectActivity ORDER BY rowid"));
     }
     qint64 count(const char* table) {
-        return scalarOn(*m_folder, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toLongLong();
+        return scalarOn(m_session->folder, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))
+            .toLongLong();
     }
 
   private slots:
     void init() {
-        m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
-        createDatabaseWith(*m_folder, {{QStringLiteral("alice"), 1, 0, 1}, {QStringLiteral("bob")}});
+        m_session = std::make_unique<Session>();
+        const TestFolder& folder = m_session->folder;
+        createDatabaseWith(folder, {{QStringLiteral("alice"), 1, 0, 1}, {QStringLiteral("bob")}});
         // Tasks 1 Current, 2 Other; projects 1 Alpha, 2 Beta, 3 Child of Alpha.
-        execOn(*m_folder, QStringLiteral("INSERT INTO Tasks (ID, Title, Status) VALUES (1, 'Current', 1), "
-                                         "(2, 'Other', 1)"));
-        execOn(*m_folder, QStringLiteral("INSERT INTO Projects (ID, Title, Parent) VALUES (1, 'Alpha', -1), "
-                                         "(2, 'Beta', -1), (3, 'Child', 1)"));
-        m_host = std::make_unique<RecordingHost>();
-        m_dm = std::make_unique<Tdm1>(m_host.get());
-        QVERIFY(m_dm->DataModuleCreate());
-        m_dm->CurrentUserID = 1;
+        execOn(folder, QStringLiteral("INSERT INTO Tasks (ID, Title, Status) VALUES (1, 'Current', 1), "
+                                      "(2, 'Other', 1)"));
+        execOn(folder, QStringLiteral("INSERT INTO Projects (ID, Title, Parent) VALUES (1, 'Alpha', -1), "
+                                      "(2, 'Beta', -1), (3, 'Child', 1)"));
+        QVERIFY(m_session->dm.DataModuleCreate());
+        m_session->dm.CurrentUserID = 1;
     }
-    void cleanup() {
-        m_dm.reset();
-        m_host.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void linkedTaskTitle_data() {
         QTest::addColumn<int>("side");
@@ -141,19 +147,20 @@ class TstCommandRules : public QObject {
         // The title is cut so that the whole fits the 80 characters of the column.
         QTest::newRow("cut") << int(Side::Predecessor) << QString(70, QLatin1Char('x'))
                              << QStringLiteral("Predecessor of ") + QString(62, QLatin1Char('x')) + "...";
-        QTest::newRow("cut at a blank") << int(Side::Successor) << QString(61, QLatin1Char('y')) + "       tail"
-                                        << QStringLiteral("Successor to ") + QString(61, QLatin1Char('y')) + "...";
+        QTest::newRow("cut at a blank")
+            << int(Side::Successor) << QString(61, QLatin1Char('y')) + "       tail"
+            << QStringLiteral("Successor to ") + QString(61, QLatin1Char('y')) + "...";
     }
     void linkedTaskTitle() {
         QFETCH(int, side);
         QFETCH(QString, other);
         QFETCH(QString, expected);
-        QVERIFY(m_dm->ETasks.locate(QStringLiteral("ID"), 1));
-        m_dm->ETasks.edit();
+        QVERIFY(m_session->dm.ETasks.locate(QStringLiteral("ID"), 1));
+        m_session->dm.ETasks.edit();
         task("Title").setValue(other);
         QCOMPARE(Dependencies::linkedTaskTitle(Side(side), task("Title")), expected);
         QVERIFY(expected.size() <= task("Title").size());
-        m_dm->ETasks.cancel();
+        m_session->dm.ETasks.cancel();
     }
 
     void linkAndUnlink_data() {
@@ -165,7 +172,8 @@ class TstCommandRules : public QObject {
     void linkAndUnlink() {
         QFETCH(int, side);
         QFETCH(QString, row);
-        execOn(*m_folder, QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (2, 2)"));
+        execOn(m_session->folder,
+               QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (2, 2)"));
         Dependencies::link(db(), 1, 2, Side(side));
         QCOMPARE(links(), (QStringList{row, "2<-2"}));
         QCOMPARE(db().transactionDepth(), 0);
@@ -184,7 +192,8 @@ class TstCommandRules : public QObject {
             Dependencies::link(db(), 1, 2, Side::Predecessor);
             QFAIL("a second identical link was stored");
         } catch (const engine::EngineError& e) {
-            QVERIFY2(e.message().contains(QLatin1String("UNIQUE constraint failed")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QLatin1String("UNIQUE constraint failed")),
+                     qPrintable(e.message()));
         }
         QCOMPARE(links(), QStringList{"1<-2"});
         QCOMPARE(db().transactionDepth(), 0);
@@ -200,11 +209,11 @@ class TstCommandRules : public QObject {
     void postLinked() {
         QFETCH(int, side);
         QFETCH(QString, row);
-        m_dm->ETasks.insert();
+        m_session->dm.ETasks.insert();
         task("Title").setValue(QStringLiteral("Linked"));
-        const qint64 created = Dependencies::postLinked(m_dm->ETasks, 1, Side(side));
+        const qint64 created = Dependencies::postLinked(m_session->dm.ETasks, 1, Side(side));
         QCOMPARE(created, 3);
-        QCOMPARE(m_dm->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(m_session->dm.ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(task("ID").asInteger(), created);
         QCOMPARE(links(), QStringList{row.arg(created)});
         QCOMPARE(taskJournal(), QStringList{"3|I|Title: Linked\r\nStatus: Incomplete\r\nPriority: 5\r\n"
@@ -214,12 +223,12 @@ class TstCommandRules : public QObject {
     // A link that cannot be stored takes the new task and its journal row with it, and leaves the
     // insert open with what was typed; the next plain post links nothing.
     void postLinkedFailureLeavesNeither() {
-        execOn(*m_folder, QStringLiteral("CREATE TRIGGER NoLinks BEFORE INSERT ON Predecessors "
-                                         "BEGIN SELECT RAISE(ABORT, 'links refused'); END"));
-        m_dm->ETasks.insert();
+        execOn(m_session->folder, QStringLiteral("CREATE TRIGGER NoLinks BEFORE INSERT ON Predecessors "
+                                                 "BEGIN SELECT RAISE(ABORT, 'links refused'); END"));
+        m_session->dm.ETasks.insert();
         task("Title").setValue(QStringLiteral("Linked"));
         try {
-            Dependencies::postLinked(m_dm->ETasks, 1, Side::Predecessor);
+            Dependencies::postLinked(m_session->dm.ETasks, 1, Side::Predecessor);
             QFAIL("the post went through although its link failed");
         } catch (const engine::EngineError& e) {
             QVERIFY2(e.message().contains(QLatin1String("links refused")), qPrintable(e.message()));
@@ -228,12 +237,12 @@ class TstCommandRules : public QObject {
         QCOMPARE(count("Activity"), 0);
         QCOMPARE(count("Predecessors"), 0);
         QCOMPARE(db().transactionDepth(), 0);
-        QCOMPARE(m_dm->ETasks.state(), engine::DatasetState::Insert);
+        QCOMPARE(m_session->dm.ETasks.state(), engine::DatasetState::Insert);
         QCOMPARE(task("Title").asString(), QStringLiteral("Linked"));
         QVERIFY(task("ID").isNull());
 
-        execOn(*m_folder, QStringLiteral("DROP TRIGGER NoLinks"));
-        m_dm->ETasks.post();
+        execOn(m_session->folder, QStringLiteral("DROP TRIGGER NoLinks"));
+        m_session->dm.ETasks.post();
         QCOMPARE(count("Tasks"), 3);
         QCOMPARE(count("Activity"), 1);
         QCOMPARE(count("Predecessors"), 0);
@@ -253,11 +262,12 @@ class TstCommandRules : public QObject {
                                        << QStringList{"1:-1", "2:1", "3:1"} << QStringList{"2|E|1"};
         QTest::newRow("to the top") << qint64(1) << qint64(3) << qint64(-1) << Result::Done
                                     << QStringList{"1:-1", "2:-1", "3:-1"} << QStringList{"3|E|1"};
-        QTest::newRow("under its own child") << qint64(1) << qint64(1) << qint64(3) << Result::EngineError
-                                             << before << QStringList{};
-        QTest::newRow("without the right") << qint64(2) << qint64(2) << qint64(1) << Result::Refusal << before
-                                           << QStringList{};
-        QTest::newRow("gone") << qint64(1) << qint64(9) << qint64(1) << Result::Gone << before << QStringList{};
+        QTest::newRow("under its own child")
+            << qint64(1) << qint64(1) << qint64(3) << Result::EngineError << before << QStringList{};
+        QTest::newRow("without the right")
+            << qint64(2) << qint64(2) << qint64(1) << Result::Refusal << before << QStringList{};
+        QTest::newRow("gone") << qint64(1) << qint64(9) << qint64(1) << Result::Gone << before
+                              << QStringList{};
     }
     void setParent() {
         QFETCH(qint64, user);
@@ -266,8 +276,8 @@ class TstCommandRules : public QObject {
         QFETCH(Result, result);
         QFETCH(QStringList, stored);
         QFETCH(QStringList, journal);
-        m_dm->CurrentUserID = user;
-        engine::TableDataset& table = m_dm->EProjects;
+        m_session->dm.CurrentUserID = user;
+        engine::TableDataset& table = m_session->dm.EProjects;
         // Standing on another row first: the command finds its own.
         QVERIFY(table.locate(QStringLiteral("ID"), 2));
         QCOMPARE(resultOf([&] { return ProjectCommands::setParent(table, id, parent); }), result);
@@ -292,9 +302,10 @@ class TstCommandRules : public QObject {
         QTest::addColumn<QStringList>("journal");
         const QStringList before{"1:-1", "2:-1", "3:1"};
         // Only the direct sub-project moves up.
-        QTest::newRow("with a sub-project") << qint64(1) << qint64(1) << Result::Done << QStringList{"2:-1", "3:-1"}
-                                            << QStringList{"1|D|1"};
-        QTest::newRow("without the right") << qint64(2) << qint64(1) << Result::Refusal << before << QStringList{};
+        QTest::newRow("with a sub-project")
+            << qint64(1) << qint64(1) << Result::Done << QStringList{"2:-1", "3:-1"} << QStringList{"1|D|1"};
+        QTest::newRow("without the right")
+            << qint64(2) << qint64(1) << Result::Refusal << before << QStringList{};
         QTest::newRow("gone") << qint64(1) << qint64(9) << Result::Gone << before << QStringList{};
     }
     void removeProject() {
@@ -303,14 +314,15 @@ class TstCommandRules : public QObject {
         QFETCH(Result, result);
         QFETCH(QStringList, stored);
         QFETCH(QStringList, journal);
-        execOn(*m_folder, QStringLiteral("UPDATE Tasks SET Project = 1 WHERE ID = 2"));
-        m_dm->CurrentUserID = user;
-        QVERIFY(m_dm->EProjects.locate(QStringLiteral("ID"), 2));
-        QCOMPARE(resultOf([&] { return ProjectCommands::remove(m_dm->EProjects, id); }), result);
+        execOn(m_session->folder, QStringLiteral("UPDATE Tasks SET Project = 1 WHERE ID = 2"));
+        m_session->dm.CurrentUserID = user;
+        QVERIFY(m_session->dm.EProjects.locate(QStringLiteral("ID"), 2));
+        QCOMPARE(resultOf([&] { return ProjectCommands::remove(m_session->dm.EProjects, id); }), result);
         QCOMPARE(projects(), stored);
         QCOMPARE(projectJournal(), journal);
-        QCOMPARE(scalarOn(*m_folder, QStringLiteral("SELECT Project FROM Tasks WHERE ID = 2")).toInt(),
-                 result == Result::Done ? -1 : 1);
+        QCOMPARE(
+            scalarOn(m_session->folder, QStringLiteral("SELECT Project FROM Tasks WHERE ID = 2")).toInt(),
+            result == Result::Done ? -1 : 1);
         QCOMPARE(db().transactionDepth(), 0);
     }
 
@@ -359,22 +371,30 @@ class TstCommandRules : public QObject {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("owner");
         using controls::DropPosition;
-        QTest::newRow("task above a task") << "u1" << "a1" << DropPosition::Above
-                                           << "Unassigned Alpha[u1 a1 Child[c1]] Beta" << 1;
-        QTest::newRow("task below a task") << "c1" << "a1" << DropPosition::Below
-                                           << "Unassigned[u1] Alpha[a1 c1 Child] Beta" << 1;
-        QTest::newRow("task on a project") << "a1" << "Beta" << DropPosition::On
-                                           << "Unassigned[u1] Alpha[Child[c1]] Beta[a1]" << 2;
+        QTest::newRow("task above a task")
+            << "u1"
+            << "a1" << DropPosition::Above << "Unassigned Alpha[u1 a1 Child[c1]] Beta" << 1;
+        QTest::newRow("task below a task")
+            << "c1"
+            << "a1" << DropPosition::Below << "Unassigned[u1] Alpha[a1 c1 Child] Beta" << 1;
+        QTest::newRow("task on a project")
+            << "a1"
+            << "Beta" << DropPosition::On << "Unassigned[u1] Alpha[Child[c1]] Beta[a1]" << 2;
         QTest::newRow("task above a top project stays in Unassigned")
-            << "a1" << "Alpha" << DropPosition::Above << "Unassigned[a1 u1] Alpha[Child[c1]] Beta" << -1;
-        QTest::newRow("project above a top project") << "Child" << "Alpha" << DropPosition::Above
-                                                     << "Unassigned[u1] Child[c1] Alpha[a1] Beta" << -1;
-        QTest::newRow("project on a project") << "Beta" << "Child" << DropPosition::On
-                                              << "Unassigned[u1] Alpha[a1 Child[Beta c1]]" << 3;
+            << "a1"
+            << "Alpha" << DropPosition::Above << "Unassigned[a1 u1] Alpha[Child[c1]] Beta" << -1;
+        QTest::newRow("project above a top project")
+            << "Child"
+            << "Alpha" << DropPosition::Above << "Unassigned[u1] Child[c1] Alpha[a1] Beta" << -1;
+        QTest::newRow("project on a project")
+            << "Beta"
+            << "Child" << DropPosition::On << "Unassigned[u1] Alpha[a1 Child[Beta c1]]" << 3;
         QTest::newRow("project on Unassigned goes after it")
-            << "Beta" << "Unassigned" << DropPosition::On << "Unassigned[u1] Beta Alpha[a1 Child[c1]]" << -1;
+            << "Beta"
+            << "Unassigned" << DropPosition::On << "Unassigned[u1] Beta Alpha[a1 Child[c1]]" << -1;
         QTest::newRow("project above an unassigned task goes after Unassigned")
-            << "Child" << "u1" << DropPosition::Above << "Unassigned[u1] Child[c1] Alpha[a1] Beta" << -1;
+            << "Child"
+            << "u1" << DropPosition::Above << "Unassigned[u1] Child[c1] Alpha[a1] Beta" << -1;
     }
     void dropPlace() {
         QFETCH(QString, node);
@@ -417,7 +437,8 @@ class TstCommandRules : public QObject {
         add(QStringLiteral("Alpha"), 1, controls::NoNode);
         add(QStringLiteral("Child"), 3, nodes["Alpha"]);
         add(QStringLiteral("Beta"), 2, controls::NoNode);
-        const controls::NodeId added = AddProjectWindowNode(store, nodes.value(focused, controls::NoNode), asChild);
+        const controls::NodeId added =
+            AddProjectWindowNode(store, nodes.value(focused, controls::NoNode), asChild);
         store.record(added).Title = QStringLiteral("new");
         QCOMPARE(shapeOf(store), shape);
         QCOMPARE(ProjectWindowParentOf(store, added), parent);
