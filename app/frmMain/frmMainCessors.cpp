@@ -4,6 +4,9 @@
 
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
+#include "dm/Dependencies.h"
+#include "dm/Rights.h"
+#include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
 #include "frmMain/RowsModel.h"
 #include "frmTaskLookup/frmTaskLookup.h"
@@ -19,19 +22,6 @@ using controls::NodeId;
 using controls::NoNode;
 
 namespace {
-// The new task's title: the prefix and the current title, the title cut and marked with "..."
-// when the whole would not fit the column (size characters).
-QString composedTitle(const QString& prefix, const engine::Field& title) {
-    const int size = title.size();
-    if (prefix.size() + title.asString().size() <= size)
-        return prefix + title.asString();
-    const QString ellipsis = QStringLiteral("...");
-    QString kept = title.asString().left(size - prefix.size() - ellipsis.size());
-    while (kept.endsWith(QLatin1Char(' ')))
-        kept.chop(1);
-    return prefix + kept + ellipsis;
-}
-
 qint64 currentTaskId() {
     const engine::TableDataset& tasks = dm1->ETasks;
     return tasks.active() && tasks.hasRecord() ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : -1;
@@ -100,13 +90,10 @@ bool TMain::linkCessor(QChar mode, qint64 other) {
     const qint64 current = currentTaskId();
     if (current < 0)
         return false;
-    const bool successor = mode == QLatin1Char('S');
-    const qint64 task = successor ? other : current;
-    const qint64 predecessor = successor ? current : other;
+    const Dependencies::Side side =
+        mode == QLatin1Char('S') ? Dependencies::Side::Successor : Dependencies::Side::Predecessor;
     try {
-        dm1->RunQuery(QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (%1,%2)")
-                          .arg(task)
-                          .arg(predecessor));
+        Dependencies::link(dm1->EDBDatabase1, current, other, side);
         dm1->DBFTasksAfterScroll(dm1->ETasks);
         recalcTaskNode(other);
         recalcTaskNode(current);
@@ -125,27 +112,15 @@ void TMain::createCessor(bool predecessor) {
     const qint64 current = currentTaskId();
     if (current < 0)
         return;
-    const QString title =
-        composedTitle(predecessor ? QStringLiteral("Predecessor of ") : QStringLiteral("Successor to "),
-                      tasks.fieldByName(QStringLiteral("Title")));
+    const Dependencies::Side side = predecessor ? Dependencies::Side::Predecessor : Dependencies::Side::Successor;
+    const QString title = Dependencies::linkedTaskTitle(side, tasks.fieldByName(QStringLiteral("Title")));
 
     // The new node goes where "Insert Task" would put it, and stays there until the next load.
     NodeId focused = TaskTree->focusedNode();
     TaskStore->setAutoSort(false);
     if (focused == NoNode && TabControl1->currentIndex() == 1)
         focused = TaskStore->firstNode();
-    auto firstChildOf = [this](NodeId parent) {
-        return TaskStore->childCount(parent) > 0
-                   ? TaskStore->insertNode(TaskStore->childAt(parent, 0), controls::DropPosition::Above)
-                   : TaskStore->addChild(parent);
-    };
-    NodeId added;
-    if (focused == NoNode)
-        added = firstChildOf(NoNode);
-    else if (!TaskStore->record(focused).isTask())
-        added = firstChildOf(focused);
-    else
-        added = TaskStore->insertNode(focused, controls::DropPosition::Above);
+    const NodeId added = AddNewTaskNode(*TaskStore, focused);
     // A task node that holds no stored task yet: cancelling the insert removes it again.
     TaskStore->record(added).ID = 0;
 
@@ -162,18 +137,27 @@ void TMain::createCessor(bool predecessor) {
         return;
     }
     TaskTree->setFocusedNode(added, 0);
-    // Stored and journalled as an insert; the after-post step fills the node from the panel.
-    if (!postOrReport(tasks))
-        return;
-    SynchNode();
-    const qint64 created = currentTaskId();
+    // Stored and journalled as an insert together with its link; the after-post step fills the
+    // node from the panel.
+    qint64 created = -1;
     try {
-        dm1->RunQuery(QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (%1,%2)")
-                          .arg(predecessor ? current : created)
-                          .arg(predecessor ? created : current));
+        created = Dependencies::postLinked(tasks, current, side);
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
+    }
+    updateNavigators();
+    if (created < 0) {
+        // Neither the task nor its link was stored: the command is given up as a whole and the
+        // current task is focused again.
+        InsertAnchor = FindNode(false, current);
+        cancelOrReport(tasks);
+        InsertAnchor = NoNode;
+        return;
+    }
+    SynchNode();
+    try {
         recalcTaskNode(current);
         recalcTaskNode(created);
-        dm1->DBFTasksAfterScroll(tasks);
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
     }
@@ -197,9 +181,7 @@ void TMain::removeCessor(bool predecessor) {
     if (!postOrReport(dm1->ETasks))
         return;
     try {
-        dm1->RunQuery(QStringLiteral("DELETE FROM Predecessors WHERE TaskID = %1 and PredecessorID = %2")
-                          .arg(task)
-                          .arg(pred));
+        Dependencies::unlink(dm1->EDBDatabase1, task, pred);
         dm1->DBFTasksAfterScroll(dm1->ETasks);
         recalcTaskNode(other);
         recalcTaskNode(predecessor ? task : pred);

@@ -7,6 +7,7 @@
 #include "controls/FieldLink.h"
 #include "controls/TreeComboBox.h"
 #include "dm/Rights.h"
+#include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
 #include "frmProjects/frmProjects.h"
 #include "frmScratchPad/frmScratchPad.h"
@@ -29,28 +30,6 @@ QAction* command(QMenu* menu, const QString& text, const char* name, const QKeyS
     a->setObjectName(QLatin1String(name));
     a->setShortcut(keys);
     return a;
-}
-
-// Where a node goes inside a parent: before a sibling, or (no sibling) as the last child.
-struct Place {
-    NodeId parent = NoNode;
-    NodeId before = NoNode;
-};
-
-void moveTo(TaskTreeStore& store, NodeId node, const Place& place) {
-    if (place.before != NoNode)
-        store.moveNode(node, place.before, DropPosition::Above);
-    else
-        store.moveNode(node, place.parent, DropPosition::On);
-}
-
-Place firstChildOf(const TaskTreeStore& store, NodeId parent) {
-    return {parent, store.childAt(parent, 0)};
-}
-
-Place after(const TaskTreeStore& store, NodeId sibling) {
-    const NodeId parent = store.parentOf(sibling);
-    return {parent, store.childAt(parent, store.rowOf(sibling) + 1)};
 }
 } // namespace
 
@@ -223,22 +202,11 @@ void TMain::InsertTask1Click() {
     TaskStore->setAutoSort(false);
     if (projectView && InsertAnchor == NoNode)
         InsertAnchor = TaskStore->firstNode();
-    NodeId node;
-    if (InsertAnchor == NoNode)
-        node = TaskStore->insertNode(TaskStore->firstNode(), DropPosition::Above);
-    else if (!TaskStore->record(InsertAnchor).isTask())
-        node = TaskStore->childCount(InsertAnchor) > 0
-                   ? TaskStore->insertNode(TaskStore->childAt(InsertAnchor, 0), DropPosition::Above)
-                   : TaskStore->insertNode(InsertAnchor, DropPosition::On);
-    else
-        node = TaskStore->insertNode(InsertAnchor, DropPosition::Above);
+    const NodeId node = AddNewTaskNode(*TaskStore, InsertAnchor);
     TaskStore->record(node).ID = 0;
-    if (projectView) {
-        const NodeId parent = TaskStore->parentOf(node);
-        if (parent != NoNode && TaskStore->record(parent).Project != -1) {
-            tasks.fieldByName(QStringLiteral("Project")).setValue(TaskStore->record(parent).Project);
-            m_taskLinks->find(Project)->refresh();
-        }
+    if (const qint32 project = ProjectOfPlace(*TaskStore, node); projectView && project != -1) {
+        tasks.fieldByName(QStringLiteral("Project")).setValue(project);
+        m_taskLinks->find(Project)->refresh();
     }
     TaskTree->setFocusedNode(node, 0);
     SynchNode();
@@ -293,17 +261,8 @@ void TMain::AddProject2Click() {
     TaskStore->setAutoSort(false);
     if (InsertAnchor == NoNode)
         InsertAnchor = TaskStore->firstNode();
-    NodeId node;
-    if (focused == NoNode)
-        node = TaskStore->addChild(NoNode);
-    else if (!TaskStore->record(focused).isTask())
-        node = TaskStore->insertNode(focused, DropPosition::Below);
-    else if (TaskStore->parentOf(focused) != NoNode)
-        node = TaskStore->insertNode(TaskStore->parentOf(focused), DropPosition::Below);
-    else
-        node = TaskStore->addChild(NoNode);
-    const NodeId parent = TaskStore->parentOf(node);
-    const qint32 parentProject = parent == NoNode ? -1 : TaskStore->record(parent).Project;
+    const NodeId node = AddNewProjectNode(*TaskStore, focused);
+    const qint32 parentProject = ProjectOfPlace(*TaskStore, node);
     projects.fieldByName(QStringLiteral("Parent")).setValue(parentProject);
     // A project node holds its parent in AssignedTo; its Project stays 0 until the row has an id.
     TaskNodeData& r = TaskStore->record(node);
@@ -413,25 +372,9 @@ bool TMain::TaskTreeDragOver(NodeId node, NodeId target, DropPosition) const {
 void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
     if (!TaskTreeDragOver(node, target, where))
         return;
-    const TaskNodeData& t = TaskStore->record(target);
     const bool task = TaskStore->record(node).isTask();
-    qint32 owner;
-    Place place;
-    if (where == DropPosition::Above) {
-        owner = t.isTask() ? t.Project : t.AssignedTo;
-        place = {TaskStore->parentOf(target), target};
-    } else {
-        owner = t.Project;
-        place = t.isTask() ? after(*TaskStore, target) : firstChildOf(*TaskStore, target);
-    }
-    // Keep the shape a load gives: tasks without a project are in "Unassigned Tasks", and
-    // top-level projects at the root after it.
-    const NodeId unassigned = TaskStore->firstNode();
-    if (task && place.parent == NoNode)
-        place = firstChildOf(*TaskStore, unassigned);
-    else if (!task && place.parent == unassigned)
-        place = after(*TaskStore, unassigned);
-
+    const TreeDrop place = DropPlace(*TaskStore, node, target, where);
+    const qint32 owner = place.owner;
     // Stored first: the node moves only when the database has taken the change.
     if (task) {
         if (!onTaskRow(node) || !storeField(dm1->ETasks, QStringLiteral("Project"), owner))
@@ -446,7 +389,7 @@ void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
         TaskStore->record(node).AssignedTo = owner;
     }
     TaskStore->setAutoSort(false);
-    moveTo(*TaskStore, node, place);
+    MoveToPlace(*TaskStore, node, place);
     TaskStore->nodeChanged(node);
     // The moved node keeps the focus, and its new parents open to show it.
     TaskTree->setFocusedNode(node, -1);

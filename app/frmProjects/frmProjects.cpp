@@ -6,7 +6,9 @@
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "dm/Journal.h"
+#include "dm/ProjectCommands.h"
 #include "dm/Rights.h"
+#include "dm/TreePlaces.h"
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
@@ -544,45 +546,24 @@ bool TProjectForm::beginInsert(NodeId* focused) {
     return true;
 }
 
-NodeId TProjectForm::insertFirstTopLevel() {
-    const NodeId first = ProjectStore->firstNode();
-    return first == NoNode ? ProjectStore->addChild(NoNode) : ProjectStore->insertNode(first, DropPosition::Above);
-}
-
 void TProjectForm::AddProject1Click() {
     if (dm1->EProjects.state() == engine::DatasetState::Insert)
         return;
     NodeId focused = NoNode;
     if (!beginInsert(&focused))
         return;
-    NodeId node;
-    qint32 parent = -1;
-    if (focused != NoNode) {
-        node = ProjectStore->insertNode(focused, DropPosition::Above);
-        const NodeId up = ProjectStore->parentOf(node);
-        parent = up == NoNode ? -1 : qint32(ProjectStore->record(up).ID);
-    } else {
-        node = insertFirstTopLevel();
-    }
-    startInsert(node, parent);
+    const NodeId node = AddProjectWindowNode(*ProjectStore, focused, false);
+    startInsert(node, ProjectWindowParentOf(*ProjectStore, node));
 }
 
 void TProjectForm::InsertChild1Click() {
     NodeId focused = NoNode;
     if (!beginInsert(&focused))
         return;
-    NodeId node;
-    qint32 parent = -1;
-    if (focused != NoNode) {
-        node = ProjectStore->childCount(focused) > 0
-                   ? ProjectStore->insertNode(ProjectStore->childAt(focused, 0), DropPosition::Above)
-                   : ProjectStore->addChild(focused);
-        parent = qint32(ProjectStore->record(focused).ID);
+    const NodeId node = AddProjectWindowNode(*ProjectStore, focused, true);
+    if (focused != NoNode)
         ProjectStore->setExpanded(focused, true);
-    } else {
-        node = insertFirstTopLevel();
-    }
-    startInsert(node, parent);
+    startInsert(node, ProjectWindowParentOf(*ProjectStore, node));
 }
 
 void TProjectForm::MovetoRootLevel1Click() {
@@ -627,12 +608,15 @@ void TProjectForm::DeleteProject1Click() {
     if (next == NoNode)
         next = ProjectStore->previousNode(node);
     try {
-        if (!onRecord(id) && !projects.locate(QStringLiteral("ID"), id)) {
+        switch (ProjectCommands::remove(projects, id)) {
+        case ProjectCommands::Outcome::Done:
+            break;
+        case ProjectCommands::Outcome::Gone:
             message(QStringLiteral("This project no longer exists.  Close and open the window again."));
             return;
+        case ProjectCommands::Outcome::Refused:
+            return;
         }
-        // The delete's own rule journals it and makes the children top-level projects.
-        projects.remove();
     } catch (const engine::EngineError& e) {
         showError(e);
         return;
@@ -696,18 +680,14 @@ void TProjectForm::ProjectTreeDragDrop(NodeId node, NodeId target, DropPosition 
     const qint64 id = ProjectStore->record(node).ID;
     const qint32 parent =
         where == DropPosition::On ? qint32(ProjectStore->record(target).ID) : ProjectStore->record(target).Parent;
+    ProjectCommands::Outcome outcome = ProjectCommands::Outcome::Refused;
     try {
-        if (!onRecord(id) && !projects.locate(QStringLiteral("ID"), id))
-            return;
-        projects.edit();
-        if (!projects.editing())
-            return; // refused: the data module has said why
-        projects.fieldByName(QStringLiteral("Parent")).setValue(parent);
+        outcome = ProjectCommands::setParent(projects, id, parent);
     } catch (const engine::EngineError& e) {
-        message(e.message());
-        return;
+        showError(e);
     }
-    if (!m_main->postOrReport(projects)) {
+    if (outcome != ProjectCommands::Outcome::Done) {
+        // A change the database did not take is given up; the node stays where it was.
         m_main->cancelOrReport(projects);
         updateNavigator();
         return;

@@ -128,7 +128,6 @@ class TProjectForm : public QDialog {
     void startInsert(controls::NodeId node, qint32 parent);
     // Stores what is pending and starts a new record; focused: the node focused at the start.
     bool beginInsert(controls::NodeId* focused);
-    controls::NodeId insertFirstTopLevel();
     void message(const QString& text);
     // A refusal of the stored rows as a warning, any other engine error as an error.
     void showError(const engine::EngineError& e);
