@@ -8,7 +8,10 @@
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/TableDataset.h"
-#include "os/Os.h"
+#include "records/Journal.h"
+#include "records/Tables.h"
+#include "records/Tasks.h"
+#include "records/Users.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,7 +32,6 @@ using controls::Dialogs;
 using controls::MsgKind;
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 // The date-time number 0, which the tasks written by the add-in carry for "no date".
 const QDate kZeroDate(1899, 12, 30);
 
@@ -47,33 +49,6 @@ QString errorText(const std::exception& e) {
 }
 
 } // namespace
-
-QString AddedTaskJournalText(const AddedTask& t, const QLocale& locale) {
-    auto date = [&](double number) {
-        return locale.toString(engine::dateFromNumber(number), QLocale::ShortFormat);
-    };
-    QString text;
-    if (!t.title.isEmpty())
-        text += QStringLiteral("Title: ") + t.title + kCrLf;
-    text += QStringLiteral("Priority: ") + QString::number(t.priority) + kCrLf;
-    text += QStringLiteral("Status: ") + t.statusText + kCrLf;
-    if (t.due != 0)
-        text += QStringLiteral("Due: ") + date(t.due) + kCrLf;
-    if (t.estComplDate != 0)
-        text += QStringLiteral("Est. Compl. Date: ") + date(t.estComplDate) + kCrLf;
-    text += QStringLiteral("Assigned To: ") + t.assignedToText + kCrLf;
-    // The project in the task journal's own form, so the history names it like any other change.
-    if (!t.projectTitle.isEmpty())
-        text += QStringLiteral("Project: ") + t.projectTitle + kCrLf;
-    if (!t.description.isEmpty()) {
-        QString d = t.description;
-        d.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text += QStringLiteral("Description: ") + d;
-    }
-    text.remove(QChar(0));
-    text.remove(QLatin1Char('\''));
-    return text;
-}
 
 void TdlgTranslate::setModulePathForTesting(std::function<QString()> locator) {
     moduleLocator() = std::move(locator);
@@ -196,7 +171,7 @@ void TdlgTranslate::buildControls() {
 bool TdlgTranslate::FormCreate() {
     UserIDs.clear();
     CurrentUserID = -1;
-    LoginName = os::loginName().left(255);
+    LoginName = records::currentLogin();
     const QString module = ModulePath();
     if (module.isEmpty()) {
         Dialogs::message(QStringLiteral("Path of module not found"), MsgKind::Error, ownerWidget());
@@ -206,8 +181,8 @@ bool TdlgTranslate::FormCreate() {
     QStringList displayNames;
     bool enabled = false;
     try {
-        EDBDatabase1 =
-            std::make_unique<engine::Database>(QStringLiteral("VorrelMail-%1").arg(++g_connections));
+        EDBDatabase1 = std::make_unique<engine::Database>(
+            records::catalog(), QStringLiteral("VorrelMail-%1").arg(++g_connections));
         EDBDatabase1->open(DataPath);
         EProjects = std::make_unique<engine::TableDataset>(*EDBDatabase1, QStringLiteral("EProjects"),
                                                            QStringLiteral("Projects"));
@@ -216,20 +191,15 @@ bool TdlgTranslate::FormCreate() {
         EProjects->open();
         ETasks->open();
         loadProjects();
-        EDBDatabase1->select(QStringLiteral("SELECT Username, DisplayName, ID FROM Users ORDER BY ") +
-                                 EDBDatabase1->textOrder(QStringLiteral("DisplayName")),
-                             {}, [&](const QSqlQuery& q) {
-                                 displayNames << q.value(1).toString();
-                                 UserIDs << QString::number(q.value(2).toLongLong());
-                             });
-        // The user is found as the program finds it at start-up: the stored name equal to the
-        // login as it is, and only an enabled user may add tasks.
-        EDBDatabase1->select(
-            QStringLiteral("SELECT ID, Enabled FROM Users WHERE Username = ? ORDER BY ID LIMIT 1"),
-            {LoginName}, [&](const QSqlQuery& q) {
-                CurrentUserID = q.value(0).toLongLong();
-                enabled = !q.value(1).isNull() && q.value(1).toLongLong() == 1;
-            });
+        const records::Choices users = records::userChoices(*EDBDatabase1);
+        displayNames = users.names;
+        for (const qint64 id : users.ids)
+            UserIDs << QString::number(id);
+        // The user is found as the program finds it at start-up, and only an enabled user may add tasks.
+        if (const auto user = records::findLoginUser(*EDBDatabase1, LoginName)) {
+            CurrentUserID = user->id;
+            enabled = user->enabled;
+        }
     } catch (const engine::EngineError& e) {
         // Without its tables the dialog could store nothing; better not to offer it.
         FormClose();
@@ -259,12 +229,8 @@ bool TdlgTranslate::FormCreate() {
 void TdlgTranslate::loadProjects() {
     QList<controls::TreeComboBox::Item> items;
     items.append({controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(none)")});
-    // One read of the whole table rather than a cursor step per project.
-    EDBDatabase1->select(
-        QStringLiteral("SELECT ID, Title, Parent FROM Projects"), {}, [&](const QSqlQuery& q) {
-            items.append({q.value(0).toLongLong(), q.value(2).isNull() ? -1 : q.value(2).toLongLong(),
-                          q.value(1).toString()});
-        });
+    for (const records::ProjectChoice& p : records::projectChoices(*EDBDatabase1))
+        items.append({p.id, p.parent, p.title});
     Project->setItems(items);
     Project->setKey(controls::TreeComboBox::NoKey);
     const int rowHeight = std::max(1, Project->fontMetrics().height() + 4);
@@ -323,7 +289,7 @@ void TdlgTranslate::OkClick() {
     const int userIndex = AssignedTo->currentIndex();
     if (userIndex < 0 || userIndex >= UserIDs.size())
         return;
-    AddedTask task;
+    records::AddedTask task;
     task.title = Subject->text();
     task.priority = Priority->value();
     task.statusText = Status->currentText();
@@ -333,36 +299,23 @@ void TdlgTranslate::OkClick() {
     if (Project->key() != controls::TreeComboBox::NoKey)
         task.projectTitle = Project->text();
     task.description = OriginalTxt->toPlainText();
-    const QString journal = AddedTaskJournalText(task);
+    records::NewTask stored;
+    stored.title = task.title;
+    stored.priority = task.priority;
+    stored.status = Status->currentIndex() + 1;
+    stored.due = task.due != 0 ? engine::dateFromNumber(task.due) : kZeroDate;
+    stored.estComplDate = task.estComplDate != 0 ? engine::dateFromNumber(task.estComplDate) : kZeroDate;
+    stored.assignedTo = UserIDs.at(userIndex).toLongLong();
+    stored.description = task.description;
+    stored.project = Project->key() != controls::TreeComboBox::NoKey ? Project->key() : -1;
     try {
-        engine::TableDataset& t = *ETasks;
-        t.insert();
-        auto set = [&](const char* field, const QVariant& v) {
-            t.fieldByName(QLatin1String(field)).setValue(v);
-        };
-        set("Title", task.title);
-        set("Priority", task.priority);
-        set("Status", Status->currentIndex() + 1);
-        set("Due", task.due != 0 ? engine::dateFromNumber(task.due) : kZeroDate);
-        set("EstComplDate", task.estComplDate != 0 ? engine::dateFromNumber(task.estComplDate) : kZeroDate);
-        set("AssignedTo", UserIDs.at(userIndex).toLongLong());
-        set("Description", task.description);
-        set("Project", Project->key() != controls::TreeComboBox::NoKey ? Project->key() : -1);
-        // The journal row goes in the task's own transaction: a task is never stored without it.
-        t.events.onWritten = [&](engine::Dataset& d) {
-            EDBDatabase1->exec(QStringLiteral("INSERT INTO Activity (ID, User, ChangeType, Changes, Comment) "
-                                              "VALUES (?, ?, 'I', ?, '')"),
-                               {d.fieldByName(QStringLiteral("ID")).asInteger(), CurrentUserID, journal});
-        };
-        t.post();
-        t.events.onWritten = nullptr;
+        records::insertTask(*ETasks, stored, CurrentUserID, records::AddedTaskJournalText(task));
     } catch (const std::exception& e) {
         // Nothing was stored and the dialog keeps what the user typed, for another try or Cancel.
         // The message is the store's own; a failure to discard the new row (the database gone
         // meanwhile) adds its message rather than leaving the click.
         QStringList messages{errorText(e)};
         try {
-            ETasks->events.onWritten = nullptr;
             ETasks->cancel();
         } catch (const std::exception& more) {
             if (const QString m = errorText(more); !messages.contains(m))

@@ -2,7 +2,6 @@
 
 #include "uParentedWnd.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <functional>
@@ -22,24 +21,6 @@ namespace engine {
 class Database;
 class TableDataset;
 } // namespace engine
-
-// The values of a task added from a mail, as the journal row records them.
-struct AddedTask {
-    QString title;
-    int priority = 5;
-    QString statusText;
-    double due = 0; // date-time numbers; 0 is no date
-    double estComplDate = 0;
-    QString assignedToText;
-    QString projectTitle; // empty when no project is chosen
-    QString description;
-};
-
-// The text of the task's 'I' journal row: one line per value, label and value, in the order
-// title (when there is one), priority, status, due date and estimated completion date (when
-// set), assigned user, project (when chosen), description (when there is one, on one line and
-// last, without a line end). Apostrophes and NUL characters are removed.
-QString AddedTaskJournalText(const AddedTask& task, const QLocale& locale = QLocale::system());
 
 // "Add To Vorrel": completes a new task from a mail's subject and text and stores it, with its
 // journal row, in the database beside the add-in's library, over a connection of its own.

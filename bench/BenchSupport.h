@@ -7,6 +7,7 @@
 #include "engine/Database.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -73,9 +74,9 @@ std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QStri
     args.programFolder = QDir(p.positionalArguments().first()).absolutePath();
     args.dataFolder = args.programFolder + QStringLiteral("/Data");
     args.runs = std::max(1, p.value(runsOption).toInt());
-    if (!QFileInfo::exists(engine::Database::filePathIn(args.dataFolder))) {
+    if (!QFileInfo::exists(records::databasePath(args.dataFolder))) {
         std::fprintf(stderr, "no database at %s; make one with vorrel_bench_generate\n",
-                     qPrintable(engine::Database::filePathIn(args.dataFolder)));
+                     qPrintable(records::databasePath(args.dataFolder)));
         exitCode = 1;
         return std::nullopt;
     }
@@ -89,10 +90,9 @@ std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QStri
     copy.programFolder = work.path();
     copy.dataFolder = work.path() + QStringLiteral("/Data");
     if (!work.isValid() || !QDir().mkpath(copy.dataFolder) ||
-        !QFile::copy(engine::Database::filePathIn(from.dataFolder),
-                     engine::Database::filePathIn(copy.dataFolder))) {
-        std::fprintf(stderr, "cannot copy %s into %s\n",
-                     qPrintable(engine::Database::filePathIn(from.dataFolder)), qPrintable(copy.dataFolder));
+        !QFile::copy(records::databasePath(from.dataFolder), records::databasePath(copy.dataFolder))) {
+        std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(records::databasePath(from.dataFolder)),
+                     qPrintable(copy.dataFolder));
         return std::nullopt;
     }
     return copy;

@@ -18,6 +18,7 @@
 #include "os/Os.h"
 
 #include "BenchSupport.h"
+#include "records/Tables.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ namespace {
 class PlainRead {
   public:
     PlainRead(const QString& dataFolder, const QString& sqlOf)
-        : m_db(QStringLiteral("bench-plain")), m_sqlOf(sqlOf) {
+        : m_db(records::catalog(), QStringLiteral("bench-plain")), m_sqlOf(sqlOf) {
         m_db.open(dataFolder);
     }
     ~PlainRead() {
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
     const double assignRatio = medianMs(assignNs) / medianMs(postNs);
     const double removeRatio = medianMs(removeNs) / medianMs(postNs);
     std::printf("Vorrel dependency commands benchmark\n");
-    std::printf("  database   %s (copied)\n", qPrintable(engine::Database::filePathIn(args->dataFolder)));
+    std::printf("  database   %s (copied)\n", qPrintable(records::databasePath(args->dataFolder)));
     std::printf("  tree       %lld nodes, every filter cleared; current task %lld; %lld links\n", treeNodes,
                 current, links);
     std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),

@@ -15,6 +15,7 @@
 #include "os/Os.h"
 
 #include "BenchSupport.h"
+#include "records/Tables.h"
 #include <QAction>
 #include <QCommandLineParser>
 #include <QDir>
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
     const double base = medianMs(post.ns);
     const double baseCpu = medianMs(post.cpu);
     std::printf("Vorrel task command benchmark\n");
-    std::printf("  database   %s (a copy)\n", qPrintable(engine::Database::filePathIn(args->dataFolder)));
+    std::printf("  database   %s (a copy)\n", qPrintable(records::databasePath(args->dataFolder)));
     std::printf("  tree       Project View, every task: %d nodes; %lld tasks in the table afterwards\n",
                 nodesLoaded, tasksInDb);
     std::printf("  runs       %d of each, interleaved; each on another task\n", runs);

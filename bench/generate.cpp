@@ -5,6 +5,7 @@
 #include "dm/dm.h"
 #include "engine/Database.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -318,7 +319,7 @@ int main(int argc, char** argv) {
 
     // A fresh file: emptying an old one would leave it at its old size.
     for (const QString& name :
-         {engine::Database::fileName(), engine::Database::fileName() + QStringLiteral("-journal")})
+         {records::databaseFileName(), records::databaseFileName() + QStringLiteral("-journal")})
         QFile::remove(QDir(dataFolder).filePath(name));
     if (!engine::Database::makeDataFolder(dataFolder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dataFolder));
@@ -331,13 +332,12 @@ int main(int argc, char** argv) {
         PrintingHost host;
         Tdm1 dm(&host);
         dm.CreateLocalDatabase();
-        if (host.failed || !QFileInfo::exists(engine::Database::filePathIn(dataFolder))) {
+        if (host.failed || !QFileInfo::exists(records::databasePath(dataFolder))) {
             std::fprintf(stderr, "creating the database failed\n");
             return 1;
         }
     }
-    std::printf("created %s in %.2f s\n", qPrintable(engine::Database::filePathIn(dataFolder)),
-                seconds(phase));
+    std::printf("created %s in %.2f s\n", qPrintable(records::databasePath(dataFolder)), seconds(phase));
 
     Random rnd(o.seed);
     const DateTexts dates;
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     std::array<qint64, kMaxProjectDepth + 1> depthCount{};
     qint64 roots = 0;
 
-    engine::Database db(QStringLiteral("bench-generate"));
+    engine::Database db(records::catalog(), QStringLiteral("bench-generate"));
     try {
         db.open(dataFolder);
         // Only this bulk load: a large cache keeps index pages in memory, and the file is thrown
@@ -529,9 +529,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const qint64 bytes = QFileInfo(engine::Database::filePathIn(dataFolder)).size();
-    std::printf("\ndatabase %s: %.1f MB, total %.2f s\n",
-                qPrintable(engine::Database::filePathIn(dataFolder)),
+    const qint64 bytes = QFileInfo(records::databasePath(dataFolder)).size();
+    std::printf("\ndatabase %s: %.1f MB, total %.2f s\n", qPrintable(records::databasePath(dataFolder)),
                 static_cast<double>(bytes) / (1024.0 * 1024.0), seconds(total));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "frmMain/frmMain.h"
 
 #include "BenchSupport.h"
+#include "records/Tables.h"
 #include <QAction>
 #include <QApplication>
 #include <QTabBar>
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     }
     const double total = medianMs(ns);
     std::printf("Vorrel in-tree editing benchmark\n");
-    std::printf("  database   %s (a copy)\n", qPrintable(engine::Database::filePathIn(args->dataFolder)));
+    std::printf("  database   %s (a copy)\n", qPrintable(records::databasePath(args->dataFolder)));
     std::printf("  tree       To-Do View, every task: %d nodes\n", nodes);
     std::printf("  walk       %d Tab presses from the first cell of a task, %d runs on other tasks\n", kCells,
                 runs);

@@ -14,6 +14,7 @@
 #include "dm/dm.h"
 #include "engine/Database.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
             return 2;
     }
     const QString data = program + QStringLiteral("/Data");
-    engine::Database db(QStringLiteral("bench"));
+    engine::Database db(records::catalog(), QStringLiteral("bench"));
     db.open(data);
     for (int u = 0; u < 19; ++u)
         db.exec(QStringLiteral("INSERT INTO Users (Username, DisplayName, Enabled) VALUES (?, ?, 1)"),

@@ -13,6 +13,7 @@
 #include "os/Os.h"
 
 #include "BenchSupport.h"
+#include "records/Tables.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ namespace {
 class PlainRead {
   public:
     PlainRead(const QString& dataFolder, const QString& name, QString sql)
-        : m_db(QStringLiteral("bench-plain-") + name), m_sql(std::move(sql)) {
+        : m_db(records::catalog(), QStringLiteral("bench-plain-") + name), m_sql(std::move(sql)) {
         m_db.open(dataFolder);
     }
     ~PlainRead() {
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     run.reset();
 
     std::printf("Vorrel filter picker benchmark\n");
-    std::printf("  database   %s\n", qPrintable(engine::Database::filePathIn(dataFolder)));
+    std::printf("  database   %s\n", qPrintable(records::databasePath(dataFolder)));
     std::printf("  data       %lld projects listed (%d columns), %lld nodes in the picker; %lld users\n",
                 projectRows, projectColumns, nodes, userRows);
     std::printf("  runs       %d per measurement, each after its own plain read\n", runs);

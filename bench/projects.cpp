@@ -10,6 +10,7 @@
 #include "frmProjects/frmProjects.h"
 
 #include "BenchSupport.h"
+#include "records/Tables.h"
 
 #include <functional>
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     int columns = 0, nodes = 0;
     quint64 sink = 0;
     try {
-        engine::Database plainDb(QStringLiteral("bench-plain-projects"));
+        engine::Database plainDb(records::catalog(), QStringLiteral("bench-plain-projects"));
         plainDb.open(args->dataFolder);
         auto plain = [&] {
             QElapsedTimer t;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     run.reset();
 
     std::printf("Vorrel projects window benchmark\n");
-    std::printf("  database   %s\n", qPrintable(engine::Database::filePathIn(args->dataFolder)));
+    std::printf("  database   %s\n", qPrintable(records::databasePath(args->dataFolder)));
     std::printf("  data       %lld projects listed (%d columns), %d nodes in the tree\n", rows, columns,
                 nodes);
     std::printf("  statement  %s\n", qPrintable(sql));

@@ -12,6 +12,7 @@
 #include "os/Os.h"
 
 #include "BenchSupport.h"
+#include "records/Tables.h"
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QDir>
@@ -64,7 +65,8 @@ double currentMB() {
 // Its runs alternate with the window's, so a busy machine slows both alike.
 class RawRead {
   public:
-    explicit RawRead(const QString& dataFolder) : m_db(QStringLiteral("bench-raw")), m_sql(taskListSql()) {
+    explicit RawRead(const QString& dataFolder)
+        : m_db(records::catalog(), QStringLiteral("bench-raw")), m_sql(taskListSql()) {
         m_db.open(dataFolder);
         tasks = m_db.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toLongLong();
         projects = m_db.scalar(QStringLiteral("SELECT count(*) FROM Projects")).toLongLong();
@@ -269,7 +271,7 @@ int main(int argc, char** argv) {
     auto ratio = [&](qint64 ns) { return static_cast<double>(ns) / static_cast<double>(raw.bestNs); };
     auto cpuRatio = [&](qint64 ns) { return static_cast<double>(ns) / static_cast<double>(raw.bestCpuNs); };
     std::printf("Vorrel task list benchmark\n");
-    std::printf("  database   %s\n", qPrintable(engine::Database::filePathIn(dataFolder)));
+    std::printf("  database   %s\n", qPrintable(records::databasePath(dataFolder)));
     std::printf("  data       %lld tasks, %lld projects, %lld predecessor links\n", raw.tasks, raw.projects,
                 raw.links);
     std::printf("  runs       best of %d per view; plain read best of %d, alternating with the loads\n", runs,

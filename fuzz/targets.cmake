@@ -13,7 +13,7 @@ set(VORREL_FUZZ_LIBS_registry vorrel_automation)
 set(VORREL_FUZZ_LIBS_titleorder vorrel_appcore)
 
 # The project's libraries those link, which the libFuzzer build instruments too.
-set(VORREL_FUZZ_INSTRUMENTED vorrel_mailtext vorrel_appcore vorrel_engine vorrel_os vorrel_treemodel
+set(VORREL_FUZZ_INSTRUMENTED vorrel_mailtext vorrel_appcore vorrel_records vorrel_engine vorrel_os vorrel_treemodel
     vorrel_automation)
 
 # Adds the target's source and libraries to an executable already declared.

@@ -3,8 +3,8 @@
 #include "dm/Rights.h"
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
-#include "engine/Schema.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -82,7 +82,7 @@ bool Purge::deleteTask(qint64 id, const PurgeCriteria& criteria, qint64 currentU
         return false;
     // A task in edit elsewhere is about to get a new journal row: it is no longer old.
     engine::RowLocks& locks = m_db.rowLocks();
-    const int region = engine::findTable(QStringLiteral("Tasks"))->lockRegion;
+    const int region = records::table(QStringLiteral("Tasks")).lockRegion;
     if (!locks.tryLockRow(region, id, this))
         return false;
     const auto unlock = qScopeGuard([&] { locks.unlockRow(region, id, this); });

@@ -1,7 +1,7 @@
 #include "dm/ReportLayout.h"
 
-#include "dm/Journal.h"
 #include "os/Os.h"
+#include "records/Journal.h"
 
 #include <QRegularExpression>
 
@@ -226,10 +226,10 @@ class ReportWriter {
                 text = node.AssignedName;
                 break;
             case 5:
-                text = ShortDateText(node.EstComplDate, m_in.locale);
+                text = records::ShortDateText(node.EstComplDate, m_in.locale);
                 break;
             case 6:
-                text = ShortDateText(node.Due, m_in.locale);
+                text = records::ShortDateText(node.Due, m_in.locale);
                 break;
             case 7:
                 text = node.ProjectTitle;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/TreeGridModel.h"
+#include "treemodel/TreeGridModel.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "dm/TabExport.h"
 
-#include "dm/Journal.h"
 #include "dm/ReplaceFile.h"
 #include "engine/DateTimeNumber.h"
+#include "records/Journal.h"
 
 #include <iterator>
 
@@ -49,7 +49,8 @@ bool TabExport::write(const TaskTreeStore& tree, QIODevice& device) {
         if (!task.isTask())
             continue;
         // Formed one at a time so that each reaches the device before the next is built.
-        if (!writeField(device, task.Title, false) || !writeField(device, StatusWord(task.Status), false) ||
+        if (!writeField(device, task.Title, false) ||
+            !writeField(device, records::StatusWord(task.Status), false) ||
             !writeField(device, QString::number(task.Priority), false) ||
             !writeField(device, task.AssignedName, false) || !writeField(device, dateText(task.Due), false) ||
             !writeField(device, dateText(task.EstComplDate), false) ||

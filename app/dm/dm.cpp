@@ -1,8 +1,9 @@
 #include "dm/dm.h"
 
 #include "os/Os.h"
+#include "records/Tables.h"
+#include "records/Users.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 using engine::EngineError;
@@ -13,7 +14,8 @@ const char* const Tdm1::kTaskLockedMessage =
     "This task is being updated by another user.  Please try again later.";
 
 Tdm1::Tdm1(DmHost* host)
-    : EQuery(EDBDatabase1, QStringLiteral("EQuery")),
+    : EDBDatabase1(records::catalog(), QStringLiteral("Vorrel")),
+      EQuery(EDBDatabase1, QStringLiteral("EQuery")),
       EStatusDescs(EDBDatabase1, QStringLiteral("EStatusDescs"), QStringLiteral("StatusDescs")),
       EUsers(EDBDatabase1, QStringLiteral("EUsers"), QStringLiteral("Users")),
       ETasks(EDBDatabase1, QStringLiteral("ETasks"), QStringLiteral("Tasks")),
@@ -101,7 +103,7 @@ void Tdm1::message(const QString& text, MessageKind kind) {
 }
 
 QString Tdm1::describe(const EngineError& e) const {
-    const QString file = engine::Database::filePathIn(m_dataFolder);
+    const QString file = records::databasePath(m_dataFolder);
     if (e.message().contains(file))
         return e.message();
     return QStringLiteral("%1\n\nDatabase: %2").arg(e.message(), file);
@@ -152,16 +154,16 @@ bool Tdm1::DataModuleCreate() {
 }
 
 void Tdm1::prepareFirstStart() {
-    const QString file = engine::Database::filePathIn(m_dataFolder);
+    const QString file = records::databasePath(m_dataFolder);
     if (!engine::Database::makeDataFolder(m_dataFolder))
         throw EngineError(engine::ErrCannotOpen,
                           QStringLiteral("Cannot create the folder %1 for the database").arg(m_dataFolder));
     // Two copies started at once on a new folder: one creates, the other waits and finds it done.
     // The check runs under the lock as well, so that nobody takes a half-created file for a
     // finished one.
-    engine::RowLocks boot;
+    engine::RowLocks boot(records::catalog().programName);
     QString error;
-    if (!boot.open(QDir(m_dataFolder).filePath(engine::Database::lockFileName()), &error))
+    if (!boot.open(records::lockFilePath(m_dataFolder), &error))
         throw EngineError(engine::ErrCannotOpen, error);
     boot.lockExclusive(engine::RowLocks::kBootstrapSlot, true);
     if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
@@ -169,7 +171,7 @@ void Tdm1::prepareFirstStart() {
         return;
     }
     EDBDatabase1.open(m_dataFolder);
-    const QList<engine::TableDef> missing = EDBDatabase1.missingTables(engine::schemaTables());
+    const QList<engine::TableDef> missing = EDBDatabase1.missingTables(records::catalog().tables);
     if (EDBDatabase1.tableNames().isEmpty()) {
         // A creation that never finished.
         EDBDatabase1.close();
@@ -179,7 +181,7 @@ void Tdm1::prepareFirstStart() {
     // Some of the tables but not all: a creation cut short by an earlier version, or tables
     // dropped by hand. The missing ones are added; a file without any of them is somebody
     // else's database and is left alone.
-    if (!missing.isEmpty() && missing.size() < engine::schemaTables().size()) {
+    if (!missing.isEmpty() && missing.size() < records::catalog().tables.size()) {
         QStringList names;
         engine::Database::Transaction tx(EDBDatabase1);
         for (const engine::TableDef& table : missing) {
@@ -203,7 +205,7 @@ void Tdm1::addFirstAdministrator() {
         tx.commit();
         return;
     }
-    const QString login = os::loginName().left(255);
+    const QString login = records::currentLogin();
     EUsers.insert();
     EUsers.fieldByName(QStringLiteral("Username")).setValue(login);
     EUsers.fieldByName(QStringLiteral("DisplayName")).setValue(login);
@@ -215,7 +217,7 @@ void Tdm1::addFirstAdministrator() {
         if (EStatusDescs.lookup(QStringLiteral("StatusCode"), code, QStringLiteral("StatusCode")).isNull()) {
             EStatusDescs.insert();
             EStatusDescs.fieldByName(QStringLiteral("StatusCode")).setValue(code);
-            EStatusDescs.fieldByName(QStringLiteral("Description")).setValue(StatusWord(code));
+            EStatusDescs.fieldByName(QStringLiteral("Description")).setValue(records::StatusWord(code));
             EStatusDescs.post();
         }
     }
@@ -280,7 +282,7 @@ void Tdm1::CreateLocalDatabase() {
             else if (e.code() != engine::ErrNoSuchTable)
                 unexpected(e);
         }
-        for (const engine::TableDef& table : engine::schemaTables()) {
+        for (const engine::TableDef& table : records::catalog().tables) {
             if (table.name != QLatin1String("Tasks")) {
                 try {
                     EDBDatabase1.dropTable(table.name);

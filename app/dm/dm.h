@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dm/Journal.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/QueryDataset.h"
 #include "engine/TableDataset.h"
+#include "records/Journal.h"
 
 #include <QString>
 
@@ -110,7 +110,7 @@ class Tdm1 {
     // The person at the keyboard: every journal row carries this id.
     qint64 CurrentUserID = -1;
     // The task as it was when the edit in progress began.
-    TaskValues OldTaskValues;
+    records::TaskValues OldTaskValues;
     QChar TaskChangeType = QLatin1Char('E');
     bool CancelInProgress = false;
 
@@ -126,10 +126,10 @@ class Tdm1 {
     void DBFTasksBeforeScroll(engine::Dataset& ds);
     void DBFTasksAfterScroll(engine::Dataset& ds);
     // The current task's values as the journal compares them.
-    TaskValues currentTaskValues() const;
+    records::TaskValues currentTaskValues() const;
 
     // The project as it was when the edit in progress began.
-    ProjectValues OldProjectValues;
+    records::ProjectValues OldProjectValues;
     QChar ProjectChangeType = QLatin1Char('E');
 
     // The record rules of the project record.
@@ -144,7 +144,7 @@ class Tdm1 {
     void ZProjectActivityCalcFields(engine::Dataset& ds);
     void ZProjectActivityAfterScroll(engine::Dataset& ds);
     // The current project's values as the journal compares them.
-    ProjectValues currentProjectValues() const;
+    records::ProjectValues currentProjectValues() const;
     // "Move to Root Level": straight into the table, without a journal row; refused (a Refusal)
     // when the user's stored row no longer allows maintaining projects.
     void MoveProjectToRootLevel(qint64 id);

@@ -19,11 +19,11 @@ QVariant journalText(const QString& text) {
 }
 } // namespace
 
-ProjectValues Tdm1::currentProjectValues() const {
+records::ProjectValues Tdm1::currentProjectValues() const {
     auto f = [this](const char* name) -> engine::Field& {
         return EProjects.fieldByName(QString::fromLatin1(name));
     };
-    ProjectValues v;
+    records::ProjectValues v;
     v.title = f("Title").asString();
     v.parent = f("Parent").isNull() ? -1 : f("Parent").asInteger();
     if (!f("Status").isNull())
@@ -42,7 +42,7 @@ void Tdm1::DBFProjectsAfterInsert(engine::Dataset& ds) {
         m_host->setProjectHistoryComment(true);
     ProjectChangeType = QLatin1Char('I');
     // Everything the new project starts with counts as changed.
-    OldProjectValues = ProjectValues();
+    OldProjectValues = records::ProjectValues();
     ds.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("(new project)"));
     ds.fieldByName(QStringLiteral("Parent")).setValue(-1);
     ds.fieldByName(QStringLiteral("AssignedTo")).setValue(-1);
@@ -83,9 +83,9 @@ void Tdm1::DBFProjectsWritten(engine::Dataset& ds) {
 }
 
 void Tdm1::writeProjectJournal(engine::Dataset& ds) {
-    const QString changes = ProjectJournalText(OldProjectValues, currentProjectValues(), [this](qint64 id) {
-        return lookupText(EProjects, "ID", id, "Title");
-    });
+    const QString changes =
+        records::ProjectJournalText(OldProjectValues, currentProjectValues(),
+                                    [this](qint64 id) { return lookupText(EProjects, "ID", id, "Title"); });
     const int commentSize = EProjectActivity.fieldByName(QStringLiteral("Comment")).size();
     const QString comment = (m_host ? m_host->projectHistoryComment() : QString()).left(commentSize);
     EDBDatabase1.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType, Changes, Comment) "
@@ -139,9 +139,9 @@ void Tdm1::ZProjectsCalcFields(engine::Dataset& ds) {
     if (!m_host || !m_host->mainWindowExists())
         return;
     const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
-    if (status.isNull() || StatusWord(int(status.asInteger())).isEmpty())
+    if (status.isNull() || records::StatusWord(int(status.asInteger())).isEmpty())
         return;
-    ds.fieldByName(QStringLiteral("StatusDesc")).setValue(StatusWord(int(status.asInteger())));
+    ds.fieldByName(QStringLiteral("StatusDesc")).setValue(records::StatusWord(int(status.asInteger())));
 }
 
 void Tdm1::ZProjectActivityCalcFields(engine::Dataset& ds) {

@@ -3,21 +3,16 @@
 #include "dm/TaskList.h"
 #include "dm/dm.h"
 #include "os/Os.h"
+#include "records/Tasks.h"
 
 #include <QDate>
 #include <QStringList>
 
-namespace {
-QVariant journalTaskId(engine::Dataset& ds) {
-    return ds.fieldByName(QStringLiteral("ID")).value();
-}
-} // namespace
-
-TaskValues Tdm1::currentTaskValues() const {
+records::TaskValues Tdm1::currentTaskValues() const {
     auto f = [this](const char* name) -> engine::Field& {
         return ETasks.fieldByName(QString::fromLatin1(name));
     };
-    TaskValues v;
+    records::TaskValues v;
     v.title = f("Title").asString();
     v.status = int(f("Status").asInteger());
     v.priority = int(f("Priority").asInteger());
@@ -31,7 +26,7 @@ TaskValues Tdm1::currentTaskValues() const {
 }
 
 void Tdm1::DBFTasksBeforeInsert(engine::Dataset&) {
-    OldTaskValues = TaskValues();
+    OldTaskValues = records::TaskValues();
     OldTaskValues.status = -1;
     OldTaskValues.priority = -1;
     OldTaskValues.working = 0;
@@ -70,8 +65,8 @@ void Tdm1::DBFTasksBeforePost(engine::Dataset& ds) {
 }
 
 void Tdm1::writeTaskJournal(engine::Dataset& ds) {
-    const TaskValues now = currentTaskValues();
-    JournalLookups lookups;
+    const records::TaskValues now = currentTaskValues();
+    records::JournalLookups lookups;
     lookups.statusDescription = [this](int code) {
         return EStatusDescs.lookup(QStringLiteral("StatusCode"), code, QStringLiteral("Description"))
             .toString();
@@ -84,18 +79,12 @@ void Tdm1::writeTaskJournal(engine::Dataset& ds) {
         const QVariant v = EUsers.lookup(QStringLiteral("ID"), id, QStringLiteral("DisplayName"));
         return v.isNull() ? QString() : v.toString();
     };
-    const QString changes = TaskJournalText(OldTaskValues, now, lookups);
+    const QString changes = records::TaskJournalText(OldTaskValues, now, lookups);
     // A failed post may be tried again after the status changed back, so the 'D' is not kept.
     const QChar type = now.status == 0 ? QLatin1Char('D') : TaskChangeType;
-    // The comment field takes no more than the column holds; this only guards against other callers.
-    static const int commentSize =
-        engine::findTable(QStringLiteral("Activity"))->column(QStringLiteral("Comment"))->size;
-    const QString comment = JournalComment(m_host ? m_host->historyComment() : QString()).left(commentSize);
-    // A statement of its own, so that a caller walking EQuery keeps its rows.
-    EDBDatabase1.exec(
-        QStringLiteral(
-            "INSERT INTO Activity (ID, User, ChangeType, Changes, Comment) VALUES (?, ?, ?, ?, ?)"),
-        {journalTaskId(ds), CurrentUserID, QString(type), changes, comment});
+    const QString comment = records::JournalComment(m_host ? m_host->historyComment() : QString());
+    records::addTaskJournalRow(EDBDatabase1, ds.fieldByName(QStringLiteral("ID")).asInteger(), CurrentUserID,
+                               type, changes, comment);
 }
 
 void Tdm1::DBFTasksAfterPost(engine::Dataset& ds) {

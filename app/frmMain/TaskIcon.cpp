@@ -1,7 +1,7 @@
 #include "frmMain/TaskIcon.h"
 
-#include "dm/Journal.h"
 #include "engine/DateTimeNumber.h"
+#include "records/Journal.h"
 
 #include <QPainter>
 
@@ -62,7 +62,7 @@ QColor statusColour(qint16 status) {
 }
 
 QString statusWord(qint16 status) {
-    const QString word = StatusWord(status);
+    const QString word = records::StatusWord(status);
     return word.isEmpty() ? QStringLiteral("Unknown status") : word;
 }
 

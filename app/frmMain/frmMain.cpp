@@ -21,6 +21,7 @@
 #include "frmSplash/frmSplash.h"
 #include "frmUsers/frmUsers.h"
 #include "os/Os.h"
+#include "records/Users.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -335,11 +336,11 @@ bool TMain::FormCreate() {
 }
 
 bool TMain::identifyUser() {
-    LoginName = os::loginName().left(255);
-    engine::TableDataset& users = dm1->EUsers;
-    if (users.locate(QStringLiteral("Username"), LoginName)) {
-        if (users.fieldByName(QStringLiteral("Enabled")).asInteger() != 1 ||
-            users.fieldByName(QStringLiteral("Enabled")).isNull()) {
+    LoginName = records::currentLogin();
+    if (const std::optional<records::LoginUser> user = records::findLoginUser(dm1->EDBDatabase1, LoginName)) {
+        // The user window opens on the row it stands on: the user's own.
+        dm1->EUsers.locate(QStringLiteral("ID"), user->id);
+        if (!user->enabled) {
             Dialogs::message(
                 QStringLiteral("User ") + LoginName +
                     QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
@@ -347,12 +348,10 @@ bool TMain::identifyUser() {
                 MsgKind::Error, this);
             return false;
         }
-        Projects2->menuAction()->setVisible(users.fieldByName(QStringLiteral("ProjectAdmin")).asInteger() ==
-                                            1);
-        CurrentUserID = users.fieldByName(QStringLiteral("ID")).asInteger();
+        Projects2->menuAction()->setVisible(user->projectAdmin);
+        CurrentUserID = user->id;
         dm1->CurrentUserID = CurrentUserID;
-        Administration1->menuAction()->setVisible(
-            users.fieldByName(QStringLiteral("Administrator")).asInteger() == 1);
+        Administration1->menuAction()->setVisible(user->administrator);
         return true;
     }
     const qint64 count =
@@ -423,7 +422,7 @@ void TMain::rebuildFilterCaptions() {
     QString statuses;
     for (qint64 code : StatusFilter)
         if (code >= 0 && code <= 3)
-            statuses += StatusWord(int(code)) + QLatin1Char(';');
+            statuses += records::StatusWord(int(code)) + QLatin1Char(';');
     StatusList->setText(statuses);
 }
 
@@ -607,9 +606,9 @@ QVariant TMain::TaskTreeCellData(NodeId node, int column, int role) const {
         case ColAssignedTo:
             return r.AssignedName;
         case ColEstComplDate:
-            return ShortDateText(r.EstComplDate);
+            return records::ShortDateText(r.EstComplDate);
         case ColDue:
-            return ShortDateText(r.Due);
+            return records::ShortDateText(r.Due);
         case ColProject:
             return r.ProjectTitle;
         default:

@@ -15,6 +15,7 @@
 #include "frmMain/TaskIcon.h"
 #include "frmProjects/frmProjects.h"
 #include "frmTaskLookup/frmTaskLookup.h"
+#include "records/Users.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -49,7 +49,7 @@ const int kCommentSize = 80;
 
 // The zero date reads as no date, as everywhere.
 QString dateText(const QVariant& v) {
-    return ShortDateText(engine::dateNumberFromSql(v));
+    return records::ShortDateText(engine::dateNumberFromSql(v));
 }
 
 // The dependency lists: the linked task's state code (drawn as its status icon), title, assigned
@@ -378,18 +378,11 @@ void TMain::bindDetailControls() {
     bind(*m_projectLinks, projects, "DueDate", ProjectDue);
     bind(*m_projectLinks, projects, "DateComplete", ProjectComplete);
 
-    QList<qint64> codes;
-    QStringList descriptions;
-    engine::TableDataset& statuses = dm1->EStatusDescs;
-    statuses.open();
-    for (statuses.first(); !statuses.eof(); statuses.next()) {
-        codes << statuses.fieldByName(QStringLiteral("StatusCode")).asInteger();
-        descriptions << statuses.fieldByName(QStringLiteral("Description")).asString();
-    }
+    const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
     bindGridEditors();
-    m_taskLinks->find(Status)->setLookup(codes, descriptions);
-    m_gridLinks->find(GridStatus)->setLookup(codes, descriptions);
-    m_projectLinks->find(ProjectStatus)->setLookup(codes, descriptions);
+    m_taskLinks->find(Status)->setLookup(statuses.ids, statuses.names);
+    m_gridLinks->find(GridStatus)->setLookup(statuses.ids, statuses.names);
+    m_projectLinks->find(ProjectStatus)->setLookup(statuses.ids, statuses.names);
     reloadUserChoices();
     reloadProjectChoices();
     taskRecordChanged();
@@ -397,30 +390,18 @@ void TMain::bindDetailControls() {
 }
 
 void TMain::reloadUserChoices() {
-    // Users by display name, as they are chosen.
-    QList<qint64> ids;
-    QStringList names;
-    dm1->EDBDatabase1.select(QStringLiteral("SELECT ID, DisplayName FROM Users ORDER BY ") +
-                                 dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName")) +
-                                 QStringLiteral(", ID"),
-                             {}, [&](const QSqlQuery& q) {
-                                 ids << q.value(0).toLongLong();
-                                 names << q.value(1).toString();
-                             });
-    m_taskLinks->find(AssignedTo)->setLookup(ids, names);
-    m_gridLinks->find(GridAssignedTo)->setLookup(ids, names);
-    m_projectLinks->find(ProjectOwner)->setLookup(ids, names);
+    const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+    m_taskLinks->find(AssignedTo)->setLookup(users.ids, users.names);
+    m_gridLinks->find(GridAssignedTo)->setLookup(users.ids, users.names);
+    m_projectLinks->find(ProjectOwner)->setLookup(users.ids, users.names);
 }
 
 void TMain::reloadProjectChoices() {
     // A task can leave every project again, as it can be created without one.
     QList<controls::TreeComboBox::Item> items{
         {controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(no project)")}};
-    dm1->EDBDatabase1.select(
-        QStringLiteral("SELECT ID, Parent, Title FROM Projects"), {}, [&](const QSqlQuery& q) {
-            items.append({q.value(0).toLongLong(), q.value(1).isNull() ? -1 : q.value(1).toLongLong(),
-                          q.value(2).toString()});
-        });
+    for (const records::ProjectChoice& p : records::projectChoices(dm1->EDBDatabase1))
+        items.append({p.id, p.parent, p.title});
     Project->setItems(items);
     GridProject->setItems(items);
     m_taskLinks->find(Project)->refresh();
@@ -434,8 +415,9 @@ void TMain::taskRecordChanged() {
     m_gridLinks->refreshAll();
     engine::TableDataset& tasks = dm1->ETasks;
     const bool row = tasks.active() && tasks.hasRecord();
-    DBEdit1->setText(row ? ShortDateText(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
-                         : QString());
+    DBEdit1->setText(
+        row ? records::ShortDateText(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
+            : QString());
     const qint64 id = row ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : 0;
     DBText7->setText(row && id > 0 ? QString::number(id) : QString());
     m_predRows->reload(dm1->EPredecessors);

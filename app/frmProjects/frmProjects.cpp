@@ -5,7 +5,6 @@
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
-#include "dm/Journal.h"
 #include "dm/ProjectCommands.h"
 #include "dm/Rights.h"
 #include "dm/TreePlaces.h"
@@ -15,6 +14,8 @@
 #include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
 #include "frmScratchPad/frmScratchPad.h"
+#include "records/Journal.h"
+#include "records/Users.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -296,23 +297,13 @@ void TProjectForm::bindControls() {
 }
 
 void TProjectForm::loadChoices() {
-    QList<qint64> codes;
-    QStringList descriptions;
-    dm1->EDBDatabase1.select(QStringLiteral("SELECT StatusCode, Description FROM StatusDescs ORDER BY StatusCode"),
-                             {}, [&](const QSqlQuery& q) {
-                                 codes << q.value(0).toLongLong();
-                                 descriptions << q.value(1).toString();
-                             });
-    QList<qint64> ids{-1};
-    QStringList names{QString()};
-    dm1->EDBDatabase1.select(QStringLiteral("SELECT ID, DisplayName FROM Users ORDER BY ") +
-                                 dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName")) + QStringLiteral(", ID"),
-                             {}, [&](const QSqlQuery& q) {
-                                 ids << q.value(0).toLongLong();
-                                 names << q.value(1).toString();
-                             });
+    const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
+    // A project may have no owner.
+    const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+    const QList<qint64> ids = QList<qint64>{-1} + users.ids;
+    const QStringList names = QStringList{QString()} + users.names;
     for (controls::FieldLinks* links : {m_links.get(), m_gridLinks.get()}) {
-        links->find(QStringLiteral("Status"))->setLookup(codes, descriptions);
+        links->find(QStringLiteral("Status"))->setLookup(statuses.ids, statuses.names);
         links->find(QStringLiteral("AssignedTo"))->setLookup(ids, names);
     }
 }
@@ -403,15 +394,15 @@ QVariant TProjectForm::ProjectTreeGetText(NodeId node, int column, int role) con
     case PColTitle:
         return d.Title;
     case PColStatus:
-        return StatusWord(d.Status);
+        return records::StatusWord(d.Status);
     case PColOwner:
         return d.OwnerName;
     case PColStartDate:
-        return ShortDateText(d.StartDate);
+        return records::ShortDateText(d.StartDate);
     case PColDueDate:
-        return ShortDateText(d.DueDate);
+        return records::ShortDateText(d.DueDate);
     case PColDateComplete:
-        return ShortDateText(d.DateComplete);
+        return records::ShortDateText(d.DateComplete);
     default:
         return {};
     }

@@ -13,6 +13,7 @@
 #include "frmMain/RowsModel.h"
 #include "frmScratchPad/LinkStrip.h"
 #include "frmScratchPad/frmShadow.h"
+#include "records/Users.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -391,11 +391,9 @@ void TScratchPad::reloadUsers() {
     QScopedValueRollback<bool> filling(m_filling, true);
     AssignedTo->clear();
     try {
-        dm1->EDBDatabase1.select(QStringLiteral("SELECT ID, DisplayName FROM Users ORDER BY %1, ID")
-                                     .arg(dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName"))),
-                                 {}, [this](const QSqlQuery& q) {
-                                     AssignedTo->addItem(q.value(1).toString(), q.value(0).toLongLong());
-                                 });
+        const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+        for (int i = 0; i < users.ids.size(); ++i)
+            AssignedTo->addItem(users.names.at(i), users.ids.at(i));
     } catch (const engine::EngineError& e) {
         showError(e, this);
     }

@@ -25,18 +25,23 @@ struct Database::Statement {
     bool prepared = true;
 };
 
-Database::Database(const QString& connectionName)
-    : Database(connectionName, std::make_unique<SqliteDialect>()) {}
+Database::Database(const Catalog& catalog, const QString& connectionName)
+    : Database(catalog, connectionName, std::make_unique<SqliteDialect>()) {}
 
-Database::Database(const QString& connectionName, std::unique_ptr<Dialect> dialect)
-    : m_connectionName(connectionName), m_dialect(std::move(dialect)) {}
+Database::Database(const Catalog& catalog, const QString& connectionName, std::unique_ptr<Dialect> dialect)
+    : m_catalog(catalog), m_connectionName(connectionName), m_dialect(std::move(dialect)),
+      m_locks(catalog.programName) {}
 
 Database::~Database() {
     close();
 }
 
-QString Database::filePathIn(const QString& dataFolder) {
-    return QDir::cleanPath(dataFolder + QLatin1Char('/') + fileName());
+QString Database::filePathIn(const QString& dataFolder) const {
+    return QDir::cleanPath(dataFolder + QLatin1Char('/') + m_catalog.fileName);
+}
+
+QString Database::lockFilePathIn(const QString& dataFolder) const {
+    return QDir(dataFolder).filePath(m_catalog.lockFileName);
 }
 
 bool Database::makeDataFolder(const QString& dataFolder) {
@@ -92,12 +97,13 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
     bool exists = false;
     SharedFile before;
     QString error;
-    if (!checkSharedFile(path, what, &exists, &before, &error))
+    const QString& program = m_catalog.programName;
+    if (!checkSharedFile(path, what, program, &exists, &before, &error))
         throw EngineError(ErrCannotOpen, error);
     // The engine writes its journal beside the database, following a link planted there as well.
     bool journal = false;
-    if (!checkSharedFile(path + QStringLiteral("-journal"), QStringLiteral("journal file"), &journal, nullptr,
-                         &error))
+    if (!checkSharedFile(path + QStringLiteral("-journal"), QStringLiteral("journal file"), program, &journal,
+                         nullptr, &error))
         throw EngineError(ErrCannotOpen, error);
     if (mustExist && !exists)
         throw EngineError(ErrCannotOpen, QStringLiteral("The database file %1 does not exist").arg(path));
@@ -108,12 +114,12 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
                 .arg(path));
 
     QString lockError;
-    if (!m_locks.open(QDir(dataFolder).filePath(lockFileName()), &lockError))
+    if (!m_locks.open(lockFilePathIn(dataFolder), &lockError))
         throw EngineError(ErrCannotOpen, lockError);
     if (!exists) {
         // Made here rather than by the engine, which would follow a link planted at the path. An
         // empty file is an empty database to the engine.
-        const SharedFile made = openSharedFile(path, true, what, &error);
+        const SharedFile made = openSharedFile(path, true, what, program, &error);
         if (made.fd < 0) {
             m_locks.close();
             throw EngineError(ErrCannotOpen, error);
@@ -138,7 +144,7 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
         // What the engine opened must be the file checked above, not one swapped in meanwhile.
         SharedFile after;
         bool stillThere = false;
-        if (!checkSharedFile(path, what, &stillThere, &after, &error))
+        if (!checkSharedFile(path, what, program, &stillThere, &after, &error))
             throw EngineError(ErrCannotOpen, error);
         if (!stillThere || after.device != before.device || after.inode != before.inode)
             throw EngineError(ErrCannotOpen,
@@ -146,11 +152,12 @@ void Database::connect(const QString& dataFolder, bool mustExist) {
         m_dialect->setUpConnection(db);
         // Reading the schema proves the file is a database before anything relies on it.
         scalar(m_dialect->probeStatement());
-        upgradeSchema();
+        if (m_catalog.upgrade)
+            m_catalog.upgrade(*this);
         // Without the session lock, other copies could not tell that this one runs.
         if (!m_locks.lockShared(RowLocks::kSessionSlot))
             throw EngineError(ErrLockFailed, QStringLiteral("Another program holds the session lock in %1")
-                                                 .arg(QDir(dataFolder).filePath(lockFileName())));
+                                                 .arg(lockFilePathIn(dataFolder)));
     } catch (const EngineError& e) {
         db = QSqlDatabase(); // our handle would keep the connection alive past its removal
         close();
@@ -350,15 +357,14 @@ void Database::createTable(const TableDef& table) {
         exec(index);
 }
 
-void Database::upgradeSchema() {
-    const QStringList steps = m_dialect->upgradeStatements(
-        [this](const QString& sql, const QVariantList& params) { return scalar(sql, params); });
-    if (steps.isEmpty())
-        return;
-    Transaction tx(*this);
-    for (const QString& step : steps)
+QString Database::storedDefinition(const QString& table) {
+    const QString sql = m_dialect->tableDefinitionStatement();
+    return sql.isEmpty() ? QString() : scalar(sql, {table}).toString();
+}
+
+void Database::rebuildTable(const TableDef& table) {
+    for (const QString& step : m_dialect->rebuildTableStatements(table))
         exec(step);
-    tx.commit();
 }
 
 void Database::beginWrite() {

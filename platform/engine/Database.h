@@ -15,19 +15,19 @@
 
 namespace engine {
 
-// One session on the shared database "Vorrel" in a Data folder: the SQL connection, the lock file
-// and write transactions that queue behind other writers instead of failing.
+// One session on the shared database of a catalog in a Data folder: the SQL connection, the lock
+// file and write transactions that queue behind other writers instead of failing.
 class Database {
   public:
-    explicit Database(const QString& connectionName = QStringLiteral("Vorrel"));
-    Database(const QString& connectionName, std::unique_ptr<Dialect> dialect);
+    explicit Database(const Catalog& catalog, const QString& connectionName = QStringLiteral("main"));
+    Database(const Catalog& catalog, const QString& connectionName, std::unique_ptr<Dialect> dialect);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    static QString fileName() { return QStringLiteral("Vorrel.db"); }
-    static QString lockFileName() { return QStringLiteral("Vorrel.lck"); }
-    static QString filePathIn(const QString& dataFolder);
+    const Catalog& catalog() const { return m_catalog; }
+    QString filePathIn(const QString& dataFolder) const;
+    QString lockFilePathIn(const QString& dataFolder) const;
     // Creates the folder with the group rights of the folder it lies in, never writable for others.
     static bool makeDataFolder(const QString& dataFolder);
 
@@ -68,6 +68,11 @@ class Database {
     void createTable(const TableDef& table);
     // The tables of the list that the database lacks, in the list's order.
     QList<TableDef> missingTables(const QList<TableDef>& tables);
+    // The definition the engine keeps for a table; empty when it keeps none or there is no table.
+    QString storedDefinition(const QString& table);
+    // Makes the table anew as defined, keeping its rows, their ids and the id counter; inside
+    // the caller's write transaction.
+    void rebuildTable(const TableDef& table);
 
     // Write transactions nest; only the outermost begins and commits. A commit that fails rolls
     // everything back before it throws, so the session is never left inside a transaction.
@@ -112,7 +117,7 @@ class Database {
     void run(Statement& s, const QVariantList& params);
     void forgetStatements();
     void connect(const QString& dataFolder, bool mustExist);
-    void upgradeSchema();
+    Catalog m_catalog;
     QString m_connectionName;
     std::unique_ptr<Dialect> m_dialect;
     QString m_dataFolder;

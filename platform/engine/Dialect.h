@@ -39,12 +39,11 @@ class Dialect {
     virtual QString createTableStatement(const TableDef& table) const = 0;
     virtual QStringList createIndexStatements(const TableDef& table) const = 0;
     virtual QString dropTableStatement(const QString& table) const = 0;
-    using Scalar = std::function<QVariant(const QString& sql, const QVariantList& params)>;
-    // Statements that bring a database made by an earlier version up to date; empty when none.
-    virtual QStringList upgradeStatements(const Scalar& scalar) const {
-        Q_UNUSED(scalar);
-        return {};
-    }
+    // A SELECT of the definition the engine keeps for the table named by its one bound value;
+    // empty when the engine keeps none.
+    virtual QString tableDefinitionStatement() const { return {}; }
+    // Statements that make the table anew as defined, keeping its rows, their ids and the id counter.
+    virtual QStringList rebuildTableStatements(const TableDef& table) const = 0;
 
     // A failed statement with our codes and the engine's own message.
     virtual EngineError error(const QSqlError& error) const = 0;

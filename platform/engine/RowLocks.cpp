@@ -19,7 +19,7 @@ RowLocks::~RowLocks() {
 
 bool RowLocks::open(const QString& path, QString* error) {
     close();
-    const SharedFile file = openSharedFile(path, true, QStringLiteral("lock file"), error);
+    const SharedFile file = openSharedFile(path, true, QStringLiteral("lock file"), m_program, error);
     if (file.fd < 0)
         return false;
     m_fd = file.fd;
@@ -54,11 +54,11 @@ void RowLocks::checkStillInPlace() const {
         st.st_dev == m_device && st.st_ino == m_inode)
         return;
     throw EngineError(ErrLockFailed,
-                      QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel started, so "
-                                     "Vorrel can no longer keep two users from changing the same record. "
-                                     "Nothing can be changed until every copy of Vorrel using this database "
+                      QStringLiteral("The lock file %1 has been deleted or replaced since %2 started, so "
+                                     "%2 can no longer keep two users from changing the same record. "
+                                     "Nothing can be changed until every copy of %2 using this database "
                                      "has been closed and started again.")
-                          .arg(m_path));
+                          .arg(m_path, m_program));
 }
 
 void RowLocks::throwLockError(int error) const {

@@ -23,7 +23,8 @@ class RowLocks {
     static constexpr qint64 kSessionSlot = 0;   // shared by every open copy
     static constexpr qint64 kBootstrapSlot = 1; // held while a new database is created
 
-    RowLocks() = default;
+    // program names the application in the messages about the lock file.
+    explicit RowLocks(const QString& program = QStringLiteral("the program")) : m_program(program) {}
     ~RowLocks();
     RowLocks(const RowLocks&) = delete;
     RowLocks& operator=(const RowLocks&) = delete;
@@ -54,6 +55,7 @@ class RowLocks {
     // Throws when the path no longer leads to the file this object has open.
     void checkStillInPlace() const;
     [[noreturn]] void throwLockError(int error) const;
+    QString m_program;
     int m_fd = -1;
     QString m_path;
     dev_t m_device = 0;

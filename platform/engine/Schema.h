@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace engine {
+
+class Database;
 
 enum class ColumnType { Identity, Integer, SmallInt, VarChar, Char, Blob, TextBlob, Clob, Date, Timestamp };
 
@@ -36,8 +40,18 @@ struct TableDef {
     const ColumnDef* column(const QString& columnName) const;
 };
 
-// The nine tables, in the order the database is created: Tasks first, then the others.
-const QList<TableDef>& schemaTables();
-const TableDef* findTable(const QString& name);
+// What an application keeps in its database: the database file and the lock file in the data
+// folder, the tables in the order they are created, and how a file made by an earlier version of
+// the application is brought up to date.
+struct Catalog {
+    QString programName; // names the application in messages about its files
+    QString fileName;
+    QString lockFileName;
+    QList<TableDef> tables;
+    // Runs at every open, before anything reads the tables; none when empty.
+    std::function<void(Database&)> upgrade;
+
+    const TableDef* table(const QString& name) const;
+};
 
 } // namespace engine

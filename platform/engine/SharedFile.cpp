@@ -12,10 +12,10 @@
 namespace engine {
 namespace {
 
-QString notRegular(const QString& path, const QString& what) {
-    return QStringLiteral("The %1 %2 is a symbolic link or not a regular file, so Vorrel does not use it. "
+QString notRegular(const QString& path, const QString& what, const QString& program) {
+    return QStringLiteral("The %1 %2 is a symbolic link or not a regular file, so %3 does not use it. "
                           "Ask your administrator to remove it.")
-        .arg(what, path);
+        .arg(what, path, program);
 }
 
 QString cannotOpen(const QString& path, const QString& what, int error) {
@@ -40,7 +40,8 @@ mode_t sharedFolderMode(const QString& parent) {
     return 0700 | (modeOf(parent, 0) & (S_ISGID | 0070 | 0005));
 }
 
-SharedFile openSharedFile(const QString& path, bool create, const QString& what, QString* error) {
+SharedFile openSharedFile(const QString& path, bool create, const QString& what, const QString& program,
+                          QString* error) {
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = sharedFileMode(QFileInfo(path).absolutePath());
     SharedFile file;
@@ -71,7 +72,7 @@ SharedFile openSharedFile(const QString& path, bool create, const QString& what,
         if (file.fd >= 0)
             break;
         if (errno == ELOOP || errno == EISDIR || errno == ENXIO)
-            return fail(notRegular(path, what));
+            return fail(notRegular(path, what, program));
         if (!(create && errno == ENOENT))
             return fail(cannotOpen(path, what, errno));
     }
@@ -81,14 +82,14 @@ SharedFile openSharedFile(const QString& path, bool create, const QString& what,
     if (::fstat(file.fd, &st) != 0)
         return fail(cannotOpen(path, what, errno));
     if (!S_ISREG(st.st_mode))
-        return fail(notRegular(path, what));
+        return fail(notRegular(path, what, program));
     file.device = st.st_dev;
     file.inode = st.st_ino;
     return file;
 }
 
-bool checkSharedFile(const QString& path, const QString& what, bool* exists, SharedFile* identity,
-                     QString* error) {
+bool checkSharedFile(const QString& path, const QString& what, const QString& program, bool* exists,
+                     SharedFile* identity, QString* error) {
     struct stat st {};
     *exists = false;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
@@ -101,7 +102,7 @@ bool checkSharedFile(const QString& path, const QString& what, bool* exists, Sha
     *exists = true;
     if (!S_ISREG(st.st_mode)) {
         if (error)
-            *error = notRegular(path, what);
+            *error = notRegular(path, what, program);
         return false;
     }
     if (identity) {

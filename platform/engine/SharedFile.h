@@ -26,12 +26,13 @@ struct SharedFile {
 
 // Opens path for reading and writing, creating it (and only then setting its permissions) when
 // create is set and nothing is there. On failure the result's fd is -1 and error says why,
-// naming the file as what ("lock file", "database file").
-SharedFile openSharedFile(const QString& path, bool create, const QString& what, QString* error);
+// naming the file as what ("lock file", "database file") and the program that refuses it.
+SharedFile openSharedFile(const QString& path, bool create, const QString& what, const QString& program,
+                          QString* error);
 
 // Whether path is missing (true, with exists false) or a regular file not reached through a
 // symbolic link (true, with its identity); false with a message otherwise.
-bool checkSharedFile(const QString& path, const QString& what, bool* exists, SharedFile* identity,
-                     QString* error);
+bool checkSharedFile(const QString& path, const QString& what, const QString& program, bool* exists,
+                     SharedFile* identity, QString* error);
 
 } // namespace engine

@@ -212,30 +212,30 @@ QString SqliteDialect::dropTableStatement(const QString& table) const {
     return QStringLiteral("DROP TABLE ") + quotedName(table);
 }
 
-QStringList SqliteDialect::upgradeStatements(const Scalar& scalar) const {
-    // Earlier versions stored a collation of their own in the Tasks table, which the standard
-    // sqlite3 shell cannot use; the table is rebuilt without it, rows, ids and id counter kept.
-    QStringList out;
-    const QString stored =
-        scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Tasks'"), {})
-            .toString();
-    const TableDef* tasks = findTable(QStringLiteral("Tasks"));
-    if (!tasks || !stored.contains(QLatin1String("COLLATE UNI"), Qt::CaseInsensitive))
-        return out;
-    TableDef fresh = *tasks;
-    fresh.name = QStringLiteral("Tasks_upgrade");
+QString SqliteDialect::tableDefinitionStatement() const {
+    return QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
+}
+
+QStringList SqliteDialect::rebuildTableStatements(const TableDef& table) const {
+    // SQLite cannot change a column's declaration in place: the rows go through a new table, and
+    // the id counter with them, so that no id is handed out twice.
+    TableDef fresh = table;
+    fresh.name = table.name + QStringLiteral("_upgrade");
     QStringList cols;
-    for (const ColumnDef& c : tasks->columns)
+    for (const ColumnDef& c : table.columns)
         cols << quotedName(c.name);
-    out << QStringLiteral("DROP TABLE IF EXISTS \"Tasks_upgrade\"") << createTableStatement(fresh)
-        << QStringLiteral("INSERT INTO \"Tasks_upgrade\" (%1) SELECT %1 FROM \"Tasks\"")
-               .arg(cols.join(QLatin1Char(',')))
-        << QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'Tasks_upgrade'")
-        << QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'Tasks_upgrade', seq FROM "
-                          "sqlite_sequence WHERE name = 'Tasks'")
-        << QStringLiteral("DROP TABLE \"Tasks\"")
-        << QStringLiteral("ALTER TABLE \"Tasks_upgrade\" RENAME TO \"Tasks\"");
-    out << createIndexStatements(*tasks);
+    auto literal = [](const QString& name) { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    QStringList out;
+    out << QStringLiteral("DROP TABLE IF EXISTS ") + quotedName(fresh.name) << createTableStatement(fresh)
+        << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+               .arg(quotedName(fresh.name), cols.join(QLatin1Char(',')), quotedName(table.name))
+        << QStringLiteral("DELETE FROM sqlite_sequence WHERE name = %1").arg(literal(fresh.name))
+        << QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT %1, seq FROM sqlite_sequence WHERE "
+                          "name = %2")
+               .arg(literal(fresh.name), literal(table.name))
+        << dropTableStatement(table.name)
+        << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(fresh.name), quotedName(table.name));
+    out << createIndexStatements(table);
     return out;
 }
 

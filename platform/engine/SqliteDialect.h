@@ -21,7 +21,8 @@ class SqliteDialect : public Dialect {
     QString createTableStatement(const TableDef& table) const override;
     QStringList createIndexStatements(const TableDef& table) const override;
     QString dropTableStatement(const QString& table) const override;
-    QStringList upgradeStatements(const Scalar& scalar) const override;
+    QString tableDefinitionStatement() const override;
+    QStringList rebuildTableStatements(const TableDef& table) const override;
     EngineError error(const QSqlError& error) const override;
     QVariant boundValue(const QVariant& value) const override;
     bool selectIntegers(const QSqlDatabase& db, const QString& sql, int columns,

@@ -39,7 +39,7 @@ QString TableDataset::rowId() const {
 }
 
 TableDataset::TableDataset(Database& db, const QString& name, const QString& table)
-    : Dataset(db, name), m_table(table), m_def(findTable(table)) {
+    : Dataset(db, name), m_table(table), m_def(db.catalog().table(table)) {
     if (!m_def)
         throw EngineError(ErrNoSuchTable, QStringLiteral("Table %1 is not part of the database").arg(table));
     m_table = m_def->name;

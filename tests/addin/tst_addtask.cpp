@@ -48,7 +48,6 @@ class TestAddTask : public QObject {
     void databaseGoneWhileOpen_data();
     void databaseGoneWhileOpen();
     void closingTheOwnerClosesTheDialog();
-    void journalTextDropsApostrophesAndNul();
 };
 
 namespace {
@@ -546,17 +545,6 @@ void TestAddTask::closingTheOwnerClosesTheDialog() {
     QVERIFY(dialog.isNull());
     QCOMPARE(outlook.inspectorObjects(), 0);
     QCOMPARE(scalarOn(f, QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
-}
-
-void TestAddTask::journalTextDropsApostrophesAndNul() {
-    AddedTask t;
-    t.title = QStringLiteral("It's") + QChar(0) + QStringLiteral("done");
-    t.priority = 2;
-    t.statusText = QStringLiteral("Complete");
-    t.assignedToText = QStringLiteral("O'Neil");
-    t.description = QStringLiteral("a\r\nb\rc\nd'");
-    QCOMPARE(AddedTaskJournalText(t), QStringLiteral("Title: Itsdone\r\nPriority: 2\r\nStatus: Complete\r\n"
-                                                     "Assigned To: ONeil\r\nDescription: a  b c d"));
 }
 
 QTEST_MAIN(TestAddTask)

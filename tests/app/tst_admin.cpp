@@ -13,6 +13,7 @@
 #include "frmUsers/frmTaskReassignment.h"
 #include "frmUsers/frmUsers.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 #include "support/GuiFixture.h"
 #include "support/OnModal.h"
 
@@ -492,7 +493,7 @@ void TestAdmin::deleteAndReassignmentTogether() {
     Session s;
     QVERIFY(s.ready());
     // Another copy of the program is editing bob's row, so his row cannot go.
-    engine::Database other("other-session");
+    engine::Database other(records::catalog(), "other-session");
     other.open(s.folder.dataFolder());
     engine::TableDataset otherUsers(other, "OtherUsers", "Users");
     otherUsers.setRowLocking(true);
@@ -577,7 +578,7 @@ void TestAdmin::administratorsDeletingEachOther() {
     QVERIFY(s.ready());
     UserWindow w;
     QVERIFY(w.grid);
-    engine::Database bobsCopy("bobs-copy");
+    engine::Database bobsCopy(records::catalog(), "bobs-copy");
     bobsCopy.open(s.folder.dataFolder());
     engine::TableDataset bobsUsers(bobsCopy, "BobsUsers", "Users");
     bobsUsers.setRowLocking(true);

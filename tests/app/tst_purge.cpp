@@ -7,6 +7,7 @@
 #include "engine/DateTimeNumber.h"
 #include "engine/TableDataset.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -284,7 +285,7 @@ class TstPurge : public QObject {
         const QList<qint64> found = purge.findTasks(defaults());
         QCOMPARE(found, (QList<qint64>{target, other}));
 
-        engine::Database otherCopy(QStringLiteral("other-copy"));
+        engine::Database otherCopy(records::catalog(), QStringLiteral("other-copy"));
         otherCopy.open(m_folder->dataFolder());
         engine::TableDataset tasks(otherCopy, QStringLiteral("OtherTasks"), QStringLiteral("Tasks"));
         tasks.setRowLocking(true);

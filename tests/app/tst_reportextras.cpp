@@ -2,6 +2,7 @@
 // each only when wanted, and nothing for a task that is gone.
 #include "dm/ReportExtras.h"
 #include "engine/Database.h"
+#include "records/Tables.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -80,7 +81,7 @@ class TestReportExtras : public QObject {
 void TestReportExtras::everything() {
     TestFolder f;
     createDatabase(f);
-    engine::Database db("extras");
+    engine::Database db(records::catalog(), "extras");
     db.open(f.dataFolder());
     const ReportTaskExtras e = ReadReportExtras(db, 1, wanting(true, true, true, true), British);
     QVERIFY(e.found);
@@ -107,7 +108,7 @@ void TestReportExtras::onlyWhatIsWanted() {
     QFETCH(ReportOptions, wanted);
     TestFolder f;
     createDatabase(f);
-    engine::Database db("extras");
+    engine::Database db(records::catalog(), "extras");
     db.open(f.dataFolder());
     const ReportTaskExtras e = ReadReportExtras(db, 1, wanted, British);
     QVERIFY(e.found);
@@ -120,7 +121,7 @@ void TestReportExtras::onlyWhatIsWanted() {
 void TestReportExtras::missingAndBareTasks() {
     TestFolder f;
     createDatabase(f);
-    engine::Database db("extras");
+    engine::Database db(records::catalog(), "extras");
     db.open(f.dataFolder());
     const ReportOptions all = wanting(true, true, true, true);
 
@@ -139,7 +140,7 @@ void TestReportExtras::missingAndBareTasks() {
 void TestReportExtras::callbackReadsTheNodesTask() {
     TestFolder f;
     createDatabase(f);
-    engine::Database db("extras");
+    engine::Database db(records::catalog(), "extras");
     db.open(f.dataFolder());
     const auto extras = DatabaseReportExtras(db, British);
     TaskNodeData node;

@@ -4,6 +4,7 @@
 
 #include "engine/Database.h"
 #include "frmMain/frmMain.h"
+#include "records/Tables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,7 +94,7 @@ class TstStartup : public QObject {
         QFETCH(QStringList, shown);
         GuiFixture f(QStringLiteral("alice"));
         createDatabaseWith(f, {{QStringLiteral("alice"), 1, 1, 1}});
-        for (const engine::TableDef& t : engine::schemaTables())
+        for (const engine::TableDef& t : records::catalog().tables)
             if (!keep.isEmpty() && !keep.contains(t.name))
                 execOn(f, QStringLiteral("DROP TABLE %1").arg(t.name));
         if (!replaceViews.isEmpty()) {

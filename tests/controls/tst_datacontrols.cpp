@@ -8,6 +8,8 @@
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/TableDataset.h"
+#include "records/EmptyDatabase.h"
+#include "records/Tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +32,7 @@ struct SpinProbe : ReverseSpinBox {
 
 // An open task table whose only row is the task "first".
 struct Tasks {
-    Database db;
+    Database db{records::catalog()};
     TableDataset ds{db, QStringLiteral("Tasks"), QStringLiteral("Tasks")};
     explicit Tasks(const QString& folder, const QString& extraSet = {}) {
         db.open(folder);
@@ -51,11 +53,9 @@ class TstDataControls : public QObject {
   private slots:
     void init() {
         QDir(data()).removeRecursively();
-        Database db(QStringLiteral("setup"));
-        db.create(data());
-        for (const TableDef& t : schemaTables()) {
-            db.createTable(t);
-        }
+        createEmptyDatabase(data());
+        Database db(records::catalog(), QStringLiteral("setup"));
+        db.open(data());
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status, AssignedTo) VALUES ('first', 1, 7)"));
     }
 

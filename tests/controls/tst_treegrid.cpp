@@ -1,5 +1,5 @@
 // The tree-grid view over a named tree, offscreen.
-#include "controls/NamedTree.h"
+#include "treemodel/NamedTree.h"
 #include "controls/TreeGrid.h"
 
 #include <QApplication>

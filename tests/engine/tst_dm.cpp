@@ -4,6 +4,7 @@
 
 #include "engine/Database.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QFile>
 #include <QProcess>
@@ -125,7 +126,7 @@ class TstDm : public QObject {
         QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
         QVERIFY(!dm.EDBDatabase1.isOpen());
         QStringList counts;
-        for (const engine::TableDef& t : engine::schemaTables())
+        for (const engine::TableDef& t : records::catalog().tables)
             counts << columnOn(f, QStringLiteral("SELECT '%1:' || count(*) FROM %1").arg(t.name));
         QCOMPARE(counts, (QStringList{"Tasks:0", "Activity:0", "ProjectActivity:0", "Predecessors:0",
                                       "Projects:0", "Users:0", "StatusDescs:0", "Views:0", "Templates:0"}));
@@ -135,7 +136,7 @@ class TstDm : public QObject {
         TestFolder f;
         createDatabaseWith(f, {{QStringLiteral("alice")}});
         execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('keep me', 1)"));
-        engine::Database other(QStringLiteral("other copy"));
+        engine::Database other(records::catalog(), QStringLiteral("other copy"));
         other.open(f.dataFolder());
         RecordingHost host;
         Tdm1 dm(&host);
@@ -376,7 +377,7 @@ class TstDm : public QObject {
     void schemaIsCreatedWholeOrNotAtAll() {
         TestFolder f;
         {
-            engine::Database db(QStringLiteral("blocker"));
+            engine::Database db(records::catalog(), QStringLiteral("blocker"));
             db.create(f.dataFolder());
             // A view where a table is to go: dropping it as a table fails, and so does the creation.
             db.exec(QStringLiteral("CREATE VIEW Views AS SELECT 1 AS x"));
@@ -466,7 +467,7 @@ class TstDm : public QObject {
             dm.EDBDatabase1.exec(QStringLiteral("PRAGMA busy_timeout=100"));
             QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), 1));
             dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("first try"));
-            engine::Database reader(QStringLiteral("reader"));
+            engine::Database reader(records::catalog(), QStringLiteral("reader"));
             reader.open(f.dataFolder());
             reader.exec(QStringLiteral("BEGIN"));
             reader.scalar(QStringLiteral("SELECT count(*) FROM Tasks"));

@@ -4,6 +4,8 @@
 #include "engine/QueryDataset.h"
 #include "engine/TableDataset.h"
 #include "engine/TextOrder.h"
+#include "records/EmptyDatabase.h"
+#include "records/Tables.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,11 +26,6 @@ class TstEngine : public QObject {
     QTemporaryDir m_dir;
     QString data() const { return m_dir.path() + QStringLiteral("/Data"); }
 
-    void createSchema(Database& db) {
-        for (const TableDef& t : schemaTables()) {
-            db.createTable(t);
-        }
-    }
     int errorCode(const std::function<void()>& f) {
         try {
             f();
@@ -41,13 +38,11 @@ class TstEngine : public QObject {
   private slots:
     void init() {
         QDir(data()).removeRecursively();
-        Database db(QStringLiteral("setup"));
-        db.create(data());
-        createSchema(db);
+        createEmptyDatabase(data());
     }
 
     void identitiesDefaultsAndRequiredColumns() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('a', 1)"));
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('b', 1)"));
@@ -110,7 +105,7 @@ class TstEngine : public QObject {
     void constraintsRefuseDuplicates() {
         QFETCH(QStringList, statements);
         QFETCH(bool, lastRefused);
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         for (int i = 0; i + 1 < statements.size(); ++i)
             db.exec(statements.at(i));
@@ -118,7 +113,7 @@ class TstEngine : public QObject {
     }
 
     void namesAndJournalTimestamp() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO ACTIVITY (ID, User, ChangeType) VALUES (7, 3, 'E')"));
         // Names in any case, and the column User unquoted, as the program writes them.
@@ -136,7 +131,7 @@ class TstEngine : public QObject {
     // names nothing but SQLite's own: a connection without our set-up (the sqlite3 shell, a
     // script) can insert, search and rebuild indexes.
     void textOrderWithAPlainSchema() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         for (const QString& t :
              {QStringLiteral("b"), QStringLiteral("Ä"), QStringLiteral("A"), QStringLiteral("a"),
@@ -165,7 +160,7 @@ class TstEngine : public QObject {
         QVERIFY2(!shell.isEmpty(), "the sqlite3 shell is missing: scripts/install-deps.sh installs it");
         QProcess run;
         run.start(shell,
-                  {Database::filePathIn(data()),
+                  {records::databasePath(data()),
                    QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('from the shell', 1);"
                                   "UPDATE Tasks SET Title = 'e2' WHERE Title = 'éa';"
                                   "REINDEX; PRAGMA integrity_check;"
@@ -192,7 +187,7 @@ class TstEngine : public QObject {
     void textsStartingLikeAByteOrderMarkAreKept() {
         QFETCH(QString, text);
         QFETCH(QString, readBack);
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"), {text});
         QCOMPARE(db.scalar(QStringLiteral("SELECT Title FROM Tasks")).toString(), readBack);
@@ -200,43 +195,8 @@ class TstEngine : public QObject {
         QCOMPARE(db.scalar(QStringLiteral("SELECT length(Title) FROM Tasks")).toInt(), int(text.size()));
     }
 
-    // A database whose Tasks table still names the program's own collation is rebuilt without it
-    // when opened: rows, ids and the id counter are kept.
-    void earlierSchemaIsUpgraded() {
-        {
-            Database db;
-            db.open(data());
-            db.exec(QStringLiteral(
-                "INSERT INTO Tasks (Title, Status) VALUES ('one', 1), ('two', 2), ('gone', 1)"));
-            db.exec(QStringLiteral("DELETE FROM Tasks WHERE Title = 'gone'"));
-            db.exec(QStringLiteral("PRAGMA writable_schema=ON"));
-            db.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '\"Title\" VARCHAR(80)', "
-                                   "'\"Title\" VARCHAR(80) COLLATE UNI') WHERE name = 'Tasks'"));
-            db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
-            QCOMPARE(
-                db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE UNI%'"))
-                    .toInt(),
-                1);
-        }
-        Database db;
-        db.open(data());
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%'"))
-                     .toInt(),
-                 0);
-        QCOMPARE(
-            db.scalar(QStringLiteral("SELECT group_concat(ID || Title || Status) FROM Tasks")).toString(),
-            QStringLiteral("1one1,2two2"));
-        db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('next', 1)"));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT max(ID) FROM Tasks")).toInt(), 4);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                                          "tbl_name = 'Tasks'"))
-                     .toInt(),
-                 4);
-        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    }
-
     void errorsCarryCodes() {
-        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        Database a(records::catalog(), QStringLiteral("a")), b(records::catalog(), QStringLiteral("b"));
         a.open(data());
         b.open(data());
         QCOMPARE(errorCode([&] { a.exec(QStringLiteral("SELECT * FROM Nowhere")); }), int(ErrNoSuchTable));
@@ -251,21 +211,21 @@ class TstEngine : public QObject {
         b.beginWrite(); // free again
         b.commit();
         QCOMPARE(errorCode([&] {
-                     Database c(QStringLiteral("c"));
+                     Database c(records::catalog(), QStringLiteral("c"));
                      c.create(data());
                  }),
                  int(ErrLocked));
         a.close();
         b.close();
         QCOMPARE(errorCode([&] {
-                     Database c(QStringLiteral("c"));
+                     Database c(records::catalog(), QStringLiteral("c"));
                      c.create(data());
                  }),
                  int(ErrDatabaseExists));
     }
 
     void integerReadsBypassingVariants() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO Predecessors VALUES (2, 1), (3, 1), (3, 2)"));
         QStringList pairs;
@@ -278,7 +238,7 @@ class TstEngine : public QObject {
                  }),
                  int(ErrNoSuchTable));
         // The statement is finished: another writer is not kept waiting.
-        Database other(QStringLiteral("other"));
+        Database other(records::catalog(), QStringLiteral("other"));
         other.open(data());
         other.exec(QStringLiteral("PRAGMA busy_timeout=0"));
         other.beginWrite();
@@ -286,7 +246,7 @@ class TstEngine : public QObject {
     }
 
     void readsHoldNoLockAfterOpen() {
-        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        Database a(records::catalog(), QStringLiteral("a")), b(records::catalog(), QStringLiteral("b"));
         a.open(data());
         b.open(data());
         for (int i = 0; i < 50; ++i)
@@ -307,7 +267,7 @@ class TstEngine : public QObject {
     }
 
     void tableNavigationFilterAndMaster() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         for (int p = 1; p <= 2; ++p)
             db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES (?)"),
@@ -348,7 +308,7 @@ class TstEngine : public QObject {
     }
 
     void editCycleFiresEventsAndWritesOnlyChanges() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO StatusDescs VALUES (1, 'Incomplete'), (2, 'Complete')"));
         TableDataset statuses(db, QStringLiteral("EStatusDescs"), QStringLiteral("StatusDescs"));
@@ -424,7 +384,7 @@ class TstEngine : public QObject {
     // A failure after the row is written (its journal row, say) undoes the row: the record stays
     // in insert with what was typed, and a second post stores it once.
     void failureAfterWritingStoresNothing() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
         bool journalFails = true;
@@ -456,7 +416,8 @@ class TstEngine : public QObject {
     // A COMMIT that finds another copy reading leaves no transaction behind: the edit stays open
     // with its values, and later work is stored on its own instead of nesting in a dead transaction.
     void busyCommitLeavesACleanSession() {
-        Database a(QStringLiteral("a")), reader(QStringLiteral("reader"));
+        Database a(records::catalog(), QStringLiteral("a")),
+            reader(records::catalog(), QStringLiteral("reader"));
         a.open(data());
         reader.open(data());
         a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('first', 1)"));
@@ -483,7 +444,7 @@ class TstEngine : public QObject {
     }
 
     void nestedTransactionsCommitOnceOrNotAtAll() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         {
             Database::Transaction outer(db);
@@ -513,7 +474,7 @@ class TstEngine : public QObject {
     void workWithADeleteCommitsTogether() {
         QFETCH(bool, fails);
         QFETCH(bool, refusedBefore);
-        Database db, other(QStringLiteral("other"));
+        Database db(records::catalog()), other(records::catalog(), QStringLiteral("other"));
         db.open(data());
         other.open(data());
         db.exec(QStringLiteral("INSERT INTO Projects (Title) VALUES ('gone'), ('next')"));
@@ -552,7 +513,7 @@ class TstEngine : public QObject {
     }
 
     void tooLongTextIsRefusedBeforeWriting() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
         tasks.open();
@@ -575,7 +536,7 @@ class TstEngine : public QObject {
     }
 
     void rowLockRefusesSecondSession() {
-        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        Database a(records::catalog(), QStringLiteral("a")), b(records::catalog(), QStringLiteral("b"));
         a.open(data());
         b.open(data());
         a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('shared', 1), ('other', 1)"));
@@ -611,7 +572,7 @@ class TstEngine : public QObject {
     // Two datasets of one session exclude each other on a row as two processes do, and only the
     // holder's unlock frees it.
     void rowLockRefusesSecondDatasetOfOneSession() {
-        Database a(QStringLiteral("a")), b(QStringLiteral("b"));
+        Database a(records::catalog(), QStringLiteral("a")), b(records::catalog(), QStringLiteral("b"));
         a.open(data());
         b.open(data());
         a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('shared', 1)"));
@@ -649,7 +610,7 @@ class TstEngine : public QObject {
     }
     void failedEditReleasesTheLock() {
         QFETCH(bool, rowGone);
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         db.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('x', 1)"));
         TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
@@ -665,7 +626,7 @@ class TstEngine : public QObject {
         QCOMPARE(errorCode([&] { tasks.edit(); }), rowGone ? int(ErrRecordMissing) : int(ErrConstraint));
         QCOMPARE(tasks.state(), DatasetState::Browse);
         const int other = 0;
-        const int region = findTable(QStringLiteral("Tasks"))->lockRegion;
+        const int region = records::table(QStringLiteral("Tasks")).lockRegion;
         QVERIFY(db.rowLocks().tryLockRow(region, id, &other));
         db.rowLocks().unlockRow(region, id, &other);
     }
@@ -695,17 +656,13 @@ class TstEngine : public QObject {
         QCOMPARE(::chmod(QFile::encodeName(program).constData(), mode_t(programMode)), 0);
         if (dataMode)
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(dataMode)), 0);
-        {
-            Database db(QStringLiteral("modes"));
-            db.create(folder);
-            createSchema(db);
-        }
+        createEmptyDatabase(folder);
         auto modeOf = [](const QString& path) {
             struct stat st {};
             return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
         };
         QCOMPARE(QString::number(modeOf(folder), 8), QString::number(expectedDataMode, 8));
-        for (const QString& name : {Database::fileName(), Database::lockFileName()})
+        for (const QString& name : {records::databaseFileName(), records::lockFileName()})
             QCOMPARE(QString::number(modeOf(folder + QLatin1Char('/') + name), 8),
                      QString::number(expectedFileMode, 8));
     }
@@ -738,7 +695,7 @@ class TstEngine : public QObject {
         }
         const QString planted = folder + QLatin1Char('/') + name;
         QVERIFY(QFile::link(victim, planted));
-        Database db(QStringLiteral("planted"));
+        Database db(records::catalog(), QStringLiteral("planted"));
         try {
             db.create(folder);
             QFAIL("the link was followed");
@@ -765,12 +722,12 @@ class TstEngine : public QObject {
     // A copy whose lock file was deleted and made anew no longer sees the copies that came later:
     // it must stop rather than drop a table or edit a row under them.
     void replacedLockFileStopsLocking() {
-        Database a(QStringLiteral("a"));
+        Database a(records::catalog(), QStringLiteral("a"));
         a.open(data());
         a.exec(QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('x', 1)"));
-        const QString lockFile = data() + QLatin1Char('/') + Database::lockFileName();
+        const QString lockFile = data() + QLatin1Char('/') + records::lockFileName();
         QVERIFY(QFile::remove(lockFile));
-        Database b(QStringLiteral("b")); // starts on the new file
+        Database b(records::catalog(), QStringLiteral("b")); // starts on the new file
         b.open(data());
         const QString replaced =
             QStringLiteral("The lock file %1 has been deleted or replaced since Vorrel "
@@ -818,7 +775,7 @@ class TstEngine : public QObject {
 
     // Statements are kept prepared; none of that may change what a read sees or leave a lock.
     void keptStatementsStayCorrect() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         const int parents[] = {0, 1, 2, 0};
         for (int i = 1; i <= 4; ++i)
@@ -855,7 +812,7 @@ class TstEngine : public QObject {
         QSqlQuery half = db.exec(QStringLiteral("SELECT ID FROM Projects WHERE ID > ?"), {0});
         QVERIFY(half.next());
         half = QSqlQuery();
-        Database other(QStringLiteral("other"));
+        Database other(records::catalog(), QStringLiteral("other"));
         other.open(data());
         other.exec(QStringLiteral("PRAGMA busy_timeout=0"));
         other.beginWrite();
@@ -879,7 +836,7 @@ class TstEngine : public QObject {
         QFETCH(QString, filter);
         QFETCH(bool, withDue);
         QFETCH(bool, visible);
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
         tasks.setFilter(filter);
@@ -925,7 +882,7 @@ class TstEngine : public QObject {
     }
 
     void heldDetailsCatchUp() {
-        Database db;
+        Database db(records::catalog());
         db.open(data());
         TableDataset projects(db, QStringLiteral("EProjects"), QStringLiteral("Projects"));
         TableDataset history(db, QStringLiteral("EProjectActivity"), QStringLiteral("ProjectActivity"));

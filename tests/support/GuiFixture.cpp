@@ -2,7 +2,7 @@
 
 #include "controls/Dialogs.h"
 #include "controls/TreeGrid.h"
-#include "controls/TreeGridModel.h"
+#include "treemodel/TreeGridModel.h"
 #include "frmMain/RowsModel.h"
 #include "frmSplash/frmSplash.h"
 

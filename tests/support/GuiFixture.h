@@ -5,7 +5,7 @@
 
 #include "AppStart.h"
 
-#include "controls/TreeGridModel.h"
+#include "treemodel/TreeGridModel.h"
 
 #include <QPoint>
 

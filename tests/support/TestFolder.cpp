@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,7 @@ QString TestFolder::dataFolder() const {
     return programFolder() + QStringLiteral("/Data");
 }
 QString TestFolder::databaseFile() const {
-    return engine::Database::filePathIn(dataFolder());
+    return records::databasePath(dataFolder());
 }
 QString TestFolder::configFolder() const {
     return m_dir.path() + QStringLiteral("/config");
@@ -43,19 +44,19 @@ void TestFolder::setLogin(const QString& login) {
 }
 
 void execOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
-    engine::Database db(QStringLiteral("test-exec-%1").arg(++g_connection));
+    engine::Database db(records::catalog(), QStringLiteral("test-exec-%1").arg(++g_connection));
     db.open(folder.dataFolder());
     db.exec(sql, params);
 }
 
 QVariant scalarOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
-    engine::Database db(QStringLiteral("test-scalar-%1").arg(++g_connection));
+    engine::Database db(records::catalog(), QStringLiteral("test-scalar-%1").arg(++g_connection));
     db.open(folder.dataFolder());
     return db.scalar(sql, params);
 }
 
 QStringList columnOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {
-    engine::Database db(QStringLiteral("test-column-%1").arg(++g_connection));
+    engine::Database db(records::catalog(), QStringLiteral("test-column-%1").arg(++g_connection));
     db.open(folder.dataFolder());
     QStringList out;
     db.select(sql, params, [&](const QSqlQuery& q) { out << q.value(0).toString(); });

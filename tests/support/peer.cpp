@@ -14,6 +14,7 @@
 #include "engine/Database.h"
 #include "engine/TableDataset.h"
 #include "os/Os.h"
+#include "records/Tables.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        engine::Database db(QStringLiteral("peer"));
+        engine::Database db(records::catalog(), QStringLiteral("peer"));
         db.open(args.at(2));
         engine::TableDataset tasks(db, QStringLiteral("ETasks"), QStringLiteral("Tasks"));
         tasks.setRowLocking(true);

@@ -1,7 +1,8 @@
-#include "dm/Journal.h"
+#include "records/Journal.h"
 
 #include "engine/DateTimeNumber.h"
 
+namespace records {
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -20,6 +21,20 @@ int workingFlag(const QVariant& working) {
 
 void addLine(QString& text, const char* label, const QString& value) {
     text += QLatin1String(label) + value + kLineEnd;
+}
+
+// The description goes last and on one line, without a line end.
+void addDescription(QString& text, const QString& description) {
+    QString flat = description;
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text += QLatin1String("Description: ") + flat;
+}
+
+// The stored task journal holds neither NUL characters nor apostrophes.
+QString storedTaskText(QString text) {
+    text.remove(QChar(0));
+    text.remove(QLatin1Char('\''));
+    return text;
 }
 
 } // namespace
@@ -65,15 +80,9 @@ QString TaskJournalText(const TaskValues& old, const TaskValues& now, const Jour
     }
     // A description of one NUL character is a placeholder for no text, not a change.
     const bool loneNul = now.description.size() == 1 && now.description.at(0) == QChar(0);
-    if (now.description != old.description && !loneNul) {
-        QString flat = now.description;
-        flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text += QLatin1String("Description: ") + flat;
-    }
-    // The stored task journal holds neither NUL characters nor apostrophes.
-    text.remove(QChar(0));
-    text.remove(QLatin1Char('\''));
-    return text;
+    if (now.description != old.description && !loneNul)
+        addDescription(text, now.description);
+    return storedTaskText(text);
 }
 
 QString JournalComment(const QString& typed) {
@@ -101,3 +110,23 @@ QString ProjectJournalText(const ProjectValues& old, const ProjectValues& now,
         text += QLatin1String("Project: ") + projectName(now.parent, projectTitle) + kLineEnd + kLineEnd;
     return text;
 }
+
+QString AddedTaskJournalText(const AddedTask& task, const QLocale& locale) {
+    QString text;
+    if (!task.title.isEmpty())
+        addLine(text, "Title: ", task.title);
+    addLine(text, "Priority: ", QString::number(task.priority));
+    addLine(text, "Status: ", task.statusText);
+    if (task.due != 0)
+        addLine(text, "Due: ", ShortDateText(task.due, locale));
+    if (task.estComplDate != 0)
+        addLine(text, "Est. Compl. Date: ", ShortDateText(task.estComplDate, locale));
+    addLine(text, "Assigned To: ", task.assignedToText);
+    if (!task.projectTitle.isEmpty())
+        addLine(text, "Project: ", task.projectTitle);
+    if (!task.description.isEmpty())
+        addDescription(text, task.description);
+    return storedTaskText(text);
+}
+
+} // namespace records

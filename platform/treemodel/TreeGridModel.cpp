@@ -1,4 +1,4 @@
-#include "controls/TreeGridModel.h"
+#include "treemodel/TreeGridModel.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,5 +1,5 @@
 // The tree-grid's node store on its own, without widgets.
-#include "controls/NamedTree.h"
+#include "treemodel/NamedTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -8,6 +8,7 @@
 
 // The texts written to the journals when a task or a project is changed: one line per changed
 // field, label and new value, in a fixed order. Pure functions; the database look-ups come from the caller.
+namespace records {
 
 struct TaskValues {
     QString title;
@@ -57,3 +58,23 @@ struct ProjectValues {
 QString ProjectJournalText(const ProjectValues& old, const ProjectValues& now,
                            const std::function<QString(qint64)>& projectTitle,
                            const QLocale& locale = QLocale::system());
+
+// The values of a task added from a mail, as its journal row records them.
+struct AddedTask {
+    QString title;
+    int priority = 5;
+    QString statusText;
+    double due = 0; // date-time numbers; 0 is no date
+    double estComplDate = 0;
+    QString assignedToText;
+    QString projectTitle; // empty when no project is chosen
+    QString description;
+};
+
+// The text of a mail task's 'I' journal row, in the task journal's form (labels, dates, the
+// description's line, no NUL characters or apostrophes) but in an order of its own: title (when
+// there is one), priority, status, due date and estimated completion date (when set), assigned
+// user, project (when chosen), description (when there is one).
+QString AddedTaskJournalText(const AddedTask& task, const QLocale& locale = QLocale::system());
+
+} // namespace records

@@ -1,10 +1,10 @@
-#include "dm/Journal.h"
 #include "engine/DateTimeNumber.h"
+#include "records/Journal.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TaskValues)
-Q_DECLARE_METATYPE(ProjectValues)
+Q_DECLARE_METATYPE(records::TaskValues)
+Q_DECLARE_METATYPE(records::ProjectValues)
 
 namespace {
 
@@ -15,8 +15,8 @@ double day(int y, int m, int d) {
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
-JournalLookups lookups() {
-    JournalLookups l;
+records::JournalLookups lookups() {
+    records::JournalLookups l;
     l.statusDescription = [](int code) {
         switch (code) {
         case 0:
@@ -47,8 +47,8 @@ JournalLookups lookups() {
 }
 
 // An existing task that every row of the table changes a little.
-TaskValues task() {
-    TaskValues t;
+records::TaskValues task() {
+    records::TaskValues t;
     t.title = QStringLiteral("Write report");
     t.status = 1;
     t.priority = 5;
@@ -61,8 +61,8 @@ TaskValues task() {
     return t;
 }
 
-ProjectValues project() {
-    ProjectValues p;
+records::ProjectValues project() {
+    records::ProjectValues p;
     p.title = QStringLiteral("Website");
     p.parent = 4;
     p.statusText = QStringLiteral("Incomplete");
@@ -91,15 +91,16 @@ class tst_Journal : public QObject {
     void projectText_data();
     void projectText();
     void projectTextFollowsLocale();
+    void addedTaskTextDropsApostrophesAndNul();
 };
 
 void tst_Journal::taskText_data() {
-    QTest::addColumn<TaskValues>("old");
-    QTest::addColumn<TaskValues>("now");
+    QTest::addColumn<records::TaskValues>("old");
+    QTest::addColumn<records::TaskValues>("now");
     QTest::addColumn<QString>("expected");
 
-    const TaskValues base = task();
-    TaskValues t;
+    const records::TaskValues base = task();
+    records::TaskValues t;
 
     QTest::newRow("nothing changed") << base << base << QString();
 
@@ -109,7 +110,7 @@ void tst_Journal::taskText_data() {
     QTest::newRow("status and priority")
         << base << t << QStringLiteral("Status: Complete\r\nPriority: 3\r\n");
 
-    TaskValues blank;
+    records::TaskValues blank;
     blank.title = QLatin1String("");
     blank.status = -1;
     blank.priority = -1;
@@ -208,7 +209,7 @@ void tst_Journal::taskText_data() {
     t = base;
     t.estComplDate = 0;
     t.due = 0;
-    TaskValues dated = t;
+    records::TaskValues dated = t;
     dated.estComplDate = day(2025, 1, 9);
     QTest::newRow("estimate set") << t << dated << QStringLiteral("Est. Compl. Date: 1/9/25\r\n");
 
@@ -220,7 +221,7 @@ void tst_Journal::taskText_data() {
     t.working = QVariant();
     QTest::newRow("working 0 to NULL") << base << t << QString();
 
-    TaskValues working = base;
+    records::TaskValues working = base;
     working.working = 1;
     QTest::newRow("working 1 to NULL") << working << t << QStringLiteral("Working: \r\n");
     QTest::newRow("working NULL to 1") << t << working << QStringLiteral("Working: 1\r\n");
@@ -243,17 +244,17 @@ void tst_Journal::taskText_data() {
 }
 
 void tst_Journal::taskText() {
-    QFETCH(TaskValues, old);
-    QFETCH(TaskValues, now);
+    QFETCH(records::TaskValues, old);
+    QFETCH(records::TaskValues, now);
     QFETCH(QString, expected);
-    QCOMPARE(TaskJournalText(old, now, lookups(), kUs), expected);
+    QCOMPARE(records::TaskJournalText(old, now, lookups(), kUs), expected);
 }
 
 void tst_Journal::taskTextFollowsLocale() {
-    TaskValues now = task();
+    records::TaskValues now = task();
     now.due = day(2024, 11, 23);
     now.estComplDate = day(2024, 12, 1);
-    QCOMPARE(TaskJournalText(task(), now, lookups(), kGerman),
+    QCOMPARE(records::TaskJournalText(task(), now, lookups(), kGerman),
              QStringLiteral("Due: 23.11.24\r\nEst. Compl. Date: 01.12.24\r\n"));
 }
 
@@ -269,20 +270,20 @@ void tst_Journal::journalComment_data() {
 void tst_Journal::journalComment() {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    QCOMPARE(JournalComment(typed), expected);
+    QCOMPARE(records::JournalComment(typed), expected);
 }
 
 void tst_Journal::projectText_data() {
-    QTest::addColumn<ProjectValues>("old");
-    QTest::addColumn<ProjectValues>("now");
+    QTest::addColumn<records::ProjectValues>("old");
+    QTest::addColumn<records::ProjectValues>("now");
     QTest::addColumn<QString>("expected");
 
-    const ProjectValues base = project();
-    ProjectValues p;
+    const records::ProjectValues base = project();
+    records::ProjectValues p;
 
     QTest::newRow("nothing changed") << base << base << QString();
 
-    ProjectValues blank;
+    records::ProjectValues blank;
     blank.title = QLatin1String("");
     blank.statusText = QLatin1String("");
     blank.ownerText = QLatin1String("");
@@ -339,17 +340,29 @@ void tst_Journal::projectText_data() {
 }
 
 void tst_Journal::projectText() {
-    QFETCH(ProjectValues, old);
-    QFETCH(ProjectValues, now);
+    QFETCH(records::ProjectValues, old);
+    QFETCH(records::ProjectValues, now);
     QFETCH(QString, expected);
-    QCOMPARE(ProjectJournalText(old, now, lookups().projectTitle, kUs), expected);
+    QCOMPARE(records::ProjectJournalText(old, now, lookups().projectTitle, kUs), expected);
 }
 
 void tst_Journal::projectTextFollowsLocale() {
-    ProjectValues now = project();
+    records::ProjectValues now = project();
     now.startDate = day(2024, 2, 3);
-    QCOMPARE(ProjectJournalText(project(), now, lookups().projectTitle, kGerman),
+    QCOMPARE(records::ProjectJournalText(project(), now, lookups().projectTitle, kGerman),
              QStringLiteral("Start Date: 03.02.24\r\n"));
+}
+
+void tst_Journal::addedTaskTextDropsApostrophesAndNul() {
+    records::AddedTask t;
+    t.title = QStringLiteral("It's") + QChar(0) + QStringLiteral("done");
+    t.priority = 2;
+    t.statusText = QStringLiteral("Complete");
+    t.assignedToText = QStringLiteral("O'Neil");
+    t.description = QStringLiteral("a\r\nb\rc\nd'");
+    QCOMPARE(records::AddedTaskJournalText(t),
+             QStringLiteral("Title: Itsdone\r\nPriority: 2\r\nStatus: Complete\r\n"
+                            "Assigned To: ONeil\r\nDescription: a  b c d"));
 }
 
 QTEST_GUILESS_MAIN(tst_Journal)
