@@ -27,6 +27,22 @@ QStringList GuiFixture::takeShown() {
     return texts;
 }
 
+DataSession::DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser) {
+    fill(folder);
+    dm = std::make_unique<Tdm1>(&host);
+    dm1 = dm.get();
+    if (dm->DataModuleCreate())
+        dm->CurrentUserID = currentUser;
+}
+
+DataSession::~DataSession() {
+    dm1 = nullptr;
+}
+
+bool DataSession::ready() const {
+    return dm->EDBDatabase1.isOpen() && host.messages.isEmpty();
+}
+
 void testModels(const QObject* root) {
     const char* const tested = "vorrelModelTested";
     for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
