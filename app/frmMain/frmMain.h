@@ -319,6 +319,8 @@ class TMain : public QMainWindow, public DmHost {
     const QList<qint64>& statusFilter() const { return StatusFilter; }
     const QList<qint64>& projectFilter() const { return ProjectFilter; }
     const QStringList& sortFields() const { return SortFieldList; }
+    // The node that was focused when the running insert began.
+    controls::NodeId insertAnchor() const { return InsertAnchor; }
 
   signals:
     void taskListLoaded();

@@ -4,6 +4,7 @@
 #include "controls/TreeGrid.h"
 #include "controls/TreeGridModel.h"
 #include "frmMain/RowsModel.h"
+#include "frmUsers/UsersModel.h"
 #include "frmSplash/frmSplash.h"
 
 #include <QAbstractItemModelTester>
@@ -49,7 +50,8 @@ void testModels(const QObject* root) {
         QAbstractItemModel* model = view->model();
         if (!model || model->property(tested).toBool())
             continue;
-        if (!qobject_cast<controls::TreeGridModel*>(model) && !qobject_cast<RowsModel*>(model))
+        if (!qobject_cast<controls::TreeGridModel*>(model) && !qobject_cast<RowsModel*>(model) &&
+            !qobject_cast<UsersModel*>(model))
             continue;
         model->setProperty(tested, true);
         new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);

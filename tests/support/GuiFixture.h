@@ -46,7 +46,7 @@ struct DataSession {
 };
 
 // Puts a QAbstractItemModelTester on every model of the program's own shown under root (the
-// tree-grids' node stores, the row grids), from now on and for as long as each model lives.
+// tree-grids' node stores, the row grids, the users grid), from now on and for as long as each model lives.
 void testModels(const QObject* root);
 
 // The middle of a node's expand button.

@@ -127,17 +127,6 @@ void chooseMenuItem(const QMainWindow& window, const char* actionName) {
     MainWindowDriver::chooseIn(holder, item);
 }
 
-QMenu* MainWindowDriver::openPopup(NodeId n) const {
-    QPoint at(tree->viewport()->width() / 2, tree->viewport()->height() - 5);
-    if (n != NoNode) {
-        reveal(n);
-        at = centre(n);
-    }
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
-    QMenu* popup = menu("TaskMenu");
-    return popup && popup->isVisible() ? popup : nullptr;
-}
-
 void MainWindowDriver::chooseIn(QMenu* menu, QAction* item) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }

@@ -68,8 +68,6 @@ class MainWindowDriver {
     // Chooses the action with the mouse in the menu that holds it, which is opened first; fails the
     // test when the menu or the item is not shown or the item is disabled.
     void choose(const char* actionName) const;
-    // Opens the tree's popup menu by a right click on the node, or below the rows for none.
-    QMenu* openPopup(controls::NodeId node) const;
     static void chooseIn(QMenu* menu, QAction* item);
 
     // "&Refresh" by its key; true when the task list was loaded again.
