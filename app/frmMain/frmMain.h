@@ -314,6 +314,14 @@ class TMain : public QMainWindow, public DmHost {
     controls::DateEdit* ProjectComplete = nullptr;
     QSplitter* MainSplitter = nullptr;
 
+    // What the view is filtered and sorted by, read-only, for tests: no widget shows the ids.
+    const QList<qint64>& userFilter() const { return UserFilter; }
+    const QList<qint64>& statusFilter() const { return StatusFilter; }
+    const QList<qint64>& projectFilter() const { return ProjectFilter; }
+    const QStringList& sortFields() const { return SortFieldList; }
+    // The node that was focused when the running insert began.
+    controls::NodeId insertAnchor() const { return InsertAnchor; }
+
   signals:
     void taskListLoaded();
 

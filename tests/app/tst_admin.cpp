@@ -65,23 +65,16 @@ void createDatabase(const TestFolder& f) {
 }
 
 // The data module on a fresh database, as the program has it once it is started.
-struct Session {
-    GuiFixture folder;
-    RecordingHost host;
-    std::unique_ptr<Tdm1> dm;
-
-    explicit Session(qint64 currentUser = 1, const QString& setupSql = {}) {
-        createDatabase(folder);
-        if (!setupSql.isEmpty())
-            for (const QString& sql : setupSql.split(';'))
-                execOn(folder, sql);
-        dm = std::make_unique<Tdm1>(&host);
-        dm1 = dm.get();
-        if (dm->DataModuleCreate())
-            dm->CurrentUserID = currentUser;
-    }
-    ~Session() { dm1 = nullptr; }
-    bool ready() const { return dm->EDBDatabase1.isOpen() && host.messages.isEmpty(); }
+struct Session : DataSession {
+    explicit Session(qint64 currentUser = 1, const QString& setupSql = {})
+        : DataSession(
+              [&](const TestFolder& f) {
+                  createDatabase(f);
+                  if (!setupSql.isEmpty())
+                      for (const QString& sql : setupSql.split(';'))
+                          execOn(f, sql);
+              },
+              currentUser) {}
     QStringList column(const QString& sql) const { return columnOn(folder, sql); }
 };
 

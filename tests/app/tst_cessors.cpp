@@ -5,6 +5,7 @@
 #include "frmMain/frmMain.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -71,51 +72,20 @@ QStringList links(const TestFolder& f) {
     return out;
 }
 
-QStringList journal(const TestFolder& f) {
-    return columnOn(
-        f, QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') FROM Activity "
-                          "ORDER BY rowid"));
-}
+// The main window on a stored view (by default every task in the To-Do list), with the steps
+// of the Predecessors/Successors page and its lookup.
+struct Window : MainWindowDriver {
+    explicit Window(const QByteArray& settings = kAllTasks) : MainWindowDriver({.settings = settings}) {}
 
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
-    controls::TreeGrid* tree = nullptr;
-    TaskTreeStore* store = nullptr;
-
-    // The settings file decides the view and the filters; the list loads as the window shows.
-    explicit Window(const QByteArray& settings = kAllTasks) {
-        QFile file(os::settingsFilePath());
-        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
-            return;
-        file.close();
-        run = startVorrel();
-        if (!run->main)
-            return;
-        // Before the first load, so that every model is checked while it is filled.
-        testModels(run->main.get());
-        run->main->show();
-        if (!QTest::qWaitForWindowActive(run->main.get()))
-            return;
-        m = run->main.get();
-        tree = find<controls::TreeGrid>("TaskTree");
-        store = static_cast<TaskTreeStore*>(tree->gridModel());
-    }
-
-    template <class W> W* find(const char* name) const { return m->findChild<W*>(QLatin1String(name)); }
-    NodeId task(qint64 id) const { return FindTaskNode(*store, id); }
-    const TaskNodeData& record(qint64 id) const { return store->record(task(id)); }
     QString letters(qint64 id) const {
         return QString(QChar(record(id).PredState)) + QChar(record(id).SuccState);
     }
     qint64 currentTask() const { return dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(); }
 
-    void click(NodeId node) const { clickNode(*tree, node); }
     // Focuses the task and brings its Predecessors/Successors page to the front.
     void openCessors(qint64 id) const {
         click(task(id));
-        QTabBar* bar = find<QTabWidget>("TaskDetails")->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        openPage("TaskDetails", 1);
     }
     void press(const char* button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
     QTableView* grid(bool predecessors) const {
@@ -405,7 +375,7 @@ class TestCessors : public QObject {
                            {3, QStringLiteral("Spare")}});
         Window w;
         QVERIFY(w.m);
-        QSignalSpy loads(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
         w.openCessors(1);
         w.press(predecessor ? "AssignPredecessor" : "AssignSuccessor");
         QDialog* lookup = w.lookup();
@@ -450,7 +420,7 @@ class TestCessors : public QObject {
         QVERIFY(!w.find<QPushButton>(predecessor ? "RemovePredecessor" : "RemoveSuccessor")->isEnabled());
         QCOMPARE(w.letters(1), QStringLiteral("NN"));
         QCOMPARE(w.letters(2), QStringLiteral("NN"));
-        QCOMPARE(loads.count(), 0);
+        QCOMPARE((w.loads() - loadsBefore), 0);
         QCOMPARE(w.currentTask(), 1);
     }
 
@@ -533,7 +503,7 @@ class TestCessors : public QObject {
         createDatabase(f, {{1, currentTitle, 1, 1, 1}, {2, QStringLiteral("Neighbour"), 1, 1, 1}});
         Window w(QStringLiteral("Tab=%1\r\n").arg(tab).toLatin1());
         QVERIFY(w.m);
-        QSignalSpy loads(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
         w.openCessors(1);
         const NodeId current = w.task(1);
         const int row = w.store->rowOf(current);
@@ -548,7 +518,7 @@ class TestCessors : public QObject {
                           {created})
                      .toString(),
                  newTitle + QStringLiteral("|1|5|1|-1"));
-        QCOMPARE(journal(f),
+        QCOMPARE(journalOn(f, "Activity", false),
                  QStringList{QStringLiteral("I|%1|Title: %2\r\nStatus: Incomplete\r\nPriority: 5\r\n"
                                             "Assigned To: Alice A.\r\n")
                                  .arg(created)
@@ -568,16 +538,16 @@ class TestCessors : public QObject {
         QCOMPARE(w.currentTask(), created);
         QCOMPARE(w.letters(1), predecessor ? QStringLiteral("IN") : QStringLiteral("NI"));
         QCOMPARE(w.letters(created), predecessor ? QStringLiteral("NI") : QStringLiteral("IN"));
-        QCOMPARE(loads.count(), 0);
+        QCOMPARE((w.loads() - loadsBefore), 0);
 
         // The new task's own panel: the page with its title, typed over at once.
         QCOMPARE(w.find<QTabWidget>("TaskDetails")->currentIndex(), 0);
-        QCOMPARE(QApplication::focusWidget(), w.m->Title);
-        QCOMPARE(w.m->Title->text(), newTitle);
-        QCOMPARE(w.m->Title->selectedText(), newTitle);
+        QCOMPARE(QApplication::focusWidget(), w.find<QLineEdit>("Title"));
+        QCOMPARE(w.find<QLineEdit>("Title")->text(), newTitle);
+        QCOMPARE(w.find<QLineEdit>("Title")->selectedText(), newTitle);
         QCOMPARE(w.titles(!predecessor), QStringList{currentTitle});
-        QTest::keyClicks(w.m->Title, QStringLiteral("Real title"));
-        QTest::keyClick(w.m->Title, Qt::Key_Return);
+        QTest::keyClicks(w.find<QLineEdit>("Title"), QStringLiteral("Real title"));
+        QTest::keyClick(w.find<QLineEdit>("Title"), Qt::Key_Return);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Title FROM Tasks WHERE ID = ?"), {created}).toString(),
                  QStringLiteral("Real title"));
         QCOMPARE(w.record(created).Title, QStringLiteral("Real title"));
@@ -617,9 +587,9 @@ class TestCessors : public QObject {
         QVERIFY(w.m);
         QCOMPARE(w.task(3), NoNode);
         w.click(w.task(1));
-        QTest::mouseClick(w.m->Title, Qt::LeftButton);
-        QTest::keyClick(w.m->Title, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w.m->Title, QStringLiteral("Edited"));
+        QTest::mouseClick(w.find<QLineEdit>("Title"), Qt::LeftButton);
+        QTest::keyClick(w.find<QLineEdit>("Title"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.find<QLineEdit>("Title"), QStringLiteral("Edited"));
         w.openCessors(1);
         QTableView* g = w.grid(predecessor);
         const int row = w.rowOf(predecessor, title);
@@ -628,18 +598,18 @@ class TestCessors : public QObject {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, w.cellCentre(g, row));
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, w.cellCentre(g, row));
 
-        QCOMPARE(journal(f), QStringList{"E|1|Title: Edited\r\n"});
+        QCOMPARE(journalOn(f, "Activity", false), QStringList{"E|1|Title: Edited\r\n"});
         if (message.isEmpty()) {
             QCOMPARE(w.tree->focusedNode(), w.task(id));
             QVERIFY(w.store->isVisible(w.task(id)));
             QCOMPARE(w.currentTask(), id);
-            QCOMPARE(w.m->Title->text(), title);
+            QCOMPARE(w.find<QLineEdit>("Title")->text(), title);
             QCOMPARE(w.titles(!predecessor), QStringList{"Edited"});
         } else {
             QCOMPARE(f.takeShown(), QStringList{message});
             QCOMPARE(w.tree->focusedNode(), w.task(1));
             QCOMPARE(w.currentTask(), 1);
-            QCOMPARE(w.m->Title->text(), QStringLiteral("Edited"));
+            QCOMPARE(w.find<QLineEdit>("Title")->text(), QStringLiteral("Edited"));
             QCOMPARE(w.find<QTabWidget>("TaskDetails")->currentIndex(), 1);
         }
     }

@@ -8,6 +8,7 @@
 #include "frmProjects/frmProjects.h"
 #include "frmScratchPad/frmScratchPad.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 
 #include "controls/Dialogs.h"
 
@@ -61,13 +62,6 @@ const QString kProjectTree =
 const QString kTodoList = QStringLiteral("A1;A2;B1;D1;G1;U1;U2");
 
 // The rows of a journal table, oldest first: type, id, changes and comment joined by "|".
-QStringList journal(const TestFolder& f, const char* table = "Activity") {
-    return columnOn(f,
-                    QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
-                                   "ifnull(Comment, '') FROM %1 ORDER BY rowid")
-                        .arg(QLatin1String(table)));
-}
-
 QVariant taskValue(const TestFolder& f, const char* column, int id) {
     return scalarOn(f, QStringLiteral("SELECT %1 FROM Tasks WHERE ID = ?").arg(QLatin1String(column)), {id});
 }
@@ -85,72 +79,17 @@ QString enabledItems(const QMenu* menu) {
     return names.join(QLatin1Char(' '));
 }
 
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
-    controls::TreeGrid* tree = nullptr;
-    TaskTreeStore* store = nullptr;
+// The main window with the view loaded as a user loads it, and the ways to run a command.
+struct Window : MainWindowDriver {
+    explicit Window(int tab) : MainWindowDriver({.tab = tab}) {}
 
-    // Starts the program and loads the view as a user does: a click on its tab, or Ctrl+R.
-    explicit Window(int tab) {
-        run = startVorrel();
-        if (!run->main)
-            return;
-        TMain& main = *run->main;
-        testModels(&main);
-        main.show();
-        if (!QTest::qWaitForWindowActive(&main))
-            return;
-        m = &main;
-        tree = m->findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"));
-        store = static_cast<TaskTreeStore*>(tree->gridModel());
-        auto* tabs = m->findChild<QTabBar*>(QStringLiteral("TabControl1"));
-        if (tabs->currentIndex() == tab)
-            QTest::keyClick(m, Qt::Key_R, Qt::ControlModifier);
-        else
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-    }
-
-    template <class W> W* find(const char* name) const { return m->findChild<W*>(QLatin1String(name)); }
-    QMenu* menu(const char* name) const { return find<QMenu>(name); }
-    QAction* action(const char* name) const { return find<QAction>(name); }
-
-    // The first node in tree order with this title; NoNode for "" or an unknown title.
-    NodeId node(const QString& title) const {
-        for (NodeId n = store->firstNode(); n != NoNode; n = store->nextNode(n))
-            if (store->record(n).Title == title)
-                return n;
-        return NoNode;
-    }
     const TaskNodeData& record(const QString& title) const { return store->record(node(title)); }
-    QString titleOf(NodeId n) const {
-        return n == NoNode ? QStringLiteral("(none)") : store->record(n).Title;
-    }
-    QString focused() const { return titleOf(tree->focusedNode()); }
-    // Every node in tree order, two blanks per level, separated by ";".
-    QString titles() const {
-        QStringList out;
-        for (NodeId n = store->firstNode(); n != NoNode; n = store->nextNode(n))
-            out << QString(store->levelOf(n) * 2, QLatin1Char(' ')) + store->record(n).Title;
-        return out.join(QLatin1Char(';'));
-    }
+    QString focused() const { return focusedTitle(); }
     // The parent's title (empty at the root), "/", the position among its siblings.
     QString placeOf(NodeId n) const {
         const NodeId p = store->parentOf(n);
         return (p == NoNode ? QString() : store->record(p).Title) + QLatin1Char('/') +
                QString::number(store->rowOf(n));
-    }
-
-    void reveal(NodeId n) const { revealNode(*tree, n); }
-    QPoint centre(NodeId n) const { return tree->visualRect(store->indexOf(n)).center(); }
-    void click(NodeId n) const { clickNode(*tree, n); }
-
-    // Opens "&Edit" by a click on the menu bar.
-    QMenu* openEditMenu() const {
-        QMenuBar* bar = m->menuBar();
-        QMenu* edit = menu("Edit1");
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
-        return edit->isVisible() ? edit : nullptr;
     }
     // Opens the popup by a right click on the node, or on the empty area below the rows.
     QMenu* openPopup(NodeId n) const {
@@ -163,9 +102,7 @@ struct Window {
         QMenu* popup = menu("TaskMenu");
         return popup->isVisible() ? popup : nullptr;
     }
-    static void choose(QMenu* menu, QAction* item) {
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    }
+    static void choose(QMenu* menu, QAction* item) { chooseIn(menu, item); }
     // Runs a command on the focused node: its key, its item in the popup, or its item in "&Edit".
     void command(const QString& how, const char* popupItem, const char* editItem,
                  const QKeySequence& keys) const {
@@ -174,7 +111,7 @@ struct Window {
             QVERIFY(popup);
             choose(popup, action(popupItem));
         } else if (how == QLatin1String("menu")) {
-            QMenu* edit = openEditMenu();
+            QMenu* edit = openMenu("Edit1");
             QVERIFY(edit);
             choose(edit, action(editItem));
         } else {
@@ -279,12 +216,12 @@ class TestCommands : public QObject {
             execOn(f, QStringLiteral("DELETE FROM Tasks"));
         Window w(tab);
         QVERIFY(w.m);
-        QCOMPARE(w.m->Projects2->menuAction()->isVisible(), admin);
+        QCOMPARE(w.menu("Projects2")->menuAction()->isVisible(), admin);
         if (!node.isEmpty())
             w.click(w.node(node));
         QCOMPARE(w.focused(), node.isEmpty() ? QStringLiteral("(none)") : node);
 
-        QMenu* editMenu = w.openEditMenu();
+        QMenu* editMenu = w.openMenu("Edit1");
         QVERIFY(editMenu);
         QCOMPARE(enabledItems(editMenu), edit);
         QTest::keyClick(editMenu, Qt::Key_Escape);
@@ -350,12 +287,12 @@ class TestCommands : public QObject {
             w.click(w.node(focus));
         const NodeId anchor = w.tree->focusedNode();
         const int nodes = w.store->nodeCount();
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
 
         w.command(how, "AddTask1", "InsertTask1", QKeySequence(Qt::Key_Insert));
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
         QCOMPARE(w.store->nodeCount(), nodes + 1);
-        QCOMPARE(w.m->InsertAnchor, tab == 1 && anchor == NoNode ? w.store->firstNode() : anchor);
+        QCOMPARE(w.main().insertAnchor(), tab == 1 && anchor == NoNode ? w.store->firstNode() : anchor);
         const NodeId added = w.tree->focusedNode();
         QCOMPARE(w.titleOf(added), QStringLiteral("(New Task)"));
         QCOMPARE(w.placeOf(added), place);
@@ -373,11 +310,11 @@ class TestCommands : public QObject {
         const int id = scalarOn(f, QStringLiteral("SELECT ID FROM Tasks WHERE Title = 'Zed'")).toInt();
         QVERIFY(id > 0);
         QCOMPARE(taskValue(f, "Project", id).toInt(), project);
-        QCOMPARE(journal(f).size(), 1);
-        QVERIFY(journal(f).first().startsWith(QStringLiteral("I|%1|Title: Zed\r\n").arg(id)));
+        QCOMPARE(journalOn(f).size(), 1);
+        QVERIFY(journalOn(f).first().startsWith(QStringLiteral("I|%1|Title: Zed\r\n").arg(id)));
         QCOMPARE(w.store->record(added).ID, id);
         QCOMPARE(w.placeOf(added), place);
-        QCOMPARE(loaded.count(), 0);
+        QCOMPARE((w.loads() - loadsBefore), 0);
     }
 
     // A second Insert while the new task is unsaved adds nothing; Esc takes the new node away and
@@ -403,7 +340,7 @@ class TestCommands : public QObject {
         QCOMPARE(w.titles(), before);
         QCOMPARE(w.focused(), QStringLiteral("A2"));
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Tasks")).toInt(), 7);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
     }
 
     // "Delete Task?" answered Yes stores status 0 with its 'D' row, removes the node and focuses the
@@ -440,7 +377,7 @@ class TestCommands : public QObject {
         w.click(w.node(focus));
         const int id = int(w.record(focus).ID);
         const QString before = w.titles();
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
 
         controls::Dialogs::pushAnswer(yes ? controls::Button::Yes : controls::Button::No);
         w.command(how, "DeleteTask2", "DeleteTask1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
@@ -451,11 +388,11 @@ class TestCommands : public QObject {
             QCOMPARE(w.node(focus), NoNode);
             QCOMPARE(w.store->nodeCount(), (tab == 0 ? 7 : 12) - 1);
             QCOMPARE(taskValue(f, "Status", id).toInt(), 0);
-            QCOMPARE(journal(f), QStringList{QStringLiteral("D|%1|Status: Deleted\r\n|").arg(id)});
+            QCOMPARE(journalOn(f), QStringList{QStringLiteral("D|%1|Status: Deleted\r\n|").arg(id)});
         } else {
             QCOMPARE(w.titles(), before);
             QCOMPARE(taskValue(f, "Status", id).toInt(), 1);
-            QVERIFY(journal(f).isEmpty());
+            QVERIFY(journalOn(f).isEmpty());
         }
         // The rows follow the focused node.
         const TaskNodeData& r = w.record(after);
@@ -464,7 +401,7 @@ class TestCommands : public QObject {
         else
             QCOMPARE(dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger(), r.Project);
         QCOMPARE(QApplication::focusWidget(), w.tree);
-        QCOMPARE(loaded.count(), 0);
+        QCOMPARE((w.loads() - loadsBefore), 0);
     }
 
     // A delete that cannot be stored leaves the node where it was, focused, and the row as the user
@@ -527,7 +464,7 @@ class TestCommands : public QObject {
                  typed.isEmpty() ? engine::DatasetState::Browse : engine::DatasetState::Edit);
         QCOMPARE(title->text(), typed.isEmpty() ? QStringLiteral("A2") : typed);
         QCOMPARE(taskValue(f, "Status", 2).toInt(), 1);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
     }
 
     // A stale Delete Task (its state computed on a task) pressed on a project node does nothing.
@@ -537,7 +474,7 @@ class TestCommands : public QObject {
         Window w(1);
         QVERIFY(w.m);
         w.click(w.node(QStringLiteral("A1")));
-        QMenu* edit = w.openEditMenu();
+        QMenu* edit = w.openMenu("Edit1");
         QVERIFY(edit);
         QVERIFY(w.action("DeleteTask1")->isEnabled());
         QTest::keyClick(edit, Qt::Key_Escape);
@@ -582,7 +519,7 @@ class TestCommands : public QObject {
         Window w(1);
         QVERIFY(w.m);
         w.click(w.node(focus));
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
         w.command(how, "AddProject1", "AddProject2", {});
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
         const NodeId added = w.tree->focusedNode();
@@ -602,14 +539,14 @@ class TestCommands : public QObject {
         const int id = scalarOn(f, QStringLiteral("SELECT ID FROM Projects WHERE Title = 'Omega'")).toInt();
         QVERIFY(id > 4);
         QCOMPARE(projectParent(f, id).toInt(), parent);
-        QCOMPARE(journal(f, "ProjectActivity").size(), 1);
+        QCOMPARE(journalOn(f, "ProjectActivity").size(), 1);
         QVERIFY(
-            journal(f, "ProjectActivity").first().startsWith(QStringLiteral("I|%1|Title: Omega").arg(id)));
+            journalOn(f, "ProjectActivity").first().startsWith(QStringLiteral("I|%1|Title: Omega").arg(id)));
         QCOMPARE(w.store->record(added).Project, id);
         QCOMPARE(w.store->record(added).AssignedTo, parent);
         QCOMPARE(w.titleOf(added), QStringLiteral("Omega"));
         QCOMPARE(w.placeOf(added), place);
-        QCOMPARE(loaded.count(), 0);
+        QCOMPARE((w.loads() - loadsBefore), 0);
     }
 
     // Delete Project asks nothing, journals the deletion, leaves its tasks without a project and its
@@ -626,7 +563,7 @@ class TestCommands : public QObject {
         Window w(1);
         QVERIFY(w.m);
         w.click(w.node(QStringLiteral("Alpha")));
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
         w.command(how, "DeleteProject1", "DeleteProject2", {});
         QVERIFY(f.takeShown().isEmpty());
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Projects WHERE ID = 1")).toInt(), 0);
@@ -635,8 +572,8 @@ class TestCommands : public QObject {
         QCOMPARE(taskValue(f, "Status", 1).toInt(), 1);
         QCOMPARE(projectParent(f, 2).toInt(), -1);
         QCOMPARE(projectParent(f, 4).toInt(), 2);
-        QCOMPARE(journal(f, "ProjectActivity"), QStringList{QStringLiteral("D|1||")});
-        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(journalOn(f, "ProjectActivity"), QStringList{QStringLiteral("D|1||")});
+        QCOMPARE((w.loads() - loadsBefore), 1);
         QCOMPARE(w.titles(),
                  QStringLiteral("Unassigned Tasks;  A1;  A2;  U1;  U2;Beta;  Delta;    D1;  B1;Gamma;  G1"));
         // The node before Alpha was U2: its task is focused again after the reload.
@@ -719,24 +656,24 @@ class TestCommands : public QObject {
         const TaskNodeData& r = w.store->record(node);
         const bool task = r.isTask();
         const int id = task ? int(r.ID) : r.Project;
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loadsBefore = w.loads();
 
         QVERIFY(w.drag(node, w.node(target), where));
         QCOMPARE(w.placeOf(node), place);
         QCOMPARE(w.tree->focusedNode(), node);
         QVERIFY(w.store->isVisible(node));
-        QCOMPARE(loaded.count(), 0);
+        QCOMPARE((w.loads() - loadsBefore), 0);
         if (task) {
             QCOMPARE(r.Project, owner);
             QCOMPARE(taskValue(f, "Project", id).toInt(), owner);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-            QCOMPARE(journal(f), QStringList{QStringLiteral("E|%1|Project: %2\r\n|").arg(id).arg(ownerText)});
+            QCOMPARE(journalOn(f), QStringList{QStringLiteral("E|%1|Project: %2\r\n|").arg(id).arg(ownerText)});
             QCOMPARE(r.ProjectTitle, owner == -1 ? QString() : ownerText);
         } else {
             QCOMPARE(r.AssignedTo, owner);
             QCOMPARE(projectParent(f, id).toInt(), owner);
             QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-            QCOMPARE(journal(f, "ProjectActivity"),
+            QCOMPARE(journalOn(f, "ProjectActivity"),
                      QStringList{QStringLiteral("E|%1|Project: %2\r\n\r\n|").arg(id).arg(ownerText)});
         }
         // The next load agrees with what the tree showed: the node is under the same parent.
@@ -793,8 +730,8 @@ class TestCommands : public QObject {
         QVERIFY(!w.drag(w.node(dragged), w.node(target), where));
         QCOMPARE(w.titles(), before);
         QCOMPARE(w.focused(), dragged);
-        QVERIFY(journal(f).isEmpty());
-        QVERIFY(journal(f, "ProjectActivity").isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
     }
@@ -848,8 +785,8 @@ class TestCommands : public QObject {
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(taskValue(f, "Project", 1).toInt(), 1);
         QCOMPARE(projectParent(f, 2).toInt(), 1);
-        QVERIFY(journal(f).isEmpty());
-        QVERIFY(journal(f, "ProjectActivity").isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
     }
 
     // Another administrator takes alice's right to maintain projects after her program started,
@@ -902,9 +839,9 @@ class TestCommands : public QObject {
                  QStringList{QStringLiteral("Only project administrators may maintain projects.")});
         QCOMPARE(scalarOn(f, projects), projectsBefore);
         QCOMPARE(scalarOn(f, tasks), tasksBefore);
-        QVERIFY(journal(f, "ProjectActivity").isEmpty());
-        QVERIFY(!w.m->ProjectForm->isVisible());
-        QVERIFY(!w.m->ScratchPad->isVisible());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
+        for (const char* window : {"ProjectForm", "ScratchPad"})
+            QVERIFY2(!MainWindowDriver::topLevel(window) || !MainWindowDriver::topLevel(window)->isVisible(), window);
         // A new project refused keeps what was typed.
         if (command == QLatin1String("add")) {
             QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);

@@ -49,13 +49,6 @@ void createDatabase(const TestFolder& f, bool projectAdmin = true) {
 }
 
 // The journal rows of one task, oldest first: type, user, changes and comment joined by "|".
-QStringList journal(const TestFolder& f, const char* table = "Activity") {
-    return columnOn(f,
-                    QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
-                                   "ifnull(Comment, '') FROM %1 ORDER BY rowid")
-                        .arg(QLatin1String(table)));
-}
-
 struct Window {
     std::unique_ptr<VorrelRun> run;
     TMain* m = nullptr;
@@ -219,7 +212,7 @@ class TestDetailPanel : public QObject {
         QTest::keyClick(m.HistoryComment, Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(taskTitleInDb(f, 1), QStringLiteral("Renamed"));
-        QCOMPARE(journal(f), QStringList{"E|1|Title: Renamed\r\n|its done"});
+        QCOMPARE(journalOn(f), QStringList{"E|1|Title: Renamed\r\n|its done"});
         QVERIFY(!m.HistoryComment->isEnabled());
         QVERIFY(m.HistoryComment->text().isEmpty());
         QCOMPARE(m.HistoryGrid->model()->index(0, 1).data().toString(), QStringLiteral("Changed"));
@@ -255,7 +248,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(w.record(1).Status, 1);
         QCOMPARE(w.record(1).Priority, 5);
         QVERIFY(!w.record(1).Working);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
     }
 
     void focusMovePostsAndJournals() {
@@ -278,7 +271,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 3);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Description FROM Tasks WHERE ID = 1")).toString(),
                  QStringLiteral("a\nb'c"));
-        QCOMPARE(journal(f), QStringList{"E|1|Description: a bc|"});
+        QCOMPARE(journalOn(f), QStringList{"E|1|Description: a bc|"});
     }
 
     void completionIsStampedThroughTheStatus() {
@@ -294,7 +287,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(m.Status->currentText(), QStringLiteral("Complete"));
         QTest::mouseClick(m.TaskPost, Qt::LeftButton);
         QCOMPARE(m.DBEdit1->text(), QLocale::system().toString(QDate(2031, 5, 6), QLocale::ShortFormat));
-        QCOMPARE(journal(f), QStringList{"E|3|Status: Complete\r\n|"});
+        QCOMPARE(journalOn(f), QStringList{"E|3|Status: Complete\r\n|"});
     }
 
     // The insert the task commands start: defaults shown, Esc removes the node and goes back.
@@ -325,7 +318,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(m.TaskStore->nodeCount(), nodes - 1);
         QCOMPARE(m.TaskTree->focusedNode(), w.task(3));
         QCOMPARE(m.Title->text(), QStringLiteral("Third"));
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
 
         // What the user types replaces the placeholder title.
         startInsert();
@@ -333,14 +326,14 @@ class TestDetailPanel : public QObject {
         QCOMPARE(m.Title->text(), QStringLiteral("Order paper"));
         QTest::keyClick(m.Title, Qt::Key_Escape);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
 
         const NodeId added = startInsert();
         QTest::keyClick(m.Title, Qt::Key_Return);
         const qint64 id = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
         QCOMPARE(m.TaskStore->record(added).ID, id);
         QCOMPARE(m.TaskStore->record(added).Title, QStringLiteral("(New Task)"));
-        QCOMPARE(journal(f), QStringList{QStringLiteral("I|%1|Title: (New Task)\r\nStatus: Incomplete\r\n"
+        QCOMPARE(journalOn(f), QStringList{QStringLiteral("I|%1|Title: (New Task)\r\nStatus: Incomplete\r\n"
                                                         "Priority: 5\r\nAssigned To: Alice A.\r\n|")
                                              .arg(id)});
     }
@@ -377,7 +370,7 @@ class TestDetailPanel : public QObject {
         QVERIFY(editor.waitForFinished(20000));
         QCOMPARE(editor.readAll().trimmed(), QByteArray("done"));
         QTest::keyClick(m.Title, Qt::Key_Return);
-        QCOMPARE(journal(f), (QStringList{"E|2|Title: Theirs\r\n|", "E|3|Title: Mine\r\n|"}));
+        QCOMPARE(journalOn(f), (QStringList{"E|2|Title: Theirs\r\n|", "E|3|Title: Mine\r\n|"}));
     }
 
     void projectEditedByAdministrator() {
@@ -397,7 +390,7 @@ class TestDetailPanel : public QObject {
         QTest::keyClick(m.ProjectHistoryComment, Qt::Key_Return);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(m.TaskStore->record(w.project(1)).Title, QStringLiteral("Alpha's"));
-        QCOMPARE(journal(f, "ProjectActivity"),
+        QCOMPARE(journalOn(f, "ProjectActivity"),
                  (QStringList{"I|1|Title: Alpha\r\n|", "E|1|Title: Alpha's\r\n|renamed"}));
         // Oldest first; the user who is gone stays, with no name.
         QAbstractItemModel* h = m.ProjectHistory.grid->model();
@@ -416,7 +409,7 @@ class TestDetailPanel : public QObject {
         QTest::keyClicks(m.ProjectTitle, QStringLiteral("!"));
         QTest::keyClick(m.ProjectTitle, Qt::Key_Escape);
         QCOMPARE(m.ProjectTitle->text(), QStringLiteral("Alpha's"));
-        QCOMPARE(journal(f, "ProjectActivity").size(), 2);
+        QCOMPARE(journalOn(f, "ProjectActivity").size(), 2);
     }
 
     void projectFieldsOnlyForProjectAdministrators() {
@@ -535,7 +528,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(w.record(1).Title, QStringLiteral("Mine"));
         QCOMPARE(w.find<QStackedWidget>("NoTask")->currentIndex(), 1);
         QVERIFY(w.find<QToolButton>("TaskPost")->isEnabled());
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Tasks WHERE Title = 'Mine'")).toInt(), 0);
 
         // Esc gives the edit up; then the focus moves on.
@@ -545,7 +538,7 @@ class TestDetailPanel : public QObject {
         QTest::keyClick(w.tree, Qt::Key_Down);
         QCOMPARE(w.tree->focusedNode(), w.task(2));
         QCOMPARE(title->text(), QStringLiteral("Second"));
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f).isEmpty());
     }
 
     // A task or project removed by another copy since the load, whether or not its table stood on
@@ -738,7 +731,7 @@ class TestDetailPanel : public QObject {
             w.m->close();
         }
         QCOMPARE(taskTitleInDb(f, 2), QStringLiteral("Kept"));
-        QCOMPARE(journal(f), QStringList{"E|2|Title: Kept\r\n|"});
+        QCOMPARE(journalOn(f), QStringList{"E|2|Title: Kept\r\n|"});
     }
 };
 

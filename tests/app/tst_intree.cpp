@@ -62,11 +62,6 @@ void createDatabase(const TestFolder& f) {
 }
 
 // The task journal, oldest first: type, task and changes joined by "|".
-QStringList journal(const TestFolder& f) {
-    return columnOn(f, QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') "
-                                      "FROM Activity ORDER BY rowid"));
-}
-
 // A stored field of a task as text; dates as their day.
 QString stored(const TestFolder& f, const QString& field, int id) {
     return scalarOn(f,
@@ -370,7 +365,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.focusedId(), qint64(from));
         verifyNoEditor(w);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
     // Tab past the last cell and Shift+Tab before the first go on to the next or previous node in
@@ -511,7 +506,7 @@ class TestInTree : public QObject {
         }
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), to);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
     // Each editor writes its field into the focused task; leaving it shows the value in the tree
@@ -573,7 +568,7 @@ class TestInTree : public QObject {
             w.leave();
             QCOMPARE(w.cell(1, column), cellBefore);
             QCOMPARE(stored(f, field, 1), storedBefore);
-            QVERIFY(journal(f).isEmpty());
+            QVERIFY(journalOn(f, "Activity", false).isEmpty());
 
             // Once the other copy lets go, the same change goes through.
             peer.stop();
@@ -595,7 +590,7 @@ class TestInTree : public QObject {
         pressKey(Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, field, 1), value);
-        QCOMPARE(journal(f), QStringList{QStringLiteral("E|1|") + changes});
+        QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|1|") + changes});
         if (column == ColDue)
             QCOMPARE(w.cell(1, column), shortDate(kPicked));
         else
@@ -633,7 +628,7 @@ class TestInTree : public QObject {
         const bool saved = to != from;
         QCOMPARE(dm1->ETasks.state(), saved ? engine::DatasetState::Browse : engine::DatasetState::Edit);
         QCOMPARE(stored(f, QStringLiteral("Priority"), from), saved ? "2" : "5");
-        QCOMPARE(journal(f),
+        QCOMPARE(journalOn(f, "Activity", false),
                  saved ? QStringList{QStringLiteral("E|%1|Priority: 2\r\n").arg(from)} : QStringList{});
     }
 
@@ -655,7 +650,7 @@ class TestInTree : public QObject {
             QVERIFY(box->isChecked());
             verifyEditorOpen(w, ColWorking);
         }
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "Activity", false).isEmpty());
         // In the next cell Enter stores the row.
         pressKey(Qt::Key_Right);
         verifyEditorOpen(w, ColAssignedTo);
@@ -663,7 +658,7 @@ class TestInTree : public QObject {
         pressKey(Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Working"), 1), QStringLiteral("1"));
-        QCOMPARE(journal(f), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
+        QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
     }
 
     // Opening an empty date's calendar shows today's month without choosing today: closed with
@@ -689,7 +684,7 @@ class TestInTree : public QObject {
         QCOMPARE(shownValue(w.editor(ColDue)), QStringLiteral("(empty)"));
         w.leave();
         QCOMPARE(stored(f, QStringLiteral("Due"), 1), QStringLiteral("(null)"));
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
     // A task is working only when Working is 1, as the tree shows it: the cell's box and the
@@ -723,7 +718,7 @@ class TestInTree : public QObject {
         w.click(w.task(1));
         QCOMPARE(w.cell(2, ColWorking), mark);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Working FROM Tasks WHERE ID = 2")).toInt(), stored);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
     // A priority changed in its cell, then Enter pressed there: stored with one journal row, the
@@ -757,13 +752,13 @@ class TestInTree : public QObject {
         pressKey(Qt::Key_Enter);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Priority"), 2), QString::number(priority));
-        QCOMPARE(journal(f), QStringList{QStringLiteral("E|2|Priority: %1\r\n").arg(priority)});
+        QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|2|Priority: %1\r\n").arg(priority)});
         QCOMPARE(w.record(2).Priority, priority);
         QCOMPARE(w.cell(2, ColPriority), QString::number(priority));
         QCOMPARE(spin->value(), priority);
         // A second Enter has nothing more to store.
         pressKey(Qt::Key_Enter);
-        QCOMPARE(journal(f).size(), 1);
+        QCOMPARE(journalOn(f, "Activity", false).size(), 1);
     }
 
     // Esc after a status change in the cell: the row and the tree show the old status again,
@@ -822,7 +817,7 @@ class TestInTree : public QObject {
         QCOMPARE(status->currentText(), QStringLiteral("Incomplete"));
         QCOMPARE(w.m->Status->currentText(), QStringLiteral("Incomplete"));
         QCOMPARE(stored(f, QStringLiteral("Status"), 2), QStringLiteral("1"));
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
     // A date chosen in the Due cell puts the task in edit with the new Due at once; the tree shows
@@ -872,7 +867,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.cell(1, ColDue), shortDate(kPicked));
         const bool posted = then != QLatin1String("other editor");
         QCOMPARE(stored(f, QStringLiteral("Due"), 1), posted ? kPicked.toString(Qt::ISODate) : "(null)");
-        QCOMPARE(journal(f), posted ? QStringList{"E|1|Due: " + shortDate(kPicked) + "\r\n"} : QStringList{});
+        QCOMPARE(journalOn(f, "Activity", false), posted ? QStringList{"E|1|Due: " + shortDate(kPicked) + "\r\n"} : QStringList{});
     }
 
     // Cells without an editor: project nodes, "Unassigned Tasks", and any cell while a new task is

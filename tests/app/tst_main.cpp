@@ -3,6 +3,7 @@
 #include "frmMain/frmMain.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -73,15 +74,14 @@ class TestMain : public QObject {
         QFETCH(bool, projectRights);
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, administrator, projectAdmin}});
-        auto run = startVorrel();
-        QVERIFY(run->main);
+        MainWindowDriver w;
+        QVERIFY(w.m);
         QCOMPARE(f.takeShown(), QStringList());
-        TMain& m = *run->main;
-        QCOMPARE(m.Projects2->menuAction()->isVisible(), projectRights);
-        QCOMPARE(m.Administration1->menuAction()->isVisible(), adminMenu);
-        for (QWidget* w : std::initializer_list<QWidget*>{m.ProjectTitle, m.ProjectOwner, m.ProjectStatus,
-                                                          m.ProjectStart, m.ProjectDue, m.ProjectComplete})
-            QVERIFY2(w->isEnabled() == projectRights, qPrintable(w->objectName()));
+        QCOMPARE(w.menu("Projects2")->menuAction()->isVisible(), projectRights);
+        QCOMPARE(w.menu("Administration1")->menuAction()->isVisible(), adminMenu);
+        for (const char* name :
+             {"ProjectTitle", "ProjectOwner", "ProjectStatus", "ProjectStart", "ProjectDue", "ProjectComplete"})
+            QVERIFY2(w.find<QWidget>(name)->isEnabled() == projectRights, name);
     }
 
     // Each menu item opens its window; the windows are not children of the main window, so look
@@ -97,17 +97,10 @@ class TestMain : public QObject {
         QFETCH(QString, window);
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 1, 1}});
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        QVERIFY(showAndActivate(&m));
-        auto* action = m.findChild<QAction*>(item);
-        QVERIFY(action && action->isEnabled());
-        action->trigger();
-        QWidget* shown = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == window)
-                shown = w;
+        MainWindowDriver w;
+        QVERIFY(w.m);
+        w.choose(item.toLatin1().constData());
+        QWidget* shown = MainWindowDriver::topLevel(window);
         QVERIFY(shown);
         QTRY_VERIFY(shown->isVisible());
         QVERIFY(shown->isModal());
@@ -118,10 +111,9 @@ class TestMain : public QObject {
     void menuBarLayout() {
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 1, 1}});
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        const QList<QAction*> top = m.menuBar()->actions();
+        MainWindowDriver w;
+        QVERIFY(w.m);
+        const QList<QAction*> top = w.m->menuBar()->actions();
         QCOMPARE(captions(top),
                  (QStringList{"&File", "&Edit", "&View", "&Projects", "&Administration", "&Help"}));
 
@@ -134,7 +126,7 @@ class TestMain : public QObject {
         const QAction* autoRefresh = view->actions().at(1);
         QVERIFY(autoRefresh->isCheckable());
         QVERIFY(autoRefresh->isChecked());
-        QCOMPARE(view->actions().last()->menu(), m.SavedViews1);
+        QCOMPARE(view->actions().last()->menu(), w.menu("SavedViews1"));
 
         QMenu* projects = top.at(3)->menu();
         QVERIFY(projects);
@@ -192,8 +184,8 @@ class TestMain : public QObject {
                             kLogin +
                             QStringLiteral(") has been made a Vorrel administrator.  Use the Users option on "
                                            "the Administration menu to manage Administrators and Users.")});
-            QVERIFY(run->main->Projects2->menuAction()->isVisible());
-            QVERIFY(run->main->Administration1->menuAction()->isVisible());
+            QVERIFY(run->main->findChild<QMenu*>("Projects2")->menuAction()->isVisible());
+            QVERIFY(run->main->findChild<QMenu*>("Administration1")->menuAction()->isVisible());
         }
         QVERIFY(QFileInfo::exists(f.databaseFile()));
         const QString users = QStringLiteral("SELECT group_concat(Username || '/' || Enabled || '/' || "
@@ -216,18 +208,20 @@ class TestMain : public QObject {
     void autoRefreshToggle() {
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        m.show();
-        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: On"));
-        QVERIFY(m.Timer1->isActive());
-        m.AutoRefresh1->trigger();
-        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: Off"));
-        QVERIFY(!m.Timer1->isActive());
-        m.AutoRefresh1->trigger();
-        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: On"));
-        QVERIFY(m.Timer1->isActive());
+        MainWindowDriver w;
+        QVERIFY(w.m);
+        auto* panel = w.find<QLabel>("StatusPanel1");
+        auto* timer = w.find<QTimer>("Timer1");
+        QCOMPARE(panel->text(), QStringLiteral("Auto Refresh: On"));
+        QVERIFY(timer->isActive());
+        QVERIFY(w.action("AutoRefresh1")->isChecked());
+        w.choose("AutoRefresh1");
+        QCOMPARE(panel->text(), QStringLiteral("Auto Refresh: Off"));
+        QVERIFY(!timer->isActive());
+        QVERIFY(!w.letTimerFire());
+        w.choose("AutoRefresh1");
+        QCOMPARE(panel->text(), QStringLiteral("Auto Refresh: On"));
+        QVERIFY(timer->isActive());
     }
 
     void timerSkips_data() {
@@ -246,10 +240,8 @@ class TestMain : public QObject {
         execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES (?, 1)"),
                {QStringLiteral("Task")});
         const qint64 taskId = scalarOn(f, QStringLiteral("SELECT MAX(ID) FROM Tasks")).toLongLong();
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        QVERIFY(showAndActivate(&m));
+        MainWindowDriver w;
+        QVERIFY(w.m);
 
         QWidget other;
         if (situation == QLatin1String("edit")) {
@@ -262,9 +254,9 @@ class TestMain : public QObject {
         } else if (situation == QLatin1String("other window")) {
             QVERIFY(showAndActivate(&other));
         }
-        QSignalSpy loaded(&m, &TMain::taskListLoaded);
-        m.Timer1Timer();
-        QCOMPARE(loaded.count(), reloads);
+        const int before = w.loads();
+        QVERIFY(w.letTimerFire());
+        QCOMPARE(w.loads() - before, reloads);
         if (dm1->ETasks.editing())
             dm1->ETasks.cancel();
     }
@@ -272,26 +264,23 @@ class TestMain : public QObject {
     void refreshCommand() {
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        QVERIFY(showAndActivate(&m));
-        QSignalSpy loaded(&m, &TMain::taskListLoaded);
-        m.Refresh1->trigger();
-        QCOMPARE(loaded.count(), 1);
-        QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(loaded.count(), 2);
+        MainWindowDriver w;
+        QVERIFY(w.m);
+        const int before = w.loads();
+        w.choose("Refresh1");
+        QCOMPARE(w.loads(), before + 1);
+        QVERIFY(w.refresh());
+        QCOMPARE(w.loads(), before + 2);
     }
 
     void help() {
         GuiFixture f(kLogin);
         createDatabaseWith(f, {UserRow{kLogin, 1, 0, 0}});
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
+        MainWindowDriver w;
+        QVERIFY(w.m);
         const QString manual = f.programFolder() + QStringLiteral("/VorrelUserManual.pdf");
 
-        m.VorrelHelp1->trigger();
+        w.choose("VorrelHelp1");
         QCOMPARE(m_opened, QStringList());
         const QStringList shown = f.takeShown();
         QCOMPARE(shown.size(), 1);
@@ -300,11 +289,11 @@ class TestMain : public QObject {
         QFile file(manual);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        m.VorrelHelp1->trigger();
+        w.choose("VorrelHelp1");
         QCOMPARE(m_opened, QStringList{manual});
 
         m_opened.clear();
-        m.VorrelForums1->trigger();
+        w.choose("VorrelForums1");
         QCOMPARE(m_opened, QStringList{QStringLiteral(VORREL_FORUM_URL)});
         QCOMPARE(f.takeShown(), QStringList());
     }
@@ -344,15 +333,13 @@ class TestMain : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(stored + "\r\n");
         }
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        m.show();
-        QCOMPARE(m.Timer1->isActive(), on);
-        QCOMPARE(m.StatusPanel1->text(),
+        MainWindowDriver w;
+        QVERIFY(w.m);
+        QCOMPARE(w.find<QTimer>("Timer1")->isActive(), on);
+        QCOMPARE(w.find<QLabel>("StatusPanel1")->text(),
                  on ? QStringLiteral("Auto Refresh: On") : QStringLiteral("Auto Refresh: Off"));
         // And the choice survives the next close.
-        m.close();
+        w.close();
         QFile file(settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll().split('\n').contains(stored + '\r'), qPrintable(settingsFile()));
@@ -375,7 +362,7 @@ class TestMain : public QObject {
         auto run = startVorrel();
         QVERIFY(run->main);
         QStringList titles;
-        for (const QAction* a : run->main->SavedViews1->actions())
+        for (const QAction* a : run->main->findChild<QMenu*>("SavedViews1")->actions())
             titles << a->data().toString();
         // The table's order is its key, user then title.
         QCOMPARE(titles, (QStringList{"Alpha", "R&D", "Zeta"}));

@@ -6,6 +6,7 @@
 #include "frmUserPicker/frmUserPicker.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 #include "support/OnModal.h"
 
 #include <QAbstractItemView>
@@ -70,56 +71,6 @@ void createDatabase(const TestFolder& f) {
                {id, QString::fromLatin1(title), status, project, user});
 }
 
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
-
-    // Starts the program with the settings file (none when empty) and waits for its window.
-    explicit Window(const QByteArray& settings = kSettings) {
-        if (!settings.isEmpty()) {
-            QFile file(os::settingsFilePath());
-            if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
-                return;
-        }
-        run = startVorrel();
-        if (!run->main)
-            return;
-        testModels(run->main.get());
-        run->main->show();
-        if (QTest::qWaitForWindowActive(run->main.get()))
-            m = run->main.get();
-    }
-    template <class W> W* find(const QString& name) const { return m->findChild<W*>(name); }
-
-    // The tasks in the tree, by id.
-    Ids tasks() const {
-        auto* tree = find<controls::TreeGrid>(QStringLiteral("TaskTree"));
-        const auto* store = static_cast<TaskTreeStore*>(tree->gridModel());
-        Ids ids;
-        for (NodeId n = store->firstNode(); n != NoNode; n = store->nextNode(n))
-            if (store->record(n).isTask())
-                ids << store->record(n).ID;
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-};
-
-// The row showing text, in a list or anywhere in a tree.
-QModelIndex rowOf(const QAbstractItemView& view, const QString& text) {
-    const QAbstractItemModel* model = view.model();
-    const QModelIndexList found =
-        model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.value(0);
-}
-
-// Clicks a row, then toggles its check mark with Space as a keyboard user does.
-void toggle(QAbstractItemView& view, const QString& text) {
-    const QModelIndex index = rowOf(view, text);
-    QVERIFY2(index.isValid(), qPrintable(text));
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(index).center());
-    QCOMPARE(QApplication::focusWidget(), &view);
-    QTest::keyClick(&view, Qt::Key_Space);
-}
 
 // Opens the view's popup menu with a right click on its current row and clicks the action.
 void popupMenu(QAbstractItemView& view, const QString& actionName) {
@@ -141,29 +92,6 @@ void popupMenu(QAbstractItemView& view, const QString& actionName) {
     const QPoint at = view.viewport()->mapTo(window, view.visualRect(view.currentIndex()).center());
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
     QVERIFY(menu.ran);
-}
-
-// Clicks the drop-down button and, once its picker is up and active, does what the user does in it.
-// A picker still open afterwards is closed with Esc, so that a failed step cannot hang the test.
-void inPicker(QToolButton* button, const std::function<void(QDialog&)>& steps) {
-    QVERIFY(button);
-    WhenShown<QDialog> picker([] { return QApplication::activeModalWidget(); },
-                              [&](QDialog& d) {
-                                  const auto close = qScopeGuard([&d] {
-                                      if (d.isVisible())
-                                          QTest::keyClick(&d, Qt::Key_Escape);
-                                  });
-                                  // A transient window counts as active while its parent still is: wait for
-                                  // the picker itself.
-                                  QTRY_COMPARE(QApplication::activeWindow(), &d);
-                                  steps(d);
-                              });
-    QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(picker.ran);
-}
-
-QAbstractItemView& listOf(QDialog& picker) {
-    return *picker.findChild<QAbstractItemView*>();
 }
 
 // The rows' texts in tree order, those with a check mark only when checked is set.
@@ -221,7 +149,7 @@ class TestPickers : public QObject {
         QFETCH(int, statusWidth);
         GuiFixture f(kLogin);
         createDatabase(f);
-        Window w(kSettings + widths);
+        MainWindowDriver w({.settings = kSettings + widths});
         QVERIFY(w.m);
         auto* bar = w.find<QSplitter>(QStringLiteral("NavPanel"));
         QVERIFY(bar);
@@ -276,16 +204,16 @@ class TestPickers : public QObject {
     void firstStartFilters() {
         GuiFixture f(kLogin);
         createDatabase(f);
-        Window w(QByteArray{});
+        MainWindowDriver w;
         QVERIFY(w.m);
-        QCOMPARE(w.m->UserFilter, Ids{1});
-        QCOMPARE(w.m->StatusFilter, (Ids{1, 3}));
-        QCOMPARE(w.m->ProjectFilter, Ids{});
+        QCOMPARE(w.main().userFilter(), Ids{1});
+        QCOMPARE(w.main().statusFilter(), (Ids{1, 3}));
+        QCOMPARE(w.main().projectFilter(), Ids{});
         QCOMPARE(w.find<QLineEdit>(QStringLiteral("StatusList"))->text(),
                  QStringLiteral("Incomplete;On Hold;"));
-        QCOMPARE(w.tasks(), Ids{});
+        QCOMPARE(w.taskIds(), Ids{});
         QTest::keyClick(w.m, Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(w.tasks(), (Ids{1, 2, 3}));
+        QCOMPARE(w.taskIds(), (Ids{1, 2, 3}));
         inPicker(w.find<QToolButton>(QStringLiteral("Image2")),
                  [](QDialog& picker) { QCOMPARE(rowTexts(listOf(picker), true), QStringList{"Alice A."}); });
     }
@@ -340,17 +268,17 @@ class TestPickers : public QObject {
         QFETCH(Ids, tasks);
         GuiFixture f(kLogin);
         createDatabase(f);
-        Window w;
+        MainWindowDriver w({.settings = kSettings});
         QVERIFY(w.m);
-        TMain& m = *w.m;
+        const TMain& m = w.main();
         const QMap<QString, std::pair<const Ids*, QString>> lists{
-            {"Image2", {&m.UserFilter, "UsernameList"}},
-            {"Image3", {&m.StatusFilter, "StatusList"}},
-            {"Image4", {&m.ProjectFilter, "ProjectList"}}};
+            {"Image2", {&m.userFilter(), "UsernameList"}},
+            {"Image3", {&m.statusFilter(), "StatusList"}},
+            {"Image4", {&m.projectFilter(), "ProjectList"}}};
         const Ids& list = *lists[button].first;
         QLineEdit* box = w.find<QLineEdit>(lists[button].second);
-        QCOMPARE(w.tasks(), (Ids{1, 2, 3}));
-        QSignalSpy loaded(&m, &TMain::taskListLoaded);
+        QCOMPARE(w.taskIds(), (Ids{1, 2, 3}));
+        const int before = w.loads();
 
         inPicker(w.find<QToolButton>(button), [&](QDialog& picker) {
             QAbstractItemView& view = listOf(picker);
@@ -373,10 +301,10 @@ class TestPickers : public QObject {
         });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(loaded.count(), loads);
+        QCOMPARE(w.loads() - before, loads);
         QCOMPARE(list, filter);
         QCOMPARE(box->text(), caption);
-        QCOMPARE(w.tasks(), tasks);
+        QCOMPARE(w.taskIds(), tasks);
 
         inPicker(w.find<QToolButton>(button), [&](QDialog& picker) {
             QCOMPARE(rowTexts(listOf(picker), true), caption.split(QLatin1Char(';'), Qt::SkipEmptyParts));
@@ -398,7 +326,7 @@ class TestPickers : public QObject {
         QFETCH(int, columns);
         GuiFixture f(kLogin);
         createDatabase(f);
-        Window w(kSettings + "MainWidth=" + QByteArray::number(windowWidth) + "\r\n");
+        MainWindowDriver w({.settings = kSettings + "MainWidth=" + QByteArray::number(windowWidth) + "\r\n"});
         QVERIFY(w.m);
         auto* box = w.find<QLineEdit>(QStringLiteral("UsernameList"));
         auto* button = w.find<QToolButton>(QStringLiteral("Image2"));
@@ -412,7 +340,7 @@ class TestPickers : public QObject {
             QCOMPARE(list.objectName(), QStringLiteral("CheckList"));
             QCOMPARE(rowTexts(list, false), (QStringList{"Aaron B.", "Alice A.", "Carol C."}));
             QCOMPARE(rowTexts(list, true), QStringList{"Alice A."});
-            QCOMPARE(w.m->UserPicker->PickerUserIDs, (Ids{2, 1, 3}));
+            QCOMPARE(qobject_cast<TUserPicker*>(&picker)->PickerUserIDs, (Ids{2, 1, 3}));
             for (int row = 0; row < list.count(); ++row)
                 QCOMPARE(list.visualItemRect(list.item(row)).width(), list.viewport()->width() / columns);
         });
@@ -422,10 +350,9 @@ class TestPickers : public QObject {
     void projectTree() {
         GuiFixture f(kLogin);
         createDatabase(f);
-        Window w(kSettings + "ProjectSelection=2\r\n");
+        MainWindowDriver w({.settings = kSettings + "ProjectSelection=2\r\n"});
         QVERIFY(w.m);
-        TMain& m = *w.m;
-        QCOMPARE(w.tasks(), Ids{2});
+        QCOMPARE(w.taskIds(), Ids{2});
         QCOMPARE(w.find<QLineEdit>(QStringLiteral("ProjectList"))->text(), QStringLiteral("Beta;"));
 
         inPicker(w.find<QToolButton>(QStringLiteral("Image4")), [&](QDialog& picker) {
@@ -437,7 +364,7 @@ class TestPickers : public QObject {
             QCOMPARE(tree.currentIndex(), tree.model()->index(0, 0));
             for (const QString& parent : {"Zed", "Mid", "Alpha", "Hidden"})
                 QVERIFY2(tree.isExpanded(rowOf(tree, parent)), qPrintable(parent));
-            TProjectPicker& p = *m.ProjectPicker;
+            auto& p = *qobject_cast<TProjectPicker*>(&picker);
             QCOMPARE(p.FindInProjectTree(99), NoNode);
             const auto& store = static_cast<const ProjectTreeStore&>(*tree.model());
             QCOMPARE(store.record(p.FindInProjectTree(8)).Title, QStringLiteral("Kid"));
@@ -449,9 +376,9 @@ class TestPickers : public QObject {
             QVERIFY(treeText(*tree.model()).contains(QLatin1String("Alpha~(Beta,Gamma+)")));
             QTest::keyClick(&tree, Qt::Key_Return);
         });
-        QCOMPARE(m.ProjectFilter, Ids{3});
+        QCOMPARE(w.main().projectFilter(), Ids{3});
         QCOMPARE(w.find<QLineEdit>(QStringLiteral("ProjectList"))->text(), QStringLiteral("Gamma;"));
-        QCOMPARE(w.tasks(), Ids{3});
+        QCOMPARE(w.taskIds(), Ids{3});
     }
 };
 

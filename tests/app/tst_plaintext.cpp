@@ -2,10 +2,10 @@
 // in the lists' tooltips and in labels. Markup naming a picture would make Qt open that file;
 // here it names a pipe that nothing may open, so a text taken for markup fails the test rather
 // than hanging it.
-#include "frmMain/frmMain.h"
 #include "frmPrint/frmPrint.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 #include "support/MarkupProbe.h"
 
 #include <QFile>
@@ -37,29 +37,14 @@ void createDatabase(const TestFolder& f, const QString& picture) {
            {QStringLiteral("Project: ") + picture, QStringLiteral("<b>done</b>")});
 }
 
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
-
-    // The To-Do list with task 1 focused and the given page of its details in front.
-    Window(int page) {
-        QFile file(os::settingsFilePath());
-        if (!file.open(QIODevice::WriteOnly) || file.write("Tab=0\r\n") != 7)
+// The To-Do list with task 1 focused and the given page of its details in front.
+struct Window : MainWindowDriver {
+    explicit Window(int page) : MainWindowDriver({.settings = "Tab=0\r\n", .checkModels = false}) {
+        if (!m)
             return;
-        file.close();
-        run = startVorrel();
-        if (!run->main)
-            return;
-        run->main->show();
-        if (!QTest::qWaitForWindowActive(run->main.get()))
-            return;
-        auto* tree = run->main->findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"));
-        clickNode(*tree, FindTaskNode(*static_cast<TaskTreeStore*>(tree->gridModel()), 1));
-        QTabBar* bar = run->main->findChild<QTabWidget*>(QStringLiteral("TaskDetails"))->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-        m = run->main.get();
+        click(task(1));
+        openPage("TaskDetails", page);
     }
-    template <class W> W* find(const QString& name) const { return m->findChild<W*>(name); }
 };
 
 // The tooltip's label, while one shows.

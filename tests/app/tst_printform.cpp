@@ -49,18 +49,9 @@ void createDatabase(const TestFolder& f) {
     execOn(f, "INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (1, 2)");
 }
 
-struct Session {
-    GuiFixture folder;
-    RecordingHost host;
-    std::unique_ptr<Tdm1> dm;
-    Session() {
-        createDatabase(folder);
-        dm = std::make_unique<Tdm1>(&host);
-        dm1 = dm.get();
-        if (dm->DataModuleCreate())
-            dm->CurrentUserID = 1;
-    }
-    ~Session() { dm1 = nullptr; }
+// The data module on the database above, as the program has it once started.
+struct Session : DataSession {
+    Session() : DataSession(createDatabase) {}
 };
 
 // The task tree as the Project View shows it: an empty "Unassigned Tasks", Alpha with A1 and A2,

@@ -80,12 +80,6 @@ const QString kDefaultTree =
     QStringLiteral("Alpha;  Beta;    Delta;      Cue;  Projects plan;Archive;Main;  Held;    Leaf;Pro");
 
 // The project journal, oldest first: type, project, changes and comment joined by "|".
-QStringList journal(const TestFolder& f) {
-    return columnOn(f,
-                    QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '') || '|' || "
-                                   "ifnull(Comment, '') FROM ProjectActivity ORDER BY rowid"));
-}
-
 QVariant projectValue(const TestFolder& f, const char* column, int id) {
     return scalarOn(f, QStringLiteral("SELECT %1 FROM Projects WHERE ID = ?").arg(QLatin1String(column)),
                     {id});
@@ -452,7 +446,7 @@ class TestProjectForm : public QObject {
             QCOMPARE(w.tree->focusedNode(), w.store->firstNode());
             QCOMPARE(w.form->Title->text(), w.focusedTitle());
         }
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         QVERIFY(f.takeShown().isEmpty());
     }
 
@@ -563,7 +557,7 @@ class TestProjectForm : public QObject {
             QCOMPARE(w.tree->focusedNode(), anchor);
             QCOMPARE(w.form->Title->text(), focus);
             QCOMPARE(projectCount(f), 12);
-            QVERIFY(journal(f).isEmpty());
+            QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
             return;
         }
         QCOMPARE(w.tree->focusedNode(), added);
@@ -578,7 +572,7 @@ class TestProjectForm : public QObject {
             parent == -1
                 ? QString()
                 : QStringLiteral("Project: %1\r\n\r\n").arg(w.titleOf(w.form->FindInProjectTree(parent)));
-        QCOMPARE(journal(f),
+        QCOMPARE(journalOn(f, "ProjectActivity"),
                  QStringList{QStringLiteral("I|13|Title: (new project)\r\nStatus: Incomplete\r\n") +
                              parentLine + QLatin1Char('|')});
         QVERIFY(!w.form->HistoryComment->isEnabled());
@@ -644,7 +638,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.tree->focusedNode(), node);
         QCOMPARE(projectValue(f, "Parent", id).toInt(), parent);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QCOMPARE(::journal(f),
+        QCOMPARE(::journalOn(f, "ProjectActivity"),
                  journal.isEmpty()
                      ? QStringList()
                      : QStringList{QStringLiteral("E|%1|Project: %2\r\n\r\n|").arg(id).arg(journal)});
@@ -692,7 +686,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.titles(), before);
         QCOMPARE(w.focusedTitle(), dragged);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         QCOMPARE(
             scalarOn(f, QStringLiteral("SELECT group_concat(ID || ':' || Parent) FROM Projects")).toString(),
             QStringLiteral("1:-1,2:1,3:2,4:-1,5:-1,6:5,7:4,8:7,9:-1,10:1,11:-1,12:3"));
@@ -745,7 +739,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.focusedTitle(), node);
         QCOMPARE(columnOn(f, QStringLiteral("SELECT ID || ':' || Parent FROM Projects ORDER BY ID")),
                  parentsBefore);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
 
         controls::Dialogs::pushAnswer(controls::Button::Yes);
         w.command(how, "Delete1", "DeleteProject1", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
@@ -755,7 +749,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.form->Title->text(), focus);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(projectValue(f, "ID", id), QVariant());
-        QCOMPARE(journal(f), QStringList{QStringLiteral("D|%1||").arg(id)});
+        QCOMPARE(journalOn(f, "ProjectActivity"), QStringList{QStringLiteral("D|%1||").arg(id)});
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Tasks WHERE Project = ?"), {id}).toInt(),
                  0);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Tasks WHERE Project = -1")).toInt(),
@@ -798,7 +792,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.store->record(child).ID, 14);
         QCOMPARE(projectValue(f, "Parent", 14).toInt(), 13);
         QCOMPARE(
-            journal(f),
+            journalOn(f, "ProjectActivity"),
             (QStringList{QStringLiteral("I|13|Title: x\r\nStatus: Incomplete\r\nProject: Alpha\r\n\r\n|"),
                          QStringLiteral("I|14|Title: (new project)\r\nStatus: Incomplete\r\n"
                                         "Project: x\r\n\r\n|")}));
@@ -883,7 +877,7 @@ class TestProjectForm : public QObject {
         }
         QCOMPARE(seen.join(QLatin1Char(' ')), walk);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
     }
 
     // A value chosen in a cell's editor is stored by Enter, with one journal row, or dropped by Esc.
@@ -940,11 +934,11 @@ class TestProjectForm : public QObject {
                      .arg(projectValue(f, "Status", 2).toInt())
                      .arg(projectValue(f, "AssignedTo", 2).toInt()),
                  stored);
-        QCOMPARE(::journal(f), journal.isEmpty() ? QStringList() : QStringList{journal});
+        QCOMPARE(::journalOn(f, "ProjectActivity"), journal.isEmpty() ? QStringList() : QStringList{journal});
         QCOMPARE(w.form->History.rows->rowCount(), journal.isEmpty() ? 0 : 1);
         // Moving on stores nothing more.
         w.click(w.node(QStringLiteral("Alpha")));
-        QCOMPARE(::journal(f), journal.isEmpty() ? QStringList() : QStringList{journal});
+        QCOMPARE(::journalOn(f, "ProjectActivity"), journal.isEmpty() ? QStringList() : QStringList{journal});
         QVERIFY(f.takeShown().isEmpty());
     }
 
@@ -1016,13 +1010,13 @@ class TestProjectForm : public QObject {
         QCOMPARE(title->text(), sixty.left(50));
         QCOMPARE(projectCount(f), 12);
         QCOMPARE(projectValue(f, "Title", 2).toString(), QStringLiteral("Beta"));
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         pressKey(Qt::Key_Return);
         QVERIFY(f.takeShown().isEmpty());
         const int id = newProject ? 13 : 2;
         QCOMPARE(projectValue(f, "Title", id).toString(), sixty.left(50));
         QCOMPARE(w.cell(w.tree->focusedNode(), 0), sixty.left(50));
-        QCOMPARE(journal(f),
+        QCOMPARE(journalOn(f, "ProjectActivity"),
                  QStringList{
                      newProject
                          ? QStringLiteral("I|13|Title: %1\r\nStatus: Incomplete\r\nProject: Alpha\r\n\r\n|")
@@ -1096,7 +1090,7 @@ class TestProjectForm : public QObject {
         }
         QCOMPARE(f.takeShown(), shown);
         QCOMPARE(scalarOn(f, projects), before);
-        QVERIFY(journal(f).isEmpty());
+        QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         QCOMPARE(w.form->Post->isEnabled(),
                  command == QLatin1String("title") || command == QLatin1String("child"));
         if (dm1->EProjects.editing())
@@ -1154,7 +1148,7 @@ class TestProjectForm : public QObject {
             QVERIFY2(shown.first().contains(QStringLiteral("projects are frozen")),
                      qPrintable(shown.first()));
             QVERIFY(w.form->isVisible());
-            QVERIFY(journal(f).isEmpty());
+            QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
             QCOMPARE(projectValue(f, "Title", 4).toString(), QStringLiteral("Main"));
             // Esc drops the edit; then the window closes.
             pressKey(Qt::Key_Escape);
@@ -1166,7 +1160,7 @@ class TestProjectForm : public QObject {
         QVERIFY(f.takeShown().isEmpty());
         QVERIFY(!w.form->isVisible());
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QCOMPARE(journal(f), QStringList{QStringLiteral("E|4|") + changes + QStringLiteral("|why")});
+        QCOMPARE(journalOn(f, "ProjectActivity"), QStringList{QStringLiteral("E|4|") + changes + QStringLiteral("|why")});
         QCOMPARE(projectValue(f, "Title", 4).toString(),
                  inCell ? QStringLiteral("Main") : QStringLiteral("Main two"));
         QCOMPARE(projectValue(f, "Status", 4).toInt(), inCell ? 2 : 1);

@@ -4,6 +4,7 @@
 #include "controls/TreeGrid.h"
 #include "treemodel/TreeGridModel.h"
 #include "frmMain/RowsModel.h"
+#include "frmUsers/UsersModel.h"
 #include "frmSplash/frmSplash.h"
 
 #include <QAbstractItemModelTester>
@@ -27,13 +28,30 @@ QStringList GuiFixture::takeShown() {
     return texts;
 }
 
+DataSession::DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser) {
+    fill(folder);
+    dm = std::make_unique<Tdm1>(&host);
+    dm1 = dm.get();
+    if (dm->DataModuleCreate())
+        dm->CurrentUserID = currentUser;
+}
+
+DataSession::~DataSession() {
+    dm1 = nullptr;
+}
+
+bool DataSession::ready() const {
+    return dm->EDBDatabase1.isOpen() && host.messages.isEmpty();
+}
+
 void testModels(const QObject* root) {
     const char* const tested = "vorrelModelTested";
     for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         QAbstractItemModel* model = view->model();
         if (!model || model->property(tested).toBool())
             continue;
-        if (!qobject_cast<controls::TreeGridModel*>(model) && !qobject_cast<RowsModel*>(model))
+        if (!qobject_cast<controls::TreeGridModel*>(model) && !qobject_cast<RowsModel*>(model) &&
+            !qobject_cast<UsersModel*>(model))
             continue;
         model->setProperty(tested, true);
         new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);

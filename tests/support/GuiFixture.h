@@ -9,6 +9,9 @@
 
 #include <QPoint>
 
+#include <functional>
+#include <memory>
+
 class QHeaderView;
 class QObject;
 class QWidget;
@@ -30,8 +33,20 @@ class GuiFixture : public TestFolder {
     ScriptedDialogs m_dialogs;
 };
 
+// The data module on a database that fill created, as the program has it once started, for tests
+// of windows that run without the main window.
+struct DataSession {
+    GuiFixture folder;
+    RecordingHost host;
+    std::unique_ptr<Tdm1> dm;
+    explicit DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser = 1);
+    ~DataSession();
+    // The database opened without a message.
+    bool ready() const;
+};
+
 // Puts a QAbstractItemModelTester on every model of the program's own shown under root (the
-// tree-grids' node stores, the row grids), from now on and for as long as each model lives.
+// tree-grids' node stores, the row grids, the users grid), from now on and for as long as each model lives.
 void testModels(const QObject* root);
 
 // The middle of a node's expand button.

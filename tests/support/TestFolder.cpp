@@ -63,6 +63,13 @@ QStringList columnOn(const TestFolder& folder, const QString& sql, const QVarian
     return out;
 }
 
+QStringList journalOn(const TestFolder& folder, const char* table, bool withComment) {
+    return columnOn(folder, QStringLiteral("SELECT ChangeType || '|' || ID || '|' || ifnull(Changes, '')%1 "
+                                           "FROM %2 ORDER BY rowid")
+                                .arg(withComment ? QStringLiteral(" || '|' || ifnull(Comment, '')") : QString(),
+                                     QLatin1String(table)));
+}
+
 void createDatabaseWith(const TestFolder& folder, const QList<UserRow>& users) {
     RecordingHost host;
     {

@@ -38,6 +38,9 @@ void execOn(const TestFolder& folder, const QString& sql, const QVariantList& pa
 QVariant scalarOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
 // The first column of every row, as text, in the statement's order.
 QStringList columnOn(const TestFolder& folder, const QString& sql, const QVariantList& params = {});
+// The journal rows of table (Activity or ProjectActivity), oldest first: "type|id|changes", then
+// "|comment" when withComment.
+QStringList journalOn(const TestFolder& folder, const char* table = "Activity", bool withComment = true);
 // A created database whose Users table holds the given rows: login, display name, enabled,
 // administrator, project administrator (a null QVariant writes NULL).
 struct UserRow {
