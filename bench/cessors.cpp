@@ -11,11 +11,11 @@
 #include "controls/Dialogs.h"
 #include "dm/TaskList.h"
 #include "engine/Database.h"
-#include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
 #include "frmSplash/frmSplash.h"
 #include "frmTaskLookup/frmTaskLookup.h"
 #include "os/Os.h"
+#include "widgets/RowsModel.h"
 
 #include "BenchSupport.h"
 #include "records/Tables.h"

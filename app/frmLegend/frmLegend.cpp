@@ -1,6 +1,6 @@
 #include "frmLegend/frmLegend.h"
 
-#include "frmMain/TaskIcon.h"
+#include "widgets/TaskIcon.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

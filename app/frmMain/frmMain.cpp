@@ -2,6 +2,7 @@
 
 #include "AppStart.h"
 #include "BuildSettings.h"
+#include "commands/ExportCommand.h"
 #include "controls/Accessibility.h"
 #include "controls/CellEditors.h"
 #include "controls/DateEdit.h"
@@ -11,8 +12,6 @@
 #include "engine/DateTimeNumber.h"
 #include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
-#include "frmMain/TaskIcon.h"
-#include "frmPrint/ExportCommand.h"
 #include "frmPrint/frmPrint.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
@@ -22,6 +21,7 @@
 #include "frmUsers/frmUsers.h"
 #include "os/Os.h"
 #include "records/Users.h"
+#include "widgets/TaskIcon.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "dm/SettingsList.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
-#include "frmMain/DetailWidgets.h"
+#include "widgets/DetailWidgets.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -8,8 +8,8 @@
 #include "dm/Rights.h"
 #include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
-#include "frmMain/RowsModel.h"
 #include "frmTaskLookup/frmTaskLookup.h"
+#include "widgets/RowsModel.h"
 
 #include <QLineEdit>
 #include <QPushButton>

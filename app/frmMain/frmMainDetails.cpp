@@ -10,12 +10,12 @@
 #include "dm/Rights.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
-#include "frmMain/DetailWidgets.h"
-#include "frmMain/RowsModel.h"
-#include "frmMain/TaskIcon.h"
 #include "frmProjects/frmProjects.h"
 #include "frmTaskLookup/frmTaskLookup.h"
 #include "records/Users.h"
+#include "widgets/DetailWidgets.h"
+#include "widgets/RowsModel.h"
+#include "widgets/TaskIcon.h"
 
 #include <QApplication>
 #include <QCheckBox>

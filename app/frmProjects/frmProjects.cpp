@@ -11,11 +11,11 @@
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
-#include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
 #include "frmScratchPad/frmScratchPad.h"
 #include "records/Journal.h"
 #include "records/Users.h"
+#include "widgets/RowsModel.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -2,7 +2,7 @@
 
 #include "controls/TreeGrid.h"
 #include "dm/ProjectTree.h"
-#include "frmMain/DetailWidgets.h"
+#include "widgets/DetailWidgets.h"
 
 #include <QDialog>
 #include <QHash>

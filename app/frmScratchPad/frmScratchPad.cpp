@@ -10,10 +10,10 @@
 #include "dm/Template.h"
 #include "dm/dm.h"
 #include "engine/EngineError.h"
-#include "frmMain/RowsModel.h"
 #include "frmScratchPad/LinkStrip.h"
 #include "frmScratchPad/frmShadow.h"
 #include "records/Users.h"
+#include "widgets/RowsModel.h"
 
 #include <QAction>
 #include <QApplication>

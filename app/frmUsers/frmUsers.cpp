@@ -7,10 +7,10 @@
 #include "dm/UserRules.h"
 #include "dm/dm.h"
 #include "engine/EngineError.h"
-#include "frmMain/DetailWidgets.h"
 #include "frmUsers/CheckCellDelegate.h"
 #include "frmUsers/UsersModel.h"
 #include "frmUsers/frmTaskReassignment.h"
+#include "widgets/DetailWidgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,11 +1,11 @@
 // The Predecessors/Successors page driven as a user does: the state codes and icons of the lists,
 // "Select Task" under each filter, assigning, creating, removing and following links, and how
 // the letters of both linked tasks follow at once.
-#include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
 #include "support/MainWindowDriver.h"
+#include "widgets/RowsModel.h"
 
 #include <QAccessible>
 #include <QDialog>

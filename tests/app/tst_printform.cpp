@@ -1,11 +1,11 @@
 // "&Print..." and "&Export" driven as a user does: the print options dialog, its choices kept in
 // the settings record, what the report is given to print, a printer picked when none is chosen,
 // one real PDF; the save dialog's questions, the exported bytes and a file that cannot be written.
+#include "commands/ExportCommand.h"
 #include "controls/Dialogs.h"
 #include "controls/TreeGrid.h"
 #include "dm/SettingsList.h"
 #include "engine/DateTimeNumber.h"
-#include "frmPrint/ExportCommand.h"
 #include "frmPrint/frmPrint.h"
 #include "os/Os.h"
 #include "support/FailingDisk.h"

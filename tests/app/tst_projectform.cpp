@@ -7,11 +7,11 @@
 
 #include "controls/CheckComboBox.h"
 #include "controls/DateEdit.h"
-#include "frmMain/RowsModel.h"
 #include "frmMain/frmMain.h"
 #include "frmProjects/frmProjects.h"
 #include "frmScratchPad/frmScratchPad.h"
 #include "support/GuiFixture.h"
+#include "widgets/RowsModel.h"
 
 #include "controls/Dialogs.h"
 

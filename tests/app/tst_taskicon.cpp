@@ -1,5 +1,5 @@
 #include "engine/DateTimeNumber.h"
-#include "frmMain/TaskIcon.h"
+#include "widgets/TaskIcon.h"
 
 #include <QPainter>
 #include <QtTest>

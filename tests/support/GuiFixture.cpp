@@ -3,7 +3,7 @@
 #include "controls/Dialogs.h"
 #include "controls/TreeGrid.h"
 #include "treemodel/TreeGridModel.h"
-#include "frmMain/RowsModel.h"
+#include "widgets/RowsModel.h"
 #include "frmUsers/UsersModel.h"
 #include "frmSplash/frmSplash.h"
 

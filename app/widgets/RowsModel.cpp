@@ -1,4 +1,4 @@
-#include "frmMain/RowsModel.h"
+#include "widgets/RowsModel.h"
 
 #include "controls/LiteralText.h"
 #include "engine/Dataset.h"

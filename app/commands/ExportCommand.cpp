@@ -1,4 +1,4 @@
-#include "frmPrint/ExportCommand.h"
+#include "commands/ExportCommand.h"
 
 #include "controls/Dialogs.h"
 #include "dm/TabExport.h"

@@ -1,4 +1,4 @@
-#include "frmMain/TaskIcon.h"
+#include "widgets/TaskIcon.h"
 
 #include "engine/DateTimeNumber.h"
 #include "records/Journal.h"

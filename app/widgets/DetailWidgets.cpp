@@ -1,7 +1,7 @@
-#include "frmMain/DetailWidgets.h"
+#include "widgets/DetailWidgets.h"
 
 #include "controls/DateEdit.h"
-#include "frmMain/RowsModel.h"
+#include "widgets/RowsModel.h"
 
 #include <QApplication>
 #include <QDateEdit>
