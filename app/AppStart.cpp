@@ -1,22 +1,8 @@
 #include "AppStart.h"
 
-#include "controls/Dialogs.h"
 #include "frmMain/frmMain.h"
 
 #include <QApplication>
-
-void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* parent) {
-    using controls::MsgKind;
-    controls::Dialogs::message(text,
-                               kind == MessageKind::Error     ? MsgKind::Error
-                               : kind == MessageKind::Warning ? MsgKind::Warning
-                                                              : MsgKind::Information,
-                               parent);
-}
-
-void DialogHost::showMessage(const QString& text, MessageKind kind) {
-    ShowDataModuleMessage(text, kind);
-}
 
 VorrelRun::~VorrelRun() {
     main.reset();

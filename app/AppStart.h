@@ -1,21 +1,11 @@
 #pragma once
 
 #include "dm/dm.h"
+#include "widgets/DialogHost.h"
 
 #include <memory>
 
-class QWidget;
-
 class TMain;
-
-// Shows a data module message in the dialog service's box of the same kind.
-void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* parent = nullptr);
-
-// Shows the data module's messages before the main window exists.
-class DialogHost : public DmHost {
-  public:
-    void showMessage(const QString& text, MessageKind kind) override;
-};
 
 // The objects of one run, created in the program's order. Empty main when the start ended
 // (no database, or a login that may not use the program).

@@ -1,6 +1,5 @@
 #include "frmMain/frmMain.h"
 
-#include "AppStart.h"
 #include "BuildSettings.h"
 #include "commands/ExportCommand.h"
 #include "controls/Accessibility.h"
@@ -21,6 +20,7 @@
 #include "frmUsers/frmUsers.h"
 #include "os/Os.h"
 #include "records/Users.h"
+#include "widgets/DialogHost.h"
 #include "widgets/TaskIcon.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "dm/SettingsList.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
+#include "frmProjects/ProjectFormHost.h"
 #include "widgets/DetailWidgets.h"
 
 #include <QMainWindow>
@@ -66,7 +67,7 @@ enum TaskColumn {
 };
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
-class TMain : public QMainWindow, public DmHost {
+class TMain : public QMainWindow, public DmHost, public ProjectFormHost {
     Q_OBJECT
   public:
     explicit TMain(QWidget* parent = nullptr);
@@ -135,11 +136,13 @@ class TMain : public QMainWindow, public DmHost {
     void enableRemoveButton(bool predecessors, bool enabled) override;
 
     // Enter saves and Esc discards the task or project being edited.
-    bool DialogKey(int key);
+    bool DialogKey(int key) override;
     // Saves (or discards) the edit in progress; a failure is shown once and leaves the dataset in
     // edit with the user's values. True when nothing is left unsaved.
-    bool postOrReport(engine::Dataset& ds);
-    void cancelOrReport(engine::Dataset& ds);
+    bool postOrReport(engine::Dataset& ds) override;
+    void cancelOrReport(engine::Dataset& ds) override;
+    void copyProjectToScratchpad(qint64 projectId) override;
+    QWindow* transientParentWindow() const override { return windowHandle(); }
     // "&Projects": the projects window, for project administrators.
     void Projects1Click();
     void ProjectScratchpad1Click();

@@ -342,8 +342,12 @@ void TMain::CopyProjecttoProjectScratchPad1Click() {
     const NodeId node = TaskTree->focusedNode();
     if (node == NoNode || !TaskStore->record(node).isProject())
         return;
+    copyProjectToScratchpad(TaskStore->record(node).Project);
+}
+
+void TMain::copyProjectToScratchpad(qint64 projectId) {
     // The scratchpad checks the user's right to maintain projects itself, as it runs.
-    ScratchPad->CopyProjectToScratchpad(TaskStore->record(node).Project);
+    ScratchPad->CopyProjectToScratchpad(projectId);
 }
 
 void TMain::ProjectScratchpad1Click() {

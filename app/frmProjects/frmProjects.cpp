@@ -11,8 +11,7 @@
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/EngineError.h"
-#include "frmMain/frmMain.h"
-#include "frmScratchPad/frmScratchPad.h"
+#include "frmProjects/ProjectFormHost.h"
 #include "records/Journal.h"
 #include "records/Users.h"
 #include "widgets/RowsModel.h"
@@ -44,7 +43,7 @@ using controls::NoNode;
 using namespace panel;
 
 
-TProjectForm::TProjectForm(TMain* main) : QDialog(nullptr), m_main(main) {
+TProjectForm::TProjectForm(ProjectFormHost* host) : QDialog(nullptr), m_host(host) {
     setObjectName(QStringLiteral("ProjectForm"));
     setWindowTitle(QStringLiteral("Projects"));
     setWindowModality(Qt::ApplicationModal);
@@ -160,10 +159,10 @@ void TProjectForm::buildLayout() {
     CopyProjecttoProjectScratchPad1->setObjectName(QStringLiteral("CopyProjecttoProjectScratchPad1"));
     connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this, [this] {
         engine::TableDataset& projects = dm1->EProjects;
-        if (!m_main->postOrReport(projects) || !projects.hasRecord())
+        if (!m_host->postOrReport(projects) || !projects.hasRecord())
             return;
         // The scratchpad checks the user's right to maintain projects itself, as it runs.
-        m_main->ScratchPad->CopyProjectToScratchpad(projects.fieldByName(QStringLiteral("ID")).asInteger());
+        m_host->copyProjectToScratchpad(projects.fieldByName(QStringLiteral("ID")).asInteger());
     });
     addAction(InsertChild1);
     ProjectTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -237,11 +236,11 @@ QWidget* TProjectForm::buildInfoPage() {
     strip->addWidget(HistoryComment, 1);
     grid->addLayout(strip, row++, 0, 1, 2);
     connect(Post, &QToolButton::clicked, this, [this] {
-        m_main->postOrReport(dm1->EProjects);
+        m_host->postOrReport(dm1->EProjects);
         updateNavigator();
     });
     connect(Cancel, &QToolButton::clicked, this, [this] {
-        m_main->cancelOrReport(dm1->EProjects);
+        m_host->cancelOrReport(dm1->EProjects);
         updateNavigator();
     });
     return page;
@@ -312,8 +311,9 @@ void TProjectForm::loadChoices() {
 
 void TProjectForm::showEvent(QShowEvent* event) {
     // Placed over the main window and kept in front of it, as its child would be.
-    if (windowHandle() && m_main->windowHandle())
-        windowHandle()->setTransientParent(m_main->windowHandle());
+    QWindow* front = m_host->transientParentWindow();
+    if (windowHandle() && front)
+        windowHandle()->setTransientParent(front);
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
@@ -430,7 +430,7 @@ void TProjectForm::ProjectTreeFocusChanging(NodeId oldNode, int, NodeId newNode,
     if (oldNode == newNode || m_discarding || !projects.editing())
         return;
     // Leaving the project being edited, or the new one, stores it; if that fails the focus stays.
-    *allow = m_main->postOrReport(projects);
+    *allow = m_host->postOrReport(projects);
     updateNavigator();
 }
 
@@ -524,7 +524,7 @@ void TProjectForm::startInsert(NodeId node, qint32 parent) {
 bool TProjectForm::beginInsert(NodeId* focused) {
     engine::TableDataset& projects = dm1->EProjects;
     // A pending edit or new project is stored first, so that a new child has its parent's id.
-    if (!m_main->postOrReport(projects))
+    if (!m_host->postOrReport(projects))
         return false;
     *focused = ProjectTree->focusedNode();
     NodeBeforeInsert = *focused != NoNode ? *focused : ProjectStore->firstNode();
@@ -562,7 +562,7 @@ void TProjectForm::MovetoRootLevel1Click() {
     if (node == NoNode || ProjectStore->parentOf(node) == NoNode)
         return;
     engine::TableDataset& projects = dm1->EProjects;
-    if (!m_main->postOrReport(projects))
+    if (!m_host->postOrReport(projects))
         return;
     const qint64 id = ProjectStore->record(node).ID;
     try {
@@ -588,11 +588,11 @@ void TProjectForm::DeleteProject1Click() {
     engine::TableDataset& projects = dm1->EProjects;
     // A new project that was never stored only has to go.
     if (projects.state() == engine::DatasetState::Insert && ProjectStore->record(node).ID == 0) {
-        m_main->cancelOrReport(projects);
+        m_host->cancelOrReport(projects);
         updateNavigator();
         return;
     }
-    if (!m_main->postOrReport(projects))
+    if (!m_host->postOrReport(projects))
         return;
     const qint64 id = ProjectStore->record(node).ID;
     NodeId next = ProjectStore->nextNode(node);
@@ -644,7 +644,7 @@ void TProjectForm::PopupMenu1Popup() {
 void TProjectForm::StatusSelectionExit() {
     if (StatusSelection->checkedItems() == m_builtWith)
         return;
-    if (!m_main->postOrReport(dm1->EProjects)) {
+    if (!m_host->postOrReport(dm1->EProjects)) {
         updateNavigator();
         return;
     }
@@ -666,7 +666,7 @@ void TProjectForm::ProjectTreeDragDrop(NodeId node, NodeId target, DropPosition 
     if (target == NoNode || !ProjectTreeDragOver(node, target, where))
         return;
     engine::TableDataset& projects = dm1->EProjects;
-    if (!m_main->postOrReport(projects))
+    if (!m_host->postOrReport(projects))
         return;
     const qint64 id = ProjectStore->record(node).ID;
     const qint32 parent =
@@ -679,7 +679,7 @@ void TProjectForm::ProjectTreeDragDrop(NodeId node, NodeId target, DropPosition 
     }
     if (outcome != ProjectCommands::Outcome::Done) {
         // A change the database did not take is given up; the node stays where it was.
-        m_main->cancelOrReport(projects);
+        m_host->cancelOrReport(projects);
         updateNavigator();
         return;
     }
@@ -699,7 +699,7 @@ void TProjectForm::ProjectTreeDragDrop(NodeId node, NodeId target, DropPosition 
 // ---- keys and the data module's calls ----
 
 bool TProjectForm::DialogKey(int key) {
-    const bool handled = m_main->DialogKey(key);
+    const bool handled = m_host->DialogKey(key);
     updateNavigator();
     return handled;
 }
@@ -720,7 +720,7 @@ void TProjectForm::keyPressEvent(QKeyEvent* event) {
 
 void TProjectForm::done(int result) {
     // Closing the window stores what was typed; if that fails the window stays open.
-    if (!m_main->postOrReport(dm1->EProjects)) {
+    if (!m_host->postOrReport(dm1->EProjects)) {
         updateNavigator();
         return;
     }
@@ -761,9 +761,9 @@ void TProjectForm::projectStored() {
 }
 
 void TProjectForm::message(const QString& text) {
-    m_main->showMessage(text, MessageKind::Error);
+    m_host->showMessage(text, MessageKind::Error);
 }
 
 void TProjectForm::showError(const engine::EngineError& e) {
-    m_main->showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
+    m_host->showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
 }

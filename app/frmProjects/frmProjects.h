@@ -17,7 +17,7 @@ class QMenu;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
-class TMain;
+class ProjectFormHost;
 namespace engine {
 class EngineError;
 }
@@ -36,7 +36,7 @@ enum ProjectColumn { PColTitle, PColStatus, PColOwner, PColStartDate, PColDueDat
 class TProjectForm : public QDialog {
     Q_OBJECT
   public:
-    explicit TProjectForm(TMain* main);
+    explicit TProjectForm(ProjectFormHost* host);
     ~TProjectForm() override;
 
     // Builds the tree from the table with the current status choice; every show runs it.
@@ -132,7 +132,7 @@ class TProjectForm : public QDialog {
     // A refusal of the stored rows as a warning, any other engine error as an error.
     void showError(const engine::EngineError& e);
 
-    TMain* m_main;
+    ProjectFormHost* m_host;
     std::unique_ptr<controls::FieldLinks> m_links;
     std::unique_ptr<controls::FieldLinks> m_gridLinks;
     controls::CellEditors* m_cellEditors = nullptr;
