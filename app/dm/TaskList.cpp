@@ -291,7 +291,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             u.ID = -1;
             u.Title = QStringLiteral("Unassigned Tasks");
             u.Project = -1;
-            u.AssignedTo = -1;
+            u.setProjectParent(-1);
         }
 
         // Tasks go straight to their place: a project's node is made when its first task arrives,
@@ -313,7 +313,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                 TaskNodeData& p = tree.record(node);
                 p.ID = -1;
                 p.Project = id;
-                p.AssignedTo = -1;
+                p.setProjectParent(-1);
                 projectIds << id;
             }
             return projectSlots.insert(id, {node, q ? q->value(10).toString() : QString()});
@@ -438,7 +438,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                 TaskNodeData& p = tree.record(projectNode(id));
                 if (found != projects.constEnd()) {
                     p.Title = found->title;
-                    p.AssignedTo = found->parent;
+                    p.setProjectParent(found->parent);
                 } else {
                     p.Title = QStringLiteral("(project %1 not found)").arg(id);
                 }
@@ -448,7 +448,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             std::vector<std::pair<NodeId, NodeId>> moves;
             for (qint32 id : projectIds) {
                 const NodeId node = projectNode(id);
-                const ProjectSlot* parentSlot = projectSlots.find(tree.record(node).AssignedTo);
+                const ProjectSlot* parentSlot = projectSlots.find(tree.record(node).projectParent());
                 const NodeId parent = parentSlot ? parentSlot->node : NoNode;
                 if (parent != NoNode)
                     moves.emplace_back(node, parent);

@@ -13,7 +13,7 @@ struct TaskNodeData {
     QString AssignedName;
     qint32 Project = 0; // project node: the project it stands for
     QString ProjectTitle;
-    qint32 AssignedTo = 0; // project node: the project's parent
+    qint32 AssignedTo = 0; // task node: the user; project node: see projectParent()
     double Due = 0;        // date-time numbers; 0 is no date
     double EstComplDate = 0;
     double DateComplete = 0;
@@ -30,4 +30,9 @@ struct TaskNodeData {
     bool isTask() const { return ID != -1; }
     bool isUnassigned() const { return ID == -1 && Project == -1; }
     bool isProject() const { return ID == -1 && Project != -1; }
+
+    // A project node has no user, so its parent project (-1 at the top) shares the user's slot:
+    // the tree holds a record per node, and a field more would cost every task node.
+    qint32 projectParent() const { return AssignedTo; }
+    void setProjectParent(qint32 parent) { AssignedTo = parent; }
 };

@@ -44,7 +44,7 @@ TreeDrop DropPlace(const TaskTreeStore& store, NodeId node, NodeId target, DropP
     const TaskNodeData& t = store.record(target);
     TreeDrop place;
     if (where == DropPosition::Above)
-        place = {t.isTask() ? t.Project : t.AssignedTo, store.parentOf(target), target};
+        place = {t.isTask() ? t.Project : t.projectParent(), store.parentOf(target), target};
     else
         place = t.isTask() ? after(store, target, t.Project) : firstChildOf(store, target, t.Project);
     const NodeId unassigned = store.firstNode();

@@ -264,11 +264,11 @@ void TMain::AddProject2Click() {
     const NodeId node = AddNewProjectNode(*TaskStore, focused);
     const qint32 parentProject = ProjectOfPlace(*TaskStore, node);
     projects.fieldByName(QStringLiteral("Parent")).setValue(parentProject);
-    // A project node holds its parent in AssignedTo; its Project stays 0 until the row has an id.
+    // Its Project stays 0 until the row has an id.
     TaskNodeData& r = TaskStore->record(node);
     r.ID = -1;
     r.Title = QStringLiteral("(new project)");
-    r.AssignedTo = parentProject;
+    r.setProjectParent(parentProject);
     TaskTree->setFocusedNode(node, 0);
     TaskStore->nodeChanged(node);
     m_projectLinks->refreshAll();
@@ -390,7 +390,7 @@ void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
     } else {
         if (!onProjectRow(node) || !storeField(dm1->EProjects, QStringLiteral("Parent"), owner))
             return;
-        TaskStore->record(node).AssignedTo = owner;
+        TaskStore->record(node).setProjectParent(owner);
     }
     TaskStore->setAutoSort(false);
     MoveToPlace(*TaskStore, node, place);

@@ -63,7 +63,7 @@ struct ProjectViewTree {
         store.record(n).ID = -1;
         store.record(n).Title = title;
         store.record(n).Project = project;
-        store.record(n).AssignedTo = parentProject;
+        store.record(n).setProjectParent(parentProject);
     }
     void task(const QString& title, const QString& parent, qint32 project) {
         const controls::NodeId n = nodes[title] = store.addChild(nodes[parent]);

@@ -543,7 +543,7 @@ class TestCommands : public QObject {
         QVERIFY(
             journalOn(f, "ProjectActivity").first().startsWith(QStringLiteral("I|%1|Title: Omega").arg(id)));
         QCOMPARE(w.store->record(added).Project, id);
-        QCOMPARE(w.store->record(added).AssignedTo, parent);
+        QCOMPARE(w.store->record(added).projectParent(), parent);
         QCOMPARE(w.titleOf(added), QStringLiteral("Omega"));
         QCOMPARE(w.placeOf(added), place);
         QCOMPARE((w.loads() - loadsBefore), 0);
@@ -670,7 +670,7 @@ class TestCommands : public QObject {
             QCOMPARE(journalOn(f), QStringList{QStringLiteral("E|%1|Project: %2\r\n|").arg(id).arg(ownerText)});
             QCOMPARE(r.ProjectTitle, owner == -1 ? QString() : ownerText);
         } else {
-            QCOMPARE(r.AssignedTo, owner);
+            QCOMPARE(r.projectParent(), owner);
             QCOMPARE(projectParent(f, id).toInt(), owner);
             QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
             QCOMPARE(journalOn(f, "ProjectActivity"),

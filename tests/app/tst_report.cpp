@@ -148,7 +148,7 @@ class Tree {
         r.ID = -1;
         r.Title = title;
         r.Project = project;
-        r.AssignedTo = -1;
+        r.setProjectParent(-1);
         pendingExpanded.push_back({n, expanded});
         return n;
     }

@@ -29,7 +29,7 @@ TaskListCounts referenceLoad(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
         u.ID = -1;
         u.Title = QStringLiteral("Unassigned Tasks");
         u.Project = -1;
-        u.AssignedTo = -1;
+        u.setProjectParent(-1);
     }
     QStringList ids;
     dm.RunQuery(TaskQueryText(filters));
@@ -84,7 +84,7 @@ TaskListCounts referenceLoad(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
             rec.ID = -1;
             rec.Title = p.fieldByName(QStringLiteral("Title")).asString();
             rec.Project = id;
-            rec.AssignedTo = qint32(p.fieldByName(QStringLiteral("Parent")).asInteger());
+            rec.setProjectParent(qint32(p.fieldByName(QStringLiteral("Parent")).asInteger()));
             QList<NodeId> move;
             for (int c = 0; c < tree.childCount(unassigned); ++c)
                 if (tree.record(tree.childAt(unassigned, c)).Project == id)
@@ -94,7 +94,7 @@ TaskListCounts referenceLoad(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
         }
         for (const QString& id : ids) {
             const NodeId node = FindProjectNode(tree, id.toInt());
-            const NodeId parent = FindProjectNode(tree, tree.record(node).AssignedTo);
+            const NodeId parent = FindProjectNode(tree, tree.record(node).projectParent());
             if (node != NoNode && parent != NoNode)
                 tree.moveToParent(node, parent);
         }
