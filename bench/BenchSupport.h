@@ -1,6 +1,6 @@
 #pragma once
 
-// What the benchmark programs of the main window share: their start, and their timing helpers.
+// What the benchmark programs share: their arguments, the plain read and their timing helpers.
 
 #include "AppStart.h"
 #include "controls/Dialogs.h"
@@ -96,22 +96,6 @@ std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QStri
         return std::nullopt;
     }
     return copy;
-}
-
-// Starts the program on programFolder as the bench login, every box answered by script. When it
-// does not start, what it showed is printed and the run has no main window.
-std::unique_ptr<VorrelRun> startBenchProgram(const QString& programFolder) {
-    os::setProgramFolderForTesting(programFolder);
-    os::setLoginNameForTesting(kBenchLogin);
-    TSplash::setTimerIntervalForTesting(1);
-    controls::Dialogs::setScripted(true);
-    auto run = startVorrel();
-    if (!run->main) {
-        std::fprintf(stderr, "the program did not start:\n");
-        for (const QString& text : controls::Dialogs::shownTexts())
-            std::fprintf(stderr, "  %s\n", qPrintable(text));
-    }
-    return run;
 }
 
 // The plain read the windows are measured against: every value of every row of sql through Qt SQL,

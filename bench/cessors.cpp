@@ -11,24 +11,26 @@
 #include "controls/Dialogs.h"
 #include "dm/TaskList.h"
 #include "engine/Database.h"
-#include "frmMain/frmMain.h"
 #include "frmSplash/frmSplash.h"
 #include "frmTaskLookup/frmTaskLookup.h"
 #include "os/Os.h"
 #include "widgets/RowsModel.h"
 
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "records/Tables.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWindow>
 
@@ -102,25 +104,25 @@ int main(int argc, char** argv) {
     const QString folder = copy->programFolder;
     const QString dataFolder = copy->dataFolder;
 
-    auto run = startBenchProgram(folder);
-    if (!run->main)
+    // Every task is loaded and offered: the largest list "Select Task" can have.
+    auto driver = startBenchWindow(folder, {.settings = kEveryTask, .tab = 0});
+    if (!driver->m)
         return 1;
-    TMain& main = *run->main;
-    main.show();
+    QMainWindow& main = *driver->m;
     const bool exposed = waitExposed(main, 5000);
 
     QList<qint64> fillNs, postNs, assignNs, removeNs;
     qint64 treeNodes = 0, offered = 0, current = -1;
     std::optional<PlainRead> plain;
     try {
-        // Every task is loaded and offered: the largest list "Select Task" can have.
-        main.UserFilter.clear();
-        main.StatusFilter.clear();
-        main.ProjectFilter.clear();
-        main.LoadTaskList();
         processEvents();
-        treeNodes = main.TaskStore->nodeCount();
+        treeNodes = driver->store->nodeCount();
         current = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
+        // The "Predecessors/Successors" page in front, its buttons and list within reach.
+        driver->openPage("TaskDetails", 1);
+        auto* assign = driver->find<QPushButton>("AssignPredecessor");
+        auto* remove = driver->find<QPushButton>("RemovePredecessor");
+        auto* predGrid = driver->find<QTableView>("PredGrid");
 
         plain.emplace(dataFolder, QString());
         plain->setSql(CessorLookupQueryText(current, TaskFilters{},
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
             plain->run();
             processEvents();
             fillNs << timed([&] {
-                main.AssignPredecessorClick();
+                QTest::mouseClick(assign, Qt::LeftButton);
                 processEvents();
                 lookup->repaint();
             });
@@ -143,9 +145,7 @@ int main(int argc, char** argv) {
         }
         offered = lookupGrid->gridModel()->nodeCount();
 
-        main.AssignPredecessorClick();
-        processEvents();
-        auto* rows = qobject_cast<RowsModel*>(main.PredGrid->model());
+        auto* rows = qobject_cast<RowsModel*>(predGrid->model());
         engine::TableDataset& tasks = dm1->ETasks;
         for (int r = 0; r < runs; ++r) {
             // A task edit with its journal row: the reference every command is measured against.
@@ -153,10 +153,14 @@ int main(int argc, char** argv) {
                 .setValue(tasks.fieldByName(QStringLiteral("Priority")).asInteger() % 10 + 1);
             postNs << timed([&] { tasks.post(); });
 
+            // "Assign..." opens the lookup, outside the timing; its first task is added.
+            QTest::mouseClick(assign, Qt::LeftButton);
+            processEvents();
             const controls::NodeId chosen = lookupGrid->gridModel()->firstNode();
             const qint64 other = static_cast<CessorStore*>(lookupGrid->gridModel())->record(chosen).ID;
             lookupGrid->setFocusedNode(chosen, 0);
             assignNs << timed([&] { lookup->AddPredecessorClick(); });
+            lookup->hide();
 
             int row = -1;
             for (int i = 0; i < rows->rowCount(); ++i)
@@ -166,10 +170,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the link to task %lld is not in the list\n", other);
                 return 1;
             }
-            main.PredGrid->setCurrentIndex(rows->index(row, 1));
-            removeNs << timed([&] { main.RemovePredecessorClick(); });
+            // The link's row clicked, then "Remove".
+            const QModelIndex cell = rows->index(row, 1);
+            predGrid->scrollTo(cell);
+            QTest::mouseClick(predGrid->viewport(), Qt::LeftButton, {}, predGrid->visualRect(cell).center());
+            if (predGrid->currentIndex().row() != row) {
+                std::fprintf(stderr, "a click did not choose the link's row\n");
+                return 1;
+            }
+            removeNs << timed([&] { QTest::mouseClick(remove, Qt::LeftButton); });
         }
-        lookup->hide();
     } catch (const engine::EngineError& e) {
         std::fprintf(stderr, "database error %d during the runs: %s\n", e.code(), qPrintable(e.message()));
         return 1;
@@ -177,7 +187,7 @@ int main(int argc, char** argv) {
     const QStringList messages = controls::Dialogs::shownTexts();
     const qint64 links =
         dm1->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Predecessors")).toLongLong();
-    run.reset();
+    driver.reset();
 
     const double fillRatio = medianMs(fillNs) / medianMs(plain->all);
     const double assignRatio = medianMs(assignNs) / medianMs(postNs);

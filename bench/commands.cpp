@@ -10,11 +10,10 @@
 #include "VorrelApplication.h"
 #include "controls/Dialogs.h"
 #include "engine/Database.h"
-#include "frmMain/frmMain.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
 
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "records/Tables.h"
 #include <QAction>
 #include <QCommandLineParser>
@@ -23,9 +22,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWindow>
 
@@ -49,7 +50,7 @@ struct Measure {
 };
 
 // The command, the events it posts, and a repaint of the window: until the user sees the result.
-void timed(TMain& main, Measure& m, const std::function<bool()>& op) {
+void timed(QWidget& main, Measure& m, const std::function<bool()>& op) {
     processEvents();
     const qint64 cpu0 = cpuNs();
     QElapsedTimer t;
@@ -83,20 +84,15 @@ int main(int argc, char** argv) {
         return 1;
     const QString folder = copy->programFolder;
 
-    auto run = startBenchProgram(folder);
-    if (!run->main)
-        return 1;
-    TMain& main = *run->main;
-    main.show();
-    const bool exposed = waitExposed(main, 5000);
     // Every task, in the Project View.
-    main.UserFilter.clear();
-    main.StatusFilter.clear();
-    main.ProjectFilter.clear();
-    main.TabControl1->setCurrentIndex(1);
+    auto driver = startBenchWindow(folder, {.settings = kEveryTask, .tab = 1});
+    if (!driver->m)
+        return 1;
+    QMainWindow& main = *driver->m;
+    const bool exposed = waitExposed(main, 5000);
     processEvents();
-    TaskTreeStore& store = *main.TaskStore;
-    controls::TreeGrid& tree = *main.TaskTree;
+    const TaskTreeStore& store = *driver->store;
+    controls::TreeGrid& tree = *driver->tree;
     const int nodesLoaded = store.nodeCount();
 
     // Tasks inside projects, spread over the tree, each used by one command once; drop targets are
@@ -146,7 +142,7 @@ int main(int argc, char** argv) {
                 ++insert.failed;
             const int before = store.nodeCount();
             timed(main, insert, [&] {
-                main.InsertTask1->trigger();
+                QTest::keyClick(&tree, Qt::Key_Insert);
                 tasksTable.fieldByName(QStringLiteral("Title"))
                     .setValue(QStringLiteral("Bench new %1").arg(r));
                 tasksTable.post();
@@ -158,7 +154,7 @@ int main(int argc, char** argv) {
                 ++remove.failed;
             controls::Dialogs::pushAnswer(controls::Button::Yes);
             timed(main, remove, [&] {
-                main.DeleteTask1->trigger();
+                QTest::keyClick(&tree, Qt::Key_Delete, Qt::ControlModifier);
                 return store.nodeCount() == before && tree.focusedNode() != NoNode;
             });
 
@@ -190,7 +186,7 @@ int main(int argc, char** argv) {
     const QStringList messages = controls::Dialogs::shownTexts();
     const qint64 tasksInDb =
         dm1->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toLongLong();
-    run.reset();
+    driver.reset();
 
     const double base = medianMs(post.ns);
     const double baseCpu = medianMs(post.cpu);

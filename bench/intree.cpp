@@ -9,12 +9,12 @@
 
 #include "AppStart.h"
 #include "VorrelApplication.h"
-#include "frmMain/frmMain.h"
 
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "records/Tables.h"
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QTabBar>
 #include <QTest>
 
@@ -55,29 +55,16 @@ int main(int argc, char** argv) {
     if (!copy)
         return 1;
 
-    auto run = startBenchProgram(copy->programFolder);
-    if (!run->main)
-        return 1;
-    TMain& main = *run->main;
-    main.resize(1400, 800);
-    main.show();
-    const bool exposed = waitExposed(main, 5000);
-    main.activateWindow();
-    for (int i = 0; i < 200 && QApplication::activeWindow() != &main; ++i) {
-        processEvents();
-        QThread::msleep(5);
-    }
     // Every task, in the To-Do View: every node is a task.
-    main.UserFilter.clear();
-    main.StatusFilter.clear();
-    main.ProjectFilter.clear();
-    if (main.TabControl1->currentIndex() == 0)
-        main.Refresh1->trigger();
-    else
-        main.TabControl1->setCurrentIndex(0);
+    auto driver =
+        startBenchWindow(copy->programFolder, {.settings = kEveryTask, .tab = 0, .size = QSize(1400, 800)});
+    if (!driver->m)
+        return 1;
+    QMainWindow& main = *driver->m;
+    const bool exposed = waitExposed(main, 5000);
     processEvents();
-    TaskTreeStore& store = *main.TaskStore;
-    controls::TreeGrid& tree = *main.TaskTree;
+    const TaskTreeStore& store = *driver->store;
+    controls::TreeGrid& tree = *driver->tree;
     const int nodes = store.nodeCount();
 
     std::array<QWidget*, 8> editors{};
@@ -106,9 +93,14 @@ int main(int argc, char** argv) {
 
     QList<Walk> walks;
     for (NodeId start : starts) {
-        tree.setFocusedNode(start, 0);
-        tree.setFocus();
+        // Scrolled to and clicked, as the user reaches it.
+        tree.scrollTo(store.indexOf(start));
+        driver->click(start);
         processEvents();
+        if (tree.focusedNode() != start || QApplication::focusWidget() != &tree) {
+            std::fprintf(stderr, "a click did not focus the task's first cell\n");
+            return 1;
+        }
         Walk walk;
         NodeId row = tree.focusedNode();
         const qint64 cpu0 = cpuNs();
@@ -142,7 +134,7 @@ int main(int argc, char** argv) {
         }
     }
     const QStringList messages = controls::Dialogs::shownTexts();
-    run.reset();
+    driver.reset();
 
     QList<qint64> ns;
     QList<qint64> cpu;

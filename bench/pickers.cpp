@@ -6,13 +6,12 @@
 #include "VorrelApplication.h"
 #include "controls/Dialogs.h"
 #include "engine/Database.h"
-#include "frmMain/frmMain.h"
 #include "frmProjectPicker/frmProjectPicker.h"
 #include "frmSplash/frmSplash.h"
 #include "frmUserPicker/frmUserPicker.h"
 #include "os/Os.h"
 
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "records/Tables.h"
 #include <QCommandLineParser>
 #include <QDir>
@@ -95,12 +94,18 @@ int main(int argc, char** argv) {
     const QString dataFolder = args->dataFolder;
     const int runs = args->runs;
 
-    auto run = startBenchProgram(folder);
-    if (!run->main)
+    auto driver = startBenchWindow(folder);
+    if (!driver->m)
         return 1;
-    TMain& main = *run->main;
-    TProjectPicker& projectPicker = *main.ProjectPicker;
-    TUserPicker& userPicker = *main.UserPicker;
+    // The filter bar's pickers, made with the main window.
+    auto* projectPickerFound = driver->m->findChild<TProjectPicker*>();
+    auto* userPickerFound = driver->m->findChild<TUserPicker*>();
+    if (!projectPickerFound || !userPickerFound) {
+        std::fprintf(stderr, "the main window has no pickers\n");
+        return 1;
+    }
+    TProjectPicker& projectPicker = *projectPickerFound;
+    TUserPicker& userPicker = *userPickerFound;
 
     std::optional<Measure> none, tenth, users;
     qint64 projectRows = 0, userRows = 0, nodes = 0;
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QStringList messages = controls::Dialogs::shownTexts();
-    run.reset();
+    driver.reset();
 
     std::printf("Vorrel filter picker benchmark\n");
     std::printf("  database   %s\n", qPrintable(records::databasePath(dataFolder)));

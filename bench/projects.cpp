@@ -6,10 +6,9 @@
 #include "AppStart.h"
 #include "VorrelApplication.h"
 #include "controls/CheckComboBox.h"
-#include "frmMain/frmMain.h"
 #include "frmProjects/frmProjects.h"
 
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "records/Tables.h"
 
 #include <functional>
@@ -34,11 +33,16 @@ int main(int argc, char** argv) {
     if (!args)
         return exitCode;
 
-    auto run = startBenchProgram(args->programFolder);
-    if (!run->main)
+    auto driver = startBenchWindow(args->programFolder);
+    if (!driver->m)
         return 1;
-    TMain& main = *run->main;
-    TProjectForm& form = *main.ProjectForm;
+    // Made, hidden, with the main window.
+    auto* found = qobject_cast<TProjectForm*>(MainWindowDriver::topLevel(QStringLiteral("ProjectForm")));
+    if (!found) {
+        std::fprintf(stderr, "no projects window\n");
+        return 1;
+    }
+    TProjectForm& form = *found;
     form.StatusSelection->setAllChecked(true);
     const QString sql = TProjectForm::QueryText(form.StatusSelection->checkedItems());
 
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QStringList messages = controls::Dialogs::shownTexts();
-    run.reset();
+    driver.reset();
 
     std::printf("Vorrel projects window benchmark\n");
     std::printf("  database   %s\n", qPrintable(records::databasePath(args->dataFolder)));

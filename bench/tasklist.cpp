@@ -7,11 +7,10 @@
 #include "VorrelApplication.h"
 #include "controls/Dialogs.h"
 #include "engine/Database.h"
-#include "frmMain/frmMain.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
 
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "records/Tables.h"
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
@@ -19,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -106,29 +106,8 @@ class RawRead {
     quint64 m_sink = 0;
 };
 
-// The window's filters are public lists; empty lists show every task. A window without them has
-// nothing to clear, and the harness still builds.
-template <typename Main> QStringList clearFilters(Main& main) {
-    QStringList cleared;
-    if constexpr (requires { main.UserFilter.clear(); }) {
-        main.UserFilter.clear();
-        cleared << QStringLiteral("UserFilter");
-    }
-    if constexpr (requires { main.StatusFilter.clear(); }) {
-        main.StatusFilter.clear();
-        cleared << QStringLiteral("StatusFilter");
-    }
-    if constexpr (requires { main.ProjectFilter.clear(); }) {
-        main.ProjectFilter.clear();
-        cleared << QStringLiteral("ProjectFilter");
-    }
-    return cleared;
-}
-
-QTreeView* taskTree(TMain& main) {
-    if (auto* tree = main.findChild<QTreeView*>(QStringLiteral("TaskTree")))
-        return tree;
-    return main.findChild<QTreeView*>();
+QTreeView* taskTree(const MainWindowDriver& driver) {
+    return driver.tree;
 }
 
 qint64 countRows(const QAbstractItemModel* model, const QModelIndex& parent = {}) {
@@ -152,19 +131,23 @@ class PaintCounter : public QObject {
 
 struct ViewResult {
     QString name;
-    qint64 callNs = std::numeric_limits<qint64>::max();  // LoadTaskList() alone
+    qint64 callNs = std::numeric_limits<qint64>::max();  // Ctrl+R until the list is loaded
     qint64 shownNs = std::numeric_limits<qint64>::max(); // ... plus the events it posts and a repaint
     qint64 callCpuNs = std::numeric_limits<qint64>::max();
     qint64 shownCpuNs = std::numeric_limits<qint64>::max();
     QList<qint64> allCallNs, allShownNs;
     qint64 topRows = 0, allRows = 0;
     double paintsPerRun = 0;
+    bool failed = false; // a click or Ctrl+R that loaded no list
 };
 
-ViewResult timeView(TMain& main, int tab, int runs, PaintCounter& paints, RawRead& raw) {
+ViewResult timeView(const MainWindowDriver& driver, int tab, int runs, PaintCounter& paints, RawRead& raw) {
     ViewResult out;
-    out.name = main.TabControl1->tabText(tab);
-    main.TabControl1->setCurrentIndex(tab);
+    QWidget& main = *driver.m;
+    out.name = driver.find<QTabBar>("TabControl1")->tabText(tab);
+    // The view opened by a click on its tab, outside the timing.
+    if (!driver.loadView(tab))
+        out.failed = true;
     processEvents();
     const qint64 paintsBefore = paints.paints;
     for (int r = 0; r < runs; ++r) {
@@ -174,7 +157,8 @@ ViewResult timeView(TMain& main, int tab, int runs, PaintCounter& paints, RawRea
         const qint64 cpu0 = cpuNs();
         QElapsedTimer t;
         t.start();
-        main.LoadTaskList();
+        if (!driver.refresh())
+            out.failed = true;
         const qint64 call = t.nsecsElapsed();
         const qint64 callCpu = cpuNs() - cpu0;
         processEvents();
@@ -191,7 +175,7 @@ ViewResult timeView(TMain& main, int tab, int runs, PaintCounter& paints, RawRea
         out.shownCpuNs = std::min(out.shownCpuNs, shownCpu);
     }
     out.paintsPerRun = static_cast<double>(paints.paints - paintsBefore) / runs;
-    if (QTreeView* tree = taskTree(main); tree && tree->model()) {
+    if (QTreeView* tree = taskTree(driver); tree && tree->model()) {
         out.topRows = tree->model()->rowCount();
         out.allRows = countRows(tree->model());
     }
@@ -235,27 +219,26 @@ int main(int argc, char** argv) {
 
     QElapsedTimer startTimer;
     startTimer.start();
-    auto run = startBenchProgram(folder);
-    if (!run->main)
+    // Every filter list empty: every task.
+    auto driver = startBenchWindow(folder, {.settings = kEveryTask});
+    if (!driver->m)
         return 1;
-    TMain& main = *run->main;
-    main.show();
+    QMainWindow& main = *driver->m;
     const bool exposed = waitExposed(main, 5000);
     const double startMs = ms(startTimer.nsecsElapsed());
     // Whatever the window does on its first show (a first load, delayed layouts) ends before timing.
     settle(200);
 
-    const QStringList cleared = clearFilters(main);
     PaintCounter paints;
-    if (QTreeView* tree = taskTree(main))
+    if (QTreeView* tree = taskTree(*driver))
         tree->viewport()->installEventFilter(&paints);
 
     const double rssBefore = currentMB();
     const double peakBefore = peakMB();
     ViewResult todo, project;
     try {
-        todo = timeView(main, 0, runs, paints, raw);
-        project = timeView(main, 1, runs, paints, raw);
+        todo = timeView(*driver, 0, runs, paints, raw);
+        project = timeView(*driver, 1, runs, paints, raw);
     } catch (const engine::EngineError& e) {
         std::fprintf(stderr, "database error %d during the runs: %s\n", e.code(), qPrintable(e.message()));
         return 1;
@@ -264,9 +247,9 @@ int main(int argc, char** argv) {
     const double peakAfter = peakMB();
 
     const QStringList messages = controls::Dialogs::shownTexts();
-    if (QTreeView* tree = taskTree(main))
+    if (QTreeView* tree = taskTree(*driver))
         tree->viewport()->removeEventFilter(&paints);
-    run.reset();
+    driver.reset();
 
     auto ratio = [&](qint64 ns) { return static_cast<double>(ns) / static_cast<double>(raw.bestNs); };
     auto cpuRatio = [&](qint64 ns) { return static_cast<double>(ns) / static_cast<double>(raw.bestCpuNs); };
@@ -278,10 +261,8 @@ int main(int argc, char** argv) {
                 raw.runs);
     std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
                 exposed ? "" : " (the window was never exposed!)");
-    std::printf("  start      %.0f ms to a shown main window\n", startMs);
-    std::printf("  filters    %s\n", cleared.isEmpty() ? "none on the main window yet"
-                                                       : qPrintable(cleared.join(QStringLiteral(", ")) +
-                                                                    QStringLiteral(" cleared (every task)")));
+    std::printf("  start      %.0f ms to a shown, active main window with its list loaded\n", startMs);
+    std::printf("  filters    every list empty in the settings file (every task)\n");
     for (const QString& text : messages)
         std::printf("  message    %s\n", qPrintable(text.simplified()));
     std::printf("\n");
@@ -291,8 +272,10 @@ int main(int argc, char** argv) {
                 qPrintable(QStringLiteral("plain read (%1 columns)").arg(raw.columns)), ms(raw.bestNs), 1.0,
                 medianMs(raw.allNs), ms(raw.bestCpuNs), 1.0, raw.rows, "-");
     for (const ViewResult* v : {&todo, &project}) {
+        if (v->failed)
+            std::printf("  %s: a click on the tab or Ctrl+R loaded no list!\n", qPrintable(v->name));
         std::printf("  %-28s %9.2f %8.2f %9.2f %9.2f %8.2f %14s %7s\n",
-                    qPrintable(v->name + QStringLiteral(" LoadTaskList")), ms(v->callNs), ratio(v->callNs),
+                    qPrintable(v->name + QStringLiteral(" Ctrl+R")), ms(v->callNs), ratio(v->callNs),
                     medianMs(v->allCallNs), ms(v->callCpuNs), cpuRatio(v->callCpuNs), "", "");
         std::printf("  %-28s %9.2f %8.2f %9.2f %9.2f %8.2f %14s %7.1f\n",
                     qPrintable(v->name + QStringLiteral(" shown")), ms(v->shownNs), ratio(v->shownNs),
@@ -300,8 +283,8 @@ int main(int argc, char** argv) {
                     qPrintable(QStringLiteral("%1/%2").arg(v->topRows).arg(v->allRows)), v->paintsPerRun);
     }
     std::printf("\n  ratio: best to best; cpu: processor time of the process\n");
-    std::printf(
-        "  LoadTaskList: the call alone; shown: the call, the events it posts and a repaint of the window\n");
+    std::printf("  Ctrl+R: the key until the list is loaded; shown: that, the events it posts and a repaint "
+                "of the window\n");
     std::printf("  rows: top-level/all nodes in the task tree after the runs; paints: of the tree per run\n");
     std::printf(
         "  memory     before the loads %.1f MB resident (peak so far %.1f MB); after %.1f MB resident\n",

@@ -324,6 +324,9 @@ class TMain : public QMainWindow, public DmHost, public ProjectFormHost {
     const QStringList& sortFields() const { return SortFieldList; }
     // The node that was focused when the running insert began.
     controls::NodeId insertAnchor() const { return InsertAnchor; }
+    // The print options and the settings record as the window keeps them between its reads and writes.
+    const ReportOptions& printOptions() const { return PrintOptions; }
+    const SettingsList& settingsRecord() const { return settingsList; }
 
   signals:
     void taskListLoaded();

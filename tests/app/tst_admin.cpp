@@ -15,6 +15,7 @@
 #include "os/Os.h"
 #include "records/Tables.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 #include "support/OnModal.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,54 +145,61 @@ class TestAdmin : public QObject {
 
 void TestAdmin::rights_data() {
     QTest::addColumn<bool>("users"); // the user window, else the purge
-    QTest::addColumn<qint64>("currentUser");
+    QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("setupSql");
     QTest::addColumn<bool>("allowed");
 
     for (bool users : {true, false}) {
         const char* what = users ? "user maintenance" : "delete old tasks";
-        QTest::addRow("%s: administrator", what) << users << qint64(1) << QString() << true;
-        QTest::addRow("%s: plain user", what) << users << qint64(2) << QString() << false;
+        QTest::addRow("%s: administrator", what) << users << QStringLiteral("alice") << QString() << true;
+        QTest::addRow("%s: plain user", what) << users << QStringLiteral("bob") << QString() << false;
         // The right is read when the command runs, not when the program started.
         QTest::addRow("%s: administrator demoted meanwhile", what)
-            << users << qint64(1) << QStringLiteral("UPDATE Users SET Administrator = 0 WHERE ID = 1")
-            << false;
+            << users << QStringLiteral("alice")
+            << QStringLiteral("UPDATE Users SET Administrator = 0 WHERE ID = 1") << false;
     }
 }
 
+// The commands chosen from the main window's "&Administration" menu, which only administrators
+// see; run all the same for anyone else, they refuse.
 void TestAdmin::rights() {
     QFETCH(bool, users);
-    QFETCH(qint64, currentUser);
+    QFETCH(QString, login);
     QFETCH(QString, setupSql);
     QFETCH(bool, allowed);
 
-    Session s(currentUser);
-    QVERIFY(s.ready());
+    GuiFixture f(login);
+    createDatabase(f);
+    MainWindowDriver w;
+    QVERIFY(w.m);
+    const bool administrator = login == QLatin1String("alice");
+    QCOMPARE(w.menu("Administration1")->menuAction()->isVisible(), administrator);
     if (!setupSql.isEmpty())
-        execOn(s.folder, setupSql);
-    TUserForm userForm;
-    TDeleteForm deleteForm;
-    QDialog* window = users ? static_cast<QDialog*>(&userForm) : &deleteForm;
+        execOn(f, setupSql);
+    QWidget* window =
+        MainWindowDriver::topLevel(users ? QStringLiteral("UserForm") : QStringLiteral("DeleteForm"));
+    QVERIFY(window);
     QString caption;
     OnModal<QDialog> shown([&](QDialog& d) {
         caption = d.windowTitle();
         QTest::keyClick(&d, Qt::Key_Escape);
     });
-    if (users)
-        userForm.Users1Click();
+    const char* item = users ? "Users1" : "DeleteOldTasks1";
+    if (administrator)
+        w.choose(item);
     else
-        deleteForm.DeleteOldTasks1Click();
+        w.action(item)->trigger();
     QCOMPARE(shown.ran, allowed);
     QVERIFY(!window->isVisible());
     if (allowed) {
         QCOMPARE(caption, users ? QStringLiteral("User Maintenance") : QStringLiteral("Delete Tasks"));
-        QCOMPARE(s.folder.takeShown(), QStringList());
+        QCOMPARE(f.takeShown(), QStringList());
     } else {
-        QCOMPARE(s.folder.takeShown(), QStringList{kOnlyAdministrators});
+        QCOMPARE(f.takeShown(), QStringList{kOnlyAdministrators});
     }
     // Nothing was changed either way.
-    QCOMPARE(s.column("SELECT count(*) FROM Users").value(0), QStringLiteral("4"));
-    QCOMPARE(s.column("SELECT count(*) FROM Tasks").value(0), QStringLiteral("7"));
+    QCOMPARE(columnOn(f, "SELECT count(*) FROM Users").value(0), QStringLiteral("4"));
+    QCOMPARE(columnOn(f, "SELECT count(*) FROM Tasks").value(0), QStringLiteral("7"));
 }
 
 void TestAdmin::userGrid() {

@@ -6,6 +6,7 @@
 #include "frmMain/frmMain.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,69 +48,83 @@ void createDatabase(const TestFolder& f, bool projectAdmin = true) {
                {id, QString::fromLatin1(title), project});
 }
 
-// The journal rows of one task, oldest first: type, user, changes and comment joined by "|".
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
-    controls::TreeGrid* tree = nullptr;
-    TaskTreeStore* store = nullptr;
-
-    // Starts the program, shows its window and loads the given view as a user does: a click on
-    // the view's tab, or Ctrl+R when it is the current one already.
-    explicit Window(int tab = 0) {
-        run = startVorrel();
-        if (!run->main || !start(*run->main))
-            return;
-        auto* tabs = m->findChild<QTabBar*>(QStringLiteral("TabControl1"));
-        if (tabs->currentIndex() == tab)
-            QTest::keyClick(m, Qt::Key_R, Qt::ControlModifier);
-        else
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-    }
+// The main window, and the controls of its detail panel found by their object names.
+struct Window : MainWindowDriver {
+    // The view loaded as a user loads it.
+    explicit Window(int tab = 0) : MainWindowDriver({.tab = tab}) { findControls(); }
     // The settings file loads the list as the window shows.
-    explicit Window(const QByteArray& settings) {
-        QFile file(os::settingsFilePath());
-        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
+    explicit Window(const QByteArray& settings) : MainWindowDriver({.settings = settings}) { findControls(); }
+
+    QStackedWidget* NoTask = nullptr;
+    QLineEdit* Title = nullptr;
+    QComboBox* AssignedTo = nullptr;
+    QComboBox* Status = nullptr;
+    controls::ReverseSpinBox* Priority = nullptr;
+    controls::DateEdit* EstComplDate = nullptr;
+    QCheckBox* DBCheckBox1 = nullptr;
+    controls::DateEdit* Due = nullptr;
+    controls::TreeComboBox* Project = nullptr;
+    QPlainTextEdit* Description = nullptr;
+    QLineEdit* DBEdit1 = nullptr;
+    QLineEdit* DBText7 = nullptr;
+    QToolButton* TaskPost = nullptr;
+    QToolButton* TaskCancel = nullptr;
+    QLineEdit* HistoryComment = nullptr;
+    QTableView* PredGrid = nullptr;
+    QTableView* SuccGrid = nullptr;
+    QTableView* HistoryGrid = nullptr;
+    QLineEdit* HistoryGridComment = nullptr;
+    QLabel* TaskChanges = nullptr;
+    QLineEdit* ProjectTitle = nullptr;
+    QComboBox* ProjectOwner = nullptr;
+    QComboBox* ProjectStatus = nullptr;
+    controls::DateEdit* ProjectStart = nullptr;
+    controls::DateEdit* ProjectDue = nullptr;
+    controls::DateEdit* ProjectComplete = nullptr;
+    QLineEdit* ProjectHistoryComment = nullptr;
+    QTableView* ProjectHistoryGrid = nullptr;
+    QLabel* ProjectChanges = nullptr;
+
+    void findControls() {
+        if (!m)
             return;
-        file.close();
-        run = startVorrel();
-        if (run->main)
-            start(*run->main);
-    }
-    bool start(TMain& main) {
-        // Before the first load, so that the tree's model is checked while it is built.
-        testModels(&main);
-        main.show();
-        if (!QTest::qWaitForWindowActive(&main))
-            return false;
-        m = &main;
-        tree = m->findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"));
-        store = static_cast<TaskTreeStore*>(tree->gridModel());
-        return true;
+        NoTask = find<QStackedWidget>("NoTask");
+        Title = find<QLineEdit>("Title");
+        AssignedTo = find<QComboBox>("AssignedTo");
+        Status = find<QComboBox>("Status");
+        Priority = find<controls::ReverseSpinBox>("Priority");
+        EstComplDate = find<controls::DateEdit>("EstComplDate");
+        DBCheckBox1 = find<QCheckBox>("DBCheckBox1");
+        Due = find<controls::DateEdit>("Due");
+        Project = find<controls::TreeComboBox>("Project");
+        Description = find<QPlainTextEdit>("Description");
+        DBEdit1 = find<QLineEdit>("DBEdit1");
+        DBText7 = find<QLineEdit>("DBText7");
+        TaskPost = find<QToolButton>("TaskPost");
+        TaskCancel = find<QToolButton>("TaskCancel");
+        HistoryComment = find<QLineEdit>("HistoryComment");
+        PredGrid = find<QTableView>("PredGrid");
+        SuccGrid = find<QTableView>("SuccGrid");
+        HistoryGrid = find<QTableView>("HistoryGrid");
+        HistoryGridComment = find<QLineEdit>("HistoryGridComment");
+        TaskChanges = find<QLabel>("TaskChanges");
+        ProjectTitle = find<QLineEdit>("ProjectTitle");
+        ProjectOwner = find<QComboBox>("ProjectOwner");
+        ProjectStatus = find<QComboBox>("ProjectStatus");
+        ProjectStart = find<controls::DateEdit>("ProjectStart");
+        ProjectDue = find<controls::DateEdit>("ProjectDue");
+        ProjectComplete = find<controls::DateEdit>("ProjectComplete");
+        ProjectHistoryComment = find<QLineEdit>("ProjectHistoryComment");
+        ProjectHistoryGrid = find<QTableView>("ProjectHistoryGrid");
+        ProjectChanges = find<QLabel>("ProjectChanges");
     }
 
-    NodeId task(qint64 id) const { return FindTaskNode(*store, id); }
-    NodeId project(qint32 id) const { return FindProjectNode(*store, id); }
-    const TaskNodeData& record(qint64 id) const { return store->record(task(id)); }
-    template <class W> W* find(const char* name) const { return m->findChild<W*>(QLatin1String(name)); }
-
-    void click(NodeId node, int column = 0) const { clickNode(*tree, node, column); }
-    // Leaves the control the way a user does, by clicking back into the focused cell of the tree.
-    void leave() const {
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualRect(tree->currentIndex()).center());
-    }
     // Clicks into a text field and selects all of it.
-    void enter(QWidget* field) const {
+    static void enter(QWidget* field) {
         QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     }
-    // Opens a page of a tab widget by its tab.
-    void openPage(QTabWidget* pages, int index) const {
-        QTabBar* bar = pages->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
-    void clickRow(QTableView* grid, int row) const {
+    static void clickRow(QTableView* grid, int row) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(row, 0)).center());
     }
@@ -138,56 +152,55 @@ class TestDetailPanel : public QObject {
         execOn(f, QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES (2, 1)"));
         Window w(1);
         QVERIFY(w.m);
-        TMain& m = *w.m;
 
         w.click(w.store->firstNode()); // "Unassigned Tasks"
-        QCOMPARE(m.NoTask->currentIndex(), 0);
+        QCOMPARE(w.NoTask->currentIndex(), 0);
         w.click(w.task(2));
-        QCOMPARE(m.NoTask->currentIndex(), 1);
-        QCOMPARE(m.Title->text(), QStringLiteral("Second"));
-        QCOMPARE(m.AssignedTo->currentText(), QStringLiteral("Alice A."));
-        QCOMPARE(m.Status->currentText(), QStringLiteral("Incomplete"));
-        QCOMPARE(m.Priority->value(), 3);
-        QCOMPARE(m.Project->text(), QStringLiteral("Beta"));
-        QCOMPARE(m.Description->toPlainText(), QStringLiteral("line one"));
-        QCOMPARE(m.Due->date(), QDate(2026, 3, 4));
-        QVERIFY(m.EstComplDate->isEmpty());
-        QCOMPARE(m.DBEdit1->text(), QLocale::system().toString(QDate(2026, 2, 1), QLocale::ShortFormat));
-        QCOMPARE(m.DBText7->text(), QStringLiteral("2"));
-        QVERIFY(!m.HistoryComment->isEnabled());
-        QVERIFY(!m.TaskPost->isEnabled());
-        QCOMPARE(m.TaskPost->toolTip(), QStringLiteral("Save Changes (<Enter>)"));
-        QCOMPARE(m.TaskCancel->toolTip(), QStringLiteral("Cancel Changes (<Esc>)"));
+        QCOMPARE(w.NoTask->currentIndex(), 1);
+        QCOMPARE(w.Title->text(), QStringLiteral("Second"));
+        QCOMPARE(w.AssignedTo->currentText(), QStringLiteral("Alice A."));
+        QCOMPARE(w.Status->currentText(), QStringLiteral("Incomplete"));
+        QCOMPARE(w.Priority->value(), 3);
+        QCOMPARE(w.Project->text(), QStringLiteral("Beta"));
+        QCOMPARE(w.Description->toPlainText(), QStringLiteral("line one"));
+        QCOMPARE(w.Due->date(), QDate(2026, 3, 4));
+        QVERIFY(w.EstComplDate->isEmpty());
+        QCOMPARE(w.DBEdit1->text(), QLocale::system().toString(QDate(2026, 2, 1), QLocale::ShortFormat));
+        QCOMPARE(w.DBText7->text(), QStringLiteral("2"));
+        QVERIFY(!w.HistoryComment->isEnabled());
+        QVERIFY(!w.TaskPost->isEnabled());
+        QCOMPARE(w.TaskPost->toolTip(), QStringLiteral("Save Changes (<Enter>)"));
+        QCOMPARE(w.TaskCancel->toolTip(), QStringLiteral("Cancel Changes (<Esc>)"));
 
         // Newest first; the row of a user who no longer exists is not listed; any other code is shown as is.
-        QAbstractItemModel* h = m.HistoryGrid->model();
+        QAbstractItemModel* h = w.HistoryGrid->model();
         QCOMPARE(h->rowCount(), 2);
         QCOMPARE(h->index(0, 1).data().toString(), QStringLiteral("X"));
         QCOMPARE(h->index(0, 2).data().toString(), QStringLiteral("Alice A."));
         QCOMPARE(h->index(1, 1).data().toString(), QStringLiteral("Changed"));
-        QCOMPARE(m.TaskChanges->text(), QStringLiteral("Priority: 3\r\n"));
-        w.openPage(m.TaskDetails, 2);
-        w.clickRow(m.HistoryGrid, 1);
-        QCOMPARE(m.TaskChanges->text(), QStringLiteral("Title: Second\r\n"));
-        QCOMPARE(m.TaskHistory.comment->text(), QStringLiteral("older"));
+        QCOMPARE(w.TaskChanges->text(), QStringLiteral("Priority: 3\r\n"));
+        w.openPage("TaskDetails", 2);
+        w.clickRow(w.HistoryGrid, 1);
+        QCOMPARE(w.TaskChanges->text(), QStringLiteral("Title: Second\r\n"));
+        QCOMPARE(w.HistoryGridComment->text(), QStringLiteral("older"));
 
         // The dependency lists follow the task, in both directions.
-        QCOMPARE(m.PredGrid->model()->rowCount(), 1);
-        QCOMPARE(m.PredGrid->model()->index(0, 1).data().toString(), QStringLiteral("First"));
-        QCOMPARE(m.SuccGrid->model()->rowCount(), 0);
+        QCOMPARE(w.PredGrid->model()->rowCount(), 1);
+        QCOMPARE(w.PredGrid->model()->index(0, 1).data().toString(), QStringLiteral("First"));
+        QCOMPARE(w.SuccGrid->model()->rowCount(), 0);
         w.click(w.task(1));
-        QCOMPARE(m.PredGrid->model()->rowCount(), 0);
-        QCOMPARE(m.SuccGrid->model()->index(0, 1).data().toString(), QStringLiteral("Second"));
+        QCOMPARE(w.PredGrid->model()->rowCount(), 0);
+        QCOMPARE(w.SuccGrid->model()->index(0, 1).data().toString(), QStringLiteral("Second"));
 
         w.click(w.task(3));
-        QCOMPARE(m.HistoryGrid->model()->rowCount(), 0);
-        QCOMPARE(m.TaskChanges->text(), QString());
-        QCOMPARE(m.Project->text(), QStringLiteral("(no project)"));
+        QCOMPARE(w.HistoryGrid->model()->rowCount(), 0);
+        QCOMPARE(w.TaskChanges->text(), QString());
+        QCOMPARE(w.Project->text(), QStringLiteral("(no project)"));
 
         w.click(w.project(1));
-        QCOMPARE(m.NoTask->currentIndex(), 2);
-        QCOMPARE(m.ProjectTitle->text(), QStringLiteral("Alpha"));
-        QCOMPARE(m.ProjectStatus->currentText(), QStringLiteral("Incomplete"));
+        QCOMPARE(w.NoTask->currentIndex(), 2);
+        QCOMPARE(w.ProjectTitle->text(), QStringLiteral("Alpha"));
+        QCOMPARE(w.ProjectStatus->currentText(), QStringLiteral("Incomplete"));
     }
 
     // Typing starts an edit, leaving the title shows it in the tree, Enter stores it with one journal row.
@@ -196,28 +209,27 @@ class TestDetailPanel : public QObject {
         createDatabase(f);
         Window w;
         QVERIFY(w.m);
-        TMain& m = *w.m;
         w.click(w.task(1));
-        w.enter(m.Title);
-        QTest::keyClicks(m.Title, QStringLiteral("Renamed"));
+        w.enter(w.Title);
+        QTest::keyClicks(w.Title, QStringLiteral("Renamed"));
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
-        QVERIFY(m.HistoryComment->isEnabled());
-        QVERIFY(m.TaskPost->isEnabled());
+        QVERIFY(w.HistoryComment->isEnabled());
+        QVERIFY(w.TaskPost->isEnabled());
         QCOMPARE(w.record(1).Title, QStringLiteral("First"));
         w.leave();
         QCOMPARE(w.record(1).Title, QStringLiteral("Renamed")); // before the row is stored
         QCOMPARE(taskTitleInDb(f, 1), QStringLiteral("First"));
 
-        QTest::keyClicks(m.HistoryComment, QStringLiteral("it's done"));
-        QTest::keyClick(m.HistoryComment, Qt::Key_Return);
+        QTest::keyClicks(w.HistoryComment, QStringLiteral("it's done"));
+        QTest::keyClick(w.HistoryComment, Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(taskTitleInDb(f, 1), QStringLiteral("Renamed"));
         QCOMPARE(journalOn(f), QStringList{"E|1|Title: Renamed\r\n|its done"});
-        QVERIFY(!m.HistoryComment->isEnabled());
-        QVERIFY(m.HistoryComment->text().isEmpty());
-        QCOMPARE(m.HistoryGrid->model()->index(0, 1).data().toString(), QStringLiteral("Changed"));
-        QCOMPARE(m.TaskChanges->text(), QStringLiteral("Title: Renamed\r\n"));
-        QCOMPARE(QApplication::focusWidget(), m.TaskTree);
+        QVERIFY(!w.HistoryComment->isEnabled());
+        QVERIFY(w.HistoryComment->text().isEmpty());
+        QCOMPARE(w.HistoryGrid->model()->index(0, 1).data().toString(), QStringLiteral("Changed"));
+        QCOMPARE(w.TaskChanges->text(), QStringLiteral("Title: Renamed\r\n"));
+        QCOMPARE(QApplication::focusWidget(), w.tree);
     }
 
     // Status, priority, working and project through their controls; Esc puts row and tree back.
@@ -226,25 +238,24 @@ class TestDetailPanel : public QObject {
         createDatabase(f);
         Window w;
         QVERIFY(w.m);
-        TMain& m = *w.m;
         w.click(w.task(1));
         // Incomplete, Complete, On Hold: the list is in the order of the status codes.
-        QTest::keyClick(m.Status, Qt::Key_Down);
-        QTest::keyClick(m.Status, Qt::Key_Down);
-        QCOMPARE(m.Status->currentText(), QStringLiteral("On Hold"));
-        QTest::keyClick(m.Priority, Qt::Key_Up); // towards 1
+        QTest::keyClick(w.Status, Qt::Key_Down);
+        QTest::keyClick(w.Status, Qt::Key_Down);
+        QCOMPARE(w.Status->currentText(), QStringLiteral("On Hold"));
+        QTest::keyClick(w.Priority, Qt::Key_Up); // towards 1
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), 4);
-        QTest::mouseClick(m.DBCheckBox1, Qt::LeftButton, {}, QPoint(6, m.DBCheckBox1->height() / 2));
+        QTest::mouseClick(w.DBCheckBox1, Qt::LeftButton, {}, QPoint(6, w.DBCheckBox1->height() / 2));
         w.leave();
         QCOMPARE(w.record(1).Status, 3);
         QCOMPARE(w.record(1).Priority, 4);
         QVERIFY(w.record(1).Working);
 
-        QTest::keyClick(m.TaskTree, Qt::Key_Escape);
+        QTest::keyClick(w.tree, Qt::Key_Escape);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(m.Status->currentText(), QStringLiteral("Incomplete"));
-        QCOMPARE(m.Priority->value(), 5);
-        QVERIFY(!m.DBCheckBox1->isChecked());
+        QCOMPARE(w.Status->currentText(), QStringLiteral("Incomplete"));
+        QCOMPARE(w.Priority->value(), 5);
+        QVERIFY(!w.DBCheckBox1->isChecked());
         QCOMPARE(w.record(1).Status, 1);
         QCOMPARE(w.record(1).Priority, 5);
         QVERIFY(!w.record(1).Working);
@@ -256,12 +267,11 @@ class TestDetailPanel : public QObject {
         createDatabase(f);
         Window w;
         QVERIFY(w.m);
-        TMain& m = *w.m;
         w.click(w.task(1));
-        QTest::mouseClick(m.Description->viewport(), Qt::LeftButton);
-        QTest::keyClicks(m.Description, QStringLiteral("a"));
-        QTest::keyClick(m.Description, Qt::Key_Return); // a new line, not a post
-        QTest::keyClicks(m.Description, QStringLiteral("b'c"));
+        QTest::mouseClick(w.Description->viewport(), Qt::LeftButton);
+        QTest::keyClicks(w.Description, QStringLiteral("a"));
+        QTest::keyClick(w.Description, Qt::Key_Return); // a new line, not a post
+        QTest::keyClicks(w.Description, QStringLiteral("b'c"));
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         // Another column of the same row saves nothing.
         w.click(w.task(1), 2);
@@ -281,12 +291,11 @@ class TestDetailPanel : public QObject {
         const auto unpin = qScopeGuard([] { os::setClockForTesting({}); });
         Window w;
         QVERIFY(w.m);
-        TMain& m = *w.m;
         w.click(w.task(3));
-        QTest::keyClick(m.Status, Qt::Key_Down);
-        QCOMPARE(m.Status->currentText(), QStringLiteral("Complete"));
-        QTest::mouseClick(m.TaskPost, Qt::LeftButton);
-        QCOMPARE(m.DBEdit1->text(), QLocale::system().toString(QDate(2031, 5, 6), QLocale::ShortFormat));
+        QTest::keyClick(w.Status, Qt::Key_Down);
+        QCOMPARE(w.Status->currentText(), QStringLiteral("Complete"));
+        QTest::mouseClick(w.TaskPost, Qt::LeftButton);
+        QCOMPARE(w.DBEdit1->text(), QLocale::system().toString(QDate(2031, 5, 6), QLocale::ShortFormat));
         QCOMPARE(journalOn(f), QStringList{"E|3|Status: Complete\r\n|"});
     }
 
@@ -296,46 +305,46 @@ class TestDetailPanel : public QObject {
         createDatabase(f);
         Window w;
         QVERIFY(w.m);
-        TMain& m = *w.m;
+        // Ins in the task tree, on the third task.
         auto startInsert = [&] {
             w.click(w.task(3));
-            m.InsertAnchor = w.task(3);
-            const NodeId added = m.TaskStore->addChild(NoNode);
-            m.TaskStore->record(added).ID = 0;
-            m.TaskTree->setFocusedNode(added, 0);
-            dm1->ETasks.insert();
-            return added;
+            QTest::keyClick(w.tree, Qt::Key_Insert);
+            return w.tree->focusedNode();
         };
+        const int before = w.store->nodeCount();
         startInsert();
-        QCOMPARE(m.NoTask->currentIndex(), 1);
-        QCOMPARE(m.Title->text(), QStringLiteral("(New Task)"));
-        QCOMPARE(m.Priority->value(), 5);
-        QVERIFY(m.HistoryComment->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), m.Title);
-        const int nodes = m.TaskStore->nodeCount();
-        QTest::keyClick(m.Title, Qt::Key_Escape);
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+        QCOMPARE(w.store->nodeCount(), before + 1);
+        QCOMPARE(w.main().insertAnchor(), w.task(3));
+        QCOMPARE(w.NoTask->currentIndex(), 1);
+        QCOMPARE(w.Title->text(), QStringLiteral("(New Task)"));
+        QCOMPARE(w.Priority->value(), 5);
+        QVERIFY(w.HistoryComment->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w.Title);
+        const int nodes = w.store->nodeCount();
+        QTest::keyClick(w.Title, Qt::Key_Escape);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(m.TaskStore->nodeCount(), nodes - 1);
-        QCOMPARE(m.TaskTree->focusedNode(), w.task(3));
-        QCOMPARE(m.Title->text(), QStringLiteral("Third"));
+        QCOMPARE(w.store->nodeCount(), nodes - 1);
+        QCOMPARE(w.tree->focusedNode(), w.task(3));
+        QCOMPARE(w.Title->text(), QStringLiteral("Third"));
         QVERIFY(journalOn(f).isEmpty());
 
         // What the user types replaces the placeholder title.
         startInsert();
-        QTest::keyClicks(m.Title, QStringLiteral("Order paper"));
-        QCOMPARE(m.Title->text(), QStringLiteral("Order paper"));
-        QTest::keyClick(m.Title, Qt::Key_Escape);
+        QTest::keyClicks(w.Title, QStringLiteral("Order paper"));
+        QCOMPARE(w.Title->text(), QStringLiteral("Order paper"));
+        QTest::keyClick(w.Title, Qt::Key_Escape);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QVERIFY(journalOn(f).isEmpty());
 
         const NodeId added = startInsert();
-        QTest::keyClick(m.Title, Qt::Key_Return);
+        QTest::keyClick(w.Title, Qt::Key_Return);
         const qint64 id = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
-        QCOMPARE(m.TaskStore->record(added).ID, id);
-        QCOMPARE(m.TaskStore->record(added).Title, QStringLiteral("(New Task)"));
+        QCOMPARE(w.store->record(added).ID, id);
+        QCOMPARE(w.store->record(added).Title, QStringLiteral("(New Task)"));
         QCOMPARE(journalOn(f), QStringList{QStringLiteral("I|%1|Title: (New Task)\r\nStatus: Incomplete\r\n"
-                                                        "Priority: 5\r\nAssigned To: Alice A.\r\n|")
-                                             .arg(id)});
+                                                          "Priority: 5\r\nAssigned To: Alice A.\r\n|")
+                                               .arg(id)});
     }
 
     // Another copy holds the task: the refusal, and nothing changes. A different task is free.
@@ -344,7 +353,6 @@ class TestDetailPanel : public QObject {
         createDatabase(f);
         Window w;
         QVERIFY(w.m);
-        TMain& m = *w.m;
         QProcess peer;
         peer.start(peerProgram(), {QStringLiteral("lock"), f.dataFolder(), QStringLiteral("1")});
         QVERIFY(peer.waitForStarted());
@@ -352,24 +360,24 @@ class TestDetailPanel : public QObject {
         QCOMPARE(peer.readLine().trimmed(), QByteArray("locked"));
 
         w.click(w.task(1));
-        QTest::mouseClick(m.Title, Qt::LeftButton);
-        QTest::keyClicks(m.Title, QStringLiteral("x"));
+        QTest::mouseClick(w.Title, Qt::LeftButton);
+        QTest::keyClicks(w.Title, QStringLiteral("x"));
         QCOMPARE(f.takeShown(), QStringList{QString::fromLatin1(Tdm1::kTaskLockedMessage)});
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(m.Title->text(), QStringLiteral("First"));
+        QCOMPARE(w.Title->text(), QStringLiteral("First"));
         ::kill(pid_t(peer.processId()), SIGKILL);
         QVERIFY(peer.waitForFinished(10000));
 
         // While this window edits task 3, another copy retitles task 2; both changes are journalled.
         w.click(w.task(3));
-        w.enter(m.Title);
-        QTest::keyClicks(m.Title, QStringLiteral("Mine"));
+        w.enter(w.Title);
+        QTest::keyClicks(w.Title, QStringLiteral("Mine"));
         QProcess editor;
         editor.start(peerProgram(),
                      {QStringLiteral("edit"), f.dataFolder(), QStringLiteral("2"), QStringLiteral("Theirs")});
         QVERIFY(editor.waitForFinished(20000));
         QCOMPARE(editor.readAll().trimmed(), QByteArray("done"));
-        QTest::keyClick(m.Title, Qt::Key_Return);
+        QTest::keyClick(w.Title, Qt::Key_Return);
         QCOMPARE(journalOn(f), (QStringList{"E|2|Title: Theirs\r\n|", "E|3|Title: Mine\r\n|"}));
     }
 
@@ -380,35 +388,34 @@ class TestDetailPanel : public QObject {
                                  "VALUES (1, 9, 'I', 'Title: Alpha\r\n', '2026-01-01 09:00:00.000')"));
         Window w(1);
         QVERIFY(w.m);
-        TMain& m = *w.m;
         w.click(w.project(1));
-        QVERIFY(m.ProjectTitle->isEnabled());
-        w.enter(m.ProjectTitle);
-        QTest::keyClicks(m.ProjectTitle, QStringLiteral("Alpha's"));
-        QVERIFY(m.ProjectHistoryComment->isEnabled());
-        QTest::keyClicks(m.ProjectHistoryComment, QStringLiteral("renamed"));
-        QTest::keyClick(m.ProjectHistoryComment, Qt::Key_Return);
+        QVERIFY(w.ProjectTitle->isEnabled());
+        w.enter(w.ProjectTitle);
+        QTest::keyClicks(w.ProjectTitle, QStringLiteral("Alpha's"));
+        QVERIFY(w.ProjectHistoryComment->isEnabled());
+        QTest::keyClicks(w.ProjectHistoryComment, QStringLiteral("renamed"));
+        QTest::keyClick(w.ProjectHistoryComment, Qt::Key_Return);
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QCOMPARE(m.TaskStore->record(w.project(1)).Title, QStringLiteral("Alpha's"));
+        QCOMPARE(w.store->record(w.project(1)).Title, QStringLiteral("Alpha's"));
         QCOMPARE(journalOn(f, "ProjectActivity"),
                  (QStringList{"I|1|Title: Alpha\r\n|", "E|1|Title: Alpha's\r\n|renamed"}));
         // Oldest first; the user who is gone stays, with no name.
-        QAbstractItemModel* h = m.ProjectHistory.grid->model();
+        QAbstractItemModel* h = w.ProjectHistoryGrid->model();
         QCOMPARE(h->rowCount(), 2);
         QCOMPARE(h->index(0, 1).data().toString(), QStringLiteral("Added"));
         QCOMPARE(h->index(0, 2).data().toString(), QString());
         QCOMPARE(h->index(1, 2).data().toString(), QStringLiteral("Alice A."));
-        w.openPage(m.ProjectPages, 1);
-        w.clickRow(m.ProjectHistory.grid, 1);
-        QCOMPARE(m.ProjectChanges->text(), QStringLiteral("Title: Alpha's\r\n"));
+        w.openPage("ProjectPages", 1);
+        w.clickRow(w.ProjectHistoryGrid, 1);
+        QCOMPARE(w.ProjectChanges->text(), QStringLiteral("Title: Alpha's\r\n"));
 
         // Esc discards a project edit.
-        w.openPage(m.ProjectPages, 0);
-        QTest::mouseClick(m.ProjectTitle, Qt::LeftButton);
-        QTest::keyClick(m.ProjectTitle, Qt::Key_End);
-        QTest::keyClicks(m.ProjectTitle, QStringLiteral("!"));
-        QTest::keyClick(m.ProjectTitle, Qt::Key_Escape);
-        QCOMPARE(m.ProjectTitle->text(), QStringLiteral("Alpha's"));
+        w.openPage("ProjectPages", 0);
+        QTest::mouseClick(w.ProjectTitle, Qt::LeftButton);
+        QTest::keyClick(w.ProjectTitle, Qt::Key_End);
+        QTest::keyClicks(w.ProjectTitle, QStringLiteral("!"));
+        QTest::keyClick(w.ProjectTitle, Qt::Key_Escape);
+        QCOMPARE(w.ProjectTitle->text(), QStringLiteral("Alpha's"));
         QCOMPARE(journalOn(f, "ProjectActivity").size(), 2);
     }
 
@@ -417,13 +424,12 @@ class TestDetailPanel : public QObject {
         createDatabase(f, false);
         Window w(1);
         QVERIFY(w.m);
-        TMain& m = *w.m;
         w.click(w.project(1));
         for (QWidget* field :
-             std::initializer_list<QWidget*>{m.ProjectTitle, m.ProjectOwner, m.ProjectStatus, m.ProjectStart,
-                                             m.ProjectDue, m.ProjectComplete})
+             std::initializer_list<QWidget*>{w.ProjectTitle, w.ProjectOwner, w.ProjectStatus, w.ProjectStart,
+                                             w.ProjectDue, w.ProjectComplete})
             QVERIFY2(!field->isEnabled(), qPrintable(field->objectName()));
-        QVERIFY(!m.ProjectHistoryComment->isEnabled());
+        QVERIFY(!w.ProjectHistoryComment->isEnabled());
     }
 
     // A task deleted elsewhere after the load: its node must not show another task's fields.
@@ -435,10 +441,10 @@ class TestDetailPanel : public QObject {
         w.click(w.task(1));
         execOn(f, QStringLiteral("DELETE FROM Tasks WHERE ID = 2"));
         w.click(w.task(2));
-        QCOMPARE(w.m->NoTask->currentIndex(), 0);
+        QCOMPARE(w.NoTask->currentIndex(), 0);
         w.click(w.task(3));
-        QCOMPARE(w.m->NoTask->currentIndex(), 1);
-        QCOMPARE(w.m->Title->text(), QStringLiteral("Third"));
+        QCOMPARE(w.NoTask->currentIndex(), 1);
+        QCOMPARE(w.Title->text(), QStringLiteral("Third"));
     }
 
     // The first task row of the table is also the first node: the table stands on it from the
@@ -502,7 +508,7 @@ class TestDetailPanel : public QObject {
         QTest::keyClicks(title, QStringLiteral("Mine"));
         w.leave();
         execOn(f, meanwhile);
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loads = w.loads();
 
         if (action == QLatin1String("Down"))
             QTest::keyClick(w.tree, Qt::Key_Down);
@@ -519,7 +525,7 @@ class TestDetailPanel : public QObject {
         const QStringList shown = f.takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(reason), qPrintable(shown.first()));
-        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(w.loads(), loads);
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
@@ -684,8 +690,8 @@ class TestDetailPanel : public QObject {
                                     "HistoryCol2Width=60\r\nHistoryCol3Width=137\r\n";
         auto widths = [](const Window& w) {
             w.click(w.task(2));
-            w.openPage(w.m->TaskDetails, 2);
-            const QHeaderView* header = w.m->HistoryGrid->horizontalHeader();
+            w.openPage("TaskDetails", 2);
+            const QHeaderView* header = w.HistoryGrid->horizontalHeader();
             QList<int> out;
             for (int i = 0; i < header->count(); ++i)
                 out << header->sectionSize(i);
@@ -697,8 +703,8 @@ class TestDetailPanel : public QObject {
             QVERIFY(w.m);
             QCOMPARE(widths(w), (QList<int>{90, 50, 60, 137}));
             // The grid is wider than its columns: a stretched last column would have taken the rest.
-            QVERIFY(w.m->HistoryGrid->viewport()->width() > 90 + 50 + 60 + 137 + 40);
-            QHeaderView* header = w.m->HistoryGrid->horizontalHeader();
+            QVERIFY(w.HistoryGrid->viewport()->width() > 90 + 50 + 60 + 137 + 40);
+            QHeaderView* header = w.HistoryGrid->horizontalHeader();
             QWidget* vp = header->viewport();
             const QPoint edge(header->sectionViewportPosition(3) + header->sectionSize(3) - 1,
                               vp->height() / 2);
@@ -707,8 +713,7 @@ class TestDetailPanel : public QObject {
             QTest::mouseMove(vp, edge + QPoint(40, 0));
             QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(40, 0));
             QCOMPARE(header->sectionSize(3), 177);
-            w.m->close();
-            w.run.reset();
+            w.close();
             QFile file(os::settingsFilePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             saved = file.readAll();
@@ -726,9 +731,9 @@ class TestDetailPanel : public QObject {
             Window w;
             QVERIFY(w.m);
             w.click(w.task(2));
-            w.enter(w.m->Title);
-            QTest::keyClicks(w.m->Title, QStringLiteral("Kept"));
-            w.m->close();
+            w.enter(w.Title);
+            QTest::keyClicks(w.Title, QStringLiteral("Kept"));
+            w.close();
         }
         QCOMPARE(taskTitleInDb(f, 2), QStringLiteral("Kept"));
         QCOMPARE(journalOn(f), QStringList{"E|2|Title: Kept\r\n|"});

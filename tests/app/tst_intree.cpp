@@ -12,6 +12,7 @@
 #include "frmMain/frmMain.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -151,50 +152,15 @@ struct PeerLock {
     ~PeerLock() { stop(); }
 };
 
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
-    controls::TreeGrid* tree = nullptr;
-    TaskTreeStore* store = nullptr;
+// The main window at the given width (0: as it comes) with the view loaded as a user loads it.
+struct Window : MainWindowDriver {
+    explicit Window(int tab = 0, int width = 1500)
+        : MainWindowDriver({.tab = tab, .size = width > 0 ? QSize(width, 600) : QSize()}) {}
 
-    // Starts the program, shows its window at the given width (0: as it comes) and loads the given
-    // view as a user does: a click on its tab, or Ctrl+R when it is the current one already.
-    explicit Window(int tab = 0, int width = 1500) {
-        run = startVorrel();
-        if (!run->main)
-            return;
-        TMain& main = *run->main;
-        testModels(&main);
-        if (width > 0)
-            main.resize(width, 600);
-        main.show();
-        if (!QTest::qWaitForWindowActive(&main))
-            return;
-        auto* tabs = main.findChild<QTabBar*>(QStringLiteral("TabControl1"));
-        if (tabs->currentIndex() == tab)
-            QTest::keyClick(&main, Qt::Key_R, Qt::ControlModifier);
-        else
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-        m = &main;
-        tree = m->findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"));
-        store = static_cast<TaskTreeStore*>(tree->gridModel());
-    }
-
-    NodeId task(qint64 id) const { return FindTaskNode(*store, id); }
-    NodeId project(qint32 id) const { return FindProjectNode(*store, id); }
-    const TaskNodeData& record(qint64 id) const { return store->record(task(id)); }
-    qint64 focusedId() const {
-        const NodeId n = tree->focusedNode();
-        return n == NoNode                 ? -99
-               : store->record(n).isTask() ? store->record(n).ID
-                                           : -store->record(n).Project;
-    }
     QWidget* editor(int column) const {
-        return column > 0 && column <= ColProject
-                   ? m->findChild<QWidget*>(QLatin1String(kEditorNames[column]))
-                   : nullptr;
+        return column > 0 && column <= ColProject ? find<QWidget>(kEditorNames[column]) : nullptr;
     }
-    QWidget* panel(int column) const { return m->findChild<QWidget*>(QLatin1String(kPanelNames[column])); }
+    QWidget* panel(int column) const { return find<QWidget>(kPanelNames[column]); }
     // The column whose editor is shown: -1 none, -2 more than one.
     int shownEditor() const {
         int shown = -1;
@@ -208,7 +174,7 @@ struct Window {
         return e && (e == focusedWidget() || e->isAncestorOf(focusedWidget()));
     }
     // What the tree shows in a cell (the working mark as it is read out).
-    QString cell(qint64 id, int column) const {
+    QString taskCell(qint64 id, int column) const {
         const QModelIndex i = store->indexOf(task(id), column);
         return column == ColWorking ? i.data(Qt::AccessibleTextRole).toString() : i.data().toString();
     }
@@ -415,7 +381,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.tree->focusedColumn(), 0);
         verifyNoEditor(w);
         QVERIFY(!w.tree->visualRect(w.store->indexOf(target)).isEmpty());
-        QCOMPARE(w.m->NoTask->currentIndex(), to > 0 ? 1 : 2);
+        QCOMPARE(w.find<QStackedWidget>("NoTask")->currentIndex(), to > 0 ? 1 : 2);
 
         pressKey(Qt::Key_Tab);
         QCOMPARE(w.tree->focusedNode(), target);
@@ -551,7 +517,7 @@ class TestInTree : public QObject {
         if (locked)
             QVERIFY(peer.start(f, 1));
         const QString storedBefore = stored(f, field, 1);
-        const QString cellBefore = w.cell(1, column);
+        const QString cellBefore = w.taskCell(1, column);
         w.click(w.task(1), column);
         verifyEditorOpen(w, column);
         QWidget* editor = w.editor(column);
@@ -566,7 +532,7 @@ class TestInTree : public QObject {
             QCOMPARE(shownValue(editor), before);
             verifyEditorOpen(w, column);
             w.leave();
-            QCOMPARE(w.cell(1, column), cellBefore);
+            QCOMPARE(w.taskCell(1, column), cellBefore);
             QCOMPARE(stored(f, field, 1), storedBefore);
             QVERIFY(journalOn(f, "Activity", false).isEmpty());
 
@@ -584,7 +550,7 @@ class TestInTree : public QObject {
         QVERIFY(shownValue(editor) != before);
         QVERIFY(w.editorHasFocus(column));
         w.leave();
-        QCOMPARE(w.cell(1, column), column == ColDue ? cellBefore : shown);
+        QCOMPARE(w.taskCell(1, column), column == ColDue ? cellBefore : shown);
         QCOMPARE(stored(f, field, 1), storedBefore);
 
         pressKey(Qt::Key_Return);
@@ -592,9 +558,9 @@ class TestInTree : public QObject {
         QCOMPARE(stored(f, field, 1), value);
         QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|1|") + changes});
         if (column == ColDue)
-            QCOMPARE(w.cell(1, column), shortDate(kPicked));
+            QCOMPARE(w.taskCell(1, column), shortDate(kPicked));
         else
-            QCOMPARE(w.cell(1, column), shown);
+            QCOMPARE(w.taskCell(1, column), shown);
     }
 
     // Moving to another row saves the edit first, journal and all; another cell of the same row
@@ -654,7 +620,7 @@ class TestInTree : public QObject {
         // In the next cell Enter stores the row.
         pressKey(Qt::Key_Right);
         verifyEditorOpen(w, ColAssignedTo);
-        QCOMPARE(w.cell(1, ColWorking), QStringLiteral("Working"));
+        QCOMPARE(w.taskCell(1, ColWorking), QStringLiteral("Working"));
         pressKey(Qt::Key_Return);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Working"), 1), QStringLiteral("1"));
@@ -706,17 +672,17 @@ class TestInTree : public QObject {
         Window w;
         QVERIFY(w.m);
         const QString mark = working ? QStringLiteral("Working") : QStringLiteral("Not working");
-        QCOMPARE(w.cell(2, ColWorking), mark);
+        QCOMPARE(w.taskCell(2, ColWorking), mark);
         w.click(w.task(2), ColWorking);
         verifyEditorOpen(w, ColWorking);
         QCOMPARE(static_cast<QCheckBox*>(w.editor(ColWorking))->isChecked(), working);
         QCOMPARE(static_cast<QCheckBox*>(w.panel(ColWorking))->isChecked(), working);
         w.leave();
         verifyNoEditor(w);
-        QCOMPARE(w.cell(2, ColWorking), mark);
+        QCOMPARE(w.taskCell(2, ColWorking), mark);
         // Another task, so that the row is saved if anything was changed.
         w.click(w.task(1));
-        QCOMPARE(w.cell(2, ColWorking), mark);
+        QCOMPARE(w.taskCell(2, ColWorking), mark);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Working FROM Tasks WHERE ID = 2")).toInt(), stored);
         QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
@@ -752,9 +718,10 @@ class TestInTree : public QObject {
         pressKey(Qt::Key_Enter);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Priority"), 2), QString::number(priority));
-        QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|2|Priority: %1\r\n").arg(priority)});
+        QCOMPARE(journalOn(f, "Activity", false),
+                 QStringList{QStringLiteral("E|2|Priority: %1\r\n").arg(priority)});
         QCOMPARE(w.record(2).Priority, priority);
-        QCOMPARE(w.cell(2, ColPriority), QString::number(priority));
+        QCOMPARE(w.taskCell(2, ColPriority), QString::number(priority));
         QCOMPARE(spin->value(), priority);
         // A second Enter has nothing more to store.
         pressKey(Qt::Key_Enter);
@@ -804,18 +771,18 @@ class TestInTree : public QObject {
         QVERIFY(w.editorHasFocus(ColStatus));
         if (leaveFirst) {
             w.leave();
-            QCOMPARE(w.cell(2, ColStatus), shown);
+            QCOMPARE(w.taskCell(2, ColStatus), shown);
         } else {
-            QCOMPARE(w.cell(2, ColStatus), QStringLiteral("Incomplete"));
+            QCOMPARE(w.taskCell(2, ColStatus), QStringLiteral("Incomplete"));
         }
 
         pressKey(Qt::Key_Escape);
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Status")).asInteger(), 1);
         QCOMPARE(w.record(2).Status, 1);
-        QCOMPARE(w.cell(2, ColStatus), QStringLiteral("Incomplete"));
+        QCOMPARE(w.taskCell(2, ColStatus), QStringLiteral("Incomplete"));
         QCOMPARE(status->currentText(), QStringLiteral("Incomplete"));
-        QCOMPARE(w.m->Status->currentText(), QStringLiteral("Incomplete"));
+        QCOMPARE(w.find<QComboBox>("Status")->currentText(), QStringLiteral("Incomplete"));
         QCOMPARE(stored(f, QStringLiteral("Status"), 2), QStringLiteral("1"));
         QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
@@ -848,7 +815,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.record(1).Due, 0.0);
         w.leave();
         QCOMPARE(w.record(1).Due, 0.0);
-        QCOMPARE(w.cell(1, ColDue), QString());
+        QCOMPARE(w.taskCell(1, ColDue), QString());
 
         if (then == QLatin1String("Enter")) {
             pressKey(Qt::Key_Return);
@@ -864,10 +831,11 @@ class TestInTree : public QObject {
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         }
         QCOMPARE(w.record(1).Due, engine::toDateTimeNumber(kPicked));
-        QCOMPARE(w.cell(1, ColDue), shortDate(kPicked));
+        QCOMPARE(w.taskCell(1, ColDue), shortDate(kPicked));
         const bool posted = then != QLatin1String("other editor");
         QCOMPARE(stored(f, QStringLiteral("Due"), 1), posted ? kPicked.toString(Qt::ISODate) : "(null)");
-        QCOMPARE(journalOn(f, "Activity", false), posted ? QStringList{"E|1|Due: " + shortDate(kPicked) + "\r\n"} : QStringList{});
+        QCOMPARE(journalOn(f, "Activity", false),
+                 posted ? QStringList{"E|1|Due: " + shortDate(kPicked) + "\r\n"} : QStringList{});
     }
 
     // Cells without an editor: project nodes, "Unassigned Tasks", and any cell while a new task is
@@ -896,7 +864,7 @@ class TestInTree : public QObject {
             pressKey(Qt::Key_Insert);
             QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
             QCOMPARE(w.shownEditor(), -1);
-            QCOMPARE(focusedWidget(), w.m->Title);
+            QCOMPARE(focusedWidget(), w.find<QLineEdit>("Title"));
             const NodeId added = w.tree->focusedNode();
             QCOMPARE(w.store->record(added).ID, 0);
             w.click(added, column);

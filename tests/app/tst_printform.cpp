@@ -6,10 +6,12 @@
 #include "controls/TreeGrid.h"
 #include "dm/SettingsList.h"
 #include "engine/DateTimeNumber.h"
+#include "frmMain/frmMain.h"
 #include "frmPrint/frmPrint.h"
 #include "os/Os.h"
 #include "support/FailingDisk.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 #include "support/OnModal.h"
 
 #include <QApplication>
@@ -203,12 +205,14 @@ class TestPrintForm : public QObject {
     void failedPdfKeepsTheOldFile_data();
     void failedPdfKeepsTheOldFile();
     void systemPrinterDialog();
+    void printFromTheMainWindow();
 
     void exportBytes();
     void exportQuestions();
     void exportFailure_data();
     void exportFailure();
     void realSaveDialog();
+    void exportFromTheMainWindow();
 };
 
 void TestPrintForm::dialog() {
@@ -614,6 +618,48 @@ struct ExportTree {
 
 } // namespace
 
+// "&Print..." chosen in the main window's "&File" menu: the options dialog answered as a user does,
+// a PDF file chosen through "Change", and the report of the tree written into it.
+void TestPrintForm::printFromTheMainWindow() {
+    GuiFixture f;
+    createDatabase(f);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("main.pdf");
+    TPrintForm::printerSetup = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    const auto restore = qScopeGuard([] { TPrintForm::printerSetup = Seams::saved.second; });
+    MainWindowDriver w({.tab = 0});
+    QVERIFY(w.m);
+    QCOMPARE(w.titles(), QStringLiteral("G1"));
+    OnModal<TPrintForm> dialog([](TPrintForm& d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("Print Options"));
+        clickMark(d.findChild<QPushButton*>("Button1"));
+        auto* subtitle = d.findChild<QLineEdit*>("Subtitle");
+        clickMark(subtitle);
+        QTest::keyClicks(subtitle, "From the main window");
+        clickMark(d.findChild<QCheckBox*>("PrintDescription"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    w.choose("Print1");
+    QVERIFY(dialog.ran);
+    QCOMPARE(f.takeShown(), QStringList());
+    QVERIFY2(fileBytes(pdf).startsWith("%PDF-"), qPrintable(pdf));
+    // The window keeps the choices for the settings file.
+    QCOMPARE(w.main().printOptions().Subtitle, QStringLiteral("From the main window"));
+    QVERIFY(w.main().printOptions().PrintDescription);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+    const QString text = run(pdftotext, {"-layout", pdf, "-"});
+    for (const char* expected : {"Vorrel Task List", "From the main window", "G1", "Call the printer man"})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    // Only the tasks the tree shows: A1, bob's and complete, is not among them.
+    QVERIFY(!text.contains(QLatin1String("A1")));
+}
+
 void TestPrintForm::exportBytes() {
     ExportTree tree;
     QTemporaryDir dir;
@@ -761,6 +807,25 @@ void TestPrintForm::realSaveDialog() {
     QCOMPARE(offered, QStringLiteral("Tab delimited files (*.tab)"));
     QCOMPARE(chosen, dir.filePath("picked.tab"));
     QCOMPARE(guard.takeShown(), QStringList());
+}
+
+// "&Export" chosen in the main window's "&File" menu: the save dialog answered, and the tasks the
+// tree shows written to the file.
+void TestPrintForm::exportFromTheMainWindow() {
+    GuiFixture f;
+    createDatabase(f);
+    QTemporaryDir dir;
+    SaveAnswers answers({dir.filePath("mine")});
+    MainWindowDriver w({.tab = 0});
+    QVERIFY(w.m);
+    QCOMPARE(w.titles(), QStringLiteral("G1"));
+    w.choose("Export1");
+    QCOMPARE(answers.suggestions.size(), 1);
+    QCOMPARE(f.takeShown(), QStringList());
+    QCOMPARE(
+        fileBytes(dir.filePath("mine.tab")),
+        QByteArray("Title\tStatus\tPriority\tAssigned To\tDue\tEst. Compl. Date\tDate Complete\tProject\r\n"
+                   "G1\tIncomplete\t5\talice\t\t\t\t\r\n"));
 }
 
 QTEST_MAIN(TestPrintForm)

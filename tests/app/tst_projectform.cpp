@@ -7,10 +7,9 @@
 
 #include "controls/CheckComboBox.h"
 #include "controls/DateEdit.h"
-#include "frmMain/frmMain.h"
 #include "frmProjects/frmProjects.h"
-#include "frmScratchPad/frmScratchPad.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 #include "widgets/RowsModel.h"
 
 #include "controls/Dialogs.h"
@@ -110,42 +109,32 @@ void choose(QMenu* menu, QAction* item) {
 const char* const kEditorNames[] = {
     "", "GridStatus", "GridOwner", "GridStartDate", "GridDueDate", "GridDateComplete"};
 
+// The main window, and the projects window opened from its menu.
 struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
+    MainWindowDriver driver{{.checkModels = false}};
+    QMainWindow* m = nullptr;
     TProjectForm* form = nullptr;
     controls::TreeGrid* tree = nullptr;
     ProjectTreeStore* store = nullptr;
 
     // Starts the program; with open, opens the projects window from the menu.
     explicit Window(bool open = true) {
-        run = startVorrel();
-        if (!run->main)
-            return;
-        TMain& main = *run->main;
-        main.show();
-        if (!QTest::qWaitForWindowActive(&main))
-            return;
-        m = &main;
-        if (open && !openForm())
+        m = driver.m;
+        if (m && open && !openForm())
             m = nullptr;
     }
 
     // "&Projects" > "&Projects" on the main window's menu bar, by mouse.
     bool openForm() {
-        QMenuBar* bar = m->menuBar();
-        QMenu* menu = m->findChild<QMenu*>(QStringLiteral("Projects2"));
-        if (!menu || !menu->menuAction()->isVisible())
-            return false;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        auto* item = m->findChild<QAction*>(QStringLiteral("Projects1"));
-        if (!menu->isVisible() || !item || !item->isEnabled())
+        // The item is clicked here, through the window system as every click of this test is, so
+        // that the closing menu hands the activation on to the new window.
+        QMenu* menu = driver.openMenu("Projects2");
+        QAction* item = driver.action("Projects1");
+        if (!menu || !item || !item->isEnabled())
             return false;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("ProjectForm"))
-                form = qobject_cast<TProjectForm*>(w);
-        if (!form || form != m->ProjectForm || !QTest::qWaitForWindowActive(form))
+        form = qobject_cast<TProjectForm*>(MainWindowDriver::topLevel(QStringLiteral("ProjectForm")));
+        if (!form || !QTest::qWaitForWindowActive(form))
             return false;
         testModels(form);
         tree = form->findChild<controls::TreeGrid*>(QStringLiteral("ProjectTree"));
@@ -306,13 +295,13 @@ class TestProjectForm : public QObject {
         createDatabase(f, admin);
         Window w(false);
         QVERIFY(w.m);
-        QCOMPARE(w.m->findChild<QMenu*>(QStringLiteral("Projects2"))->menuAction()->isVisible(), admin);
+        QCOMPARE(w.driver.menu("Projects2")->menuAction()->isVisible(), admin);
         if (!admin) {
             // Its menu is hidden; should the command run all the same, it refuses.
-            w.m->Projects1Click();
+            w.driver.action("Projects1")->trigger();
             QCOMPARE(f.takeShown(),
                      QStringList{QStringLiteral("Only project administrators may maintain projects.")});
-            QVERIFY(!w.m->ProjectForm->isVisible());
+            QVERIFY(!MainWindowDriver::topLevel(QStringLiteral("ProjectForm"))->isVisible());
             return;
         }
         QVERIFY(w.openForm());
@@ -1086,7 +1075,7 @@ class TestProjectForm : public QObject {
             QMenu* popup = w.openPopup(main);
             QVERIFY(popup);
             choose(popup, w.action("CopyProjecttoProjectScratchPad1"));
-            QVERIFY(!w.m->ScratchPad->isVisible());
+            QVERIFY(!MainWindowDriver::topLevel(QStringLiteral("ScratchPad"))->isVisible());
         }
         QCOMPARE(f.takeShown(), shown);
         QCOMPARE(scalarOn(f, projects), before);
@@ -1139,7 +1128,7 @@ class TestProjectForm : public QObject {
         QVERIFY(comment->isEnabled());
         QTest::mouseClick(comment, Qt::LeftButton, {}, comment->rect().center());
         typeText(QStringLiteral("why"));
-        QSignalSpy loaded(w.m, &TMain::taskListLoaded);
+        const int loads = w.driver.loads();
 
         w.form->close();
         if (refused) {
@@ -1160,11 +1149,12 @@ class TestProjectForm : public QObject {
         QVERIFY(f.takeShown().isEmpty());
         QVERIFY(!w.form->isVisible());
         QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
-        QCOMPARE(journalOn(f, "ProjectActivity"), QStringList{QStringLiteral("E|4|") + changes + QStringLiteral("|why")});
+        QCOMPARE(journalOn(f, "ProjectActivity"),
+                 QStringList{QStringLiteral("E|4|") + changes + QStringLiteral("|why")});
         QCOMPARE(projectValue(f, "Title", 4).toString(),
                  inCell ? QStringLiteral("Main") : QStringLiteral("Main two"));
         QCOMPARE(projectValue(f, "Status", 4).toInt(), inCell ? 2 : 1);
-        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(w.driver.loads() - loads, 1);
     }
 };
 

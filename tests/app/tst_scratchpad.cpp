@@ -54,32 +54,21 @@ void createDatabase(const TestFolder& f) {
                              "(10, 11)"));
 }
 
-struct Pad {
-    GuiFixture f;
-    RecordingHost host;
-    std::unique_ptr<Tdm1> dm;
+struct Pad : DataSession {
     std::unique_ptr<TScratchPad> pad;
     controls::TreeGrid* tree = nullptr;
     ScratchTreeStore* store = nullptr;
     LinkStrip* strip = nullptr;
 
-    Pad() {
-        createDatabase(f);
-        dm = std::make_unique<Tdm1>(&host);
-        if (!dm->DataModuleCreate())
+    Pad() : DataSession(createDatabase) {
+        if (!dm->EDBDatabase1.isOpen())
             return;
-        dm1 = dm.get();
-        dm->CurrentUserID = 1;
         pad = std::make_unique<TScratchPad>();
         pad->resize(700, 560);
         testModels(pad.get());
         tree = find<controls::TreeGrid>("ScratchTree");
         store = static_cast<ScratchTreeStore*>(tree->gridModel());
         strip = find<LinkStrip>("PredPanel");
-    }
-    ~Pad() {
-        pad.reset();
-        dm.reset();
     }
     bool openEmpty() {
         pad->OpenEmpty();
@@ -360,7 +349,7 @@ class TstScratchPad : public QObject {
         if (how == QLatin1String("template")) {
             Dialogs::pushPromptAnswer(QStringLiteral("T"));
             p.pressButton("Button3");
-            p.f.takeShown();
+            p.folder.takeShown();
             p.click(QStringLiteral("doomed"));
             p.title()->setFocus();
             p.find<QTabWidget>("PageControl1")->setCurrentIndex(1);
@@ -451,9 +440,9 @@ class TstScratchPad : public QObject {
         QCOMPARE(p.record(QStringLiteral("Plan")).ProjectID, 1);
         p.pad->close();
 
-        execOn(p.f, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
+        execOn(p.folder, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
         QVERIFY(!p.pad->CopyProjectToScratchpad(4));
-        QCOMPARE(p.f.takeShown(), QStringList{"Only project administrators may maintain projects."});
+        QCOMPARE(p.folder.takeShown(), QStringList{"Only project administrators may maintain projects."});
         QVERIFY(!p.pad->isVisible());
         QCOMPARE(p.outline(), QStringLiteral("Plan;  Alpha;    a1;  Zeta;    z1;  t-open"));
     }
@@ -591,7 +580,7 @@ class TstScratchPad : public QObject {
         QVERIFY(p.openEmpty());
         p.pressButton("Button4");
         p.pressButton("Button3");
-        QCOMPARE(p.f.takeShown(), QStringList{"Nothing to Save."});
+        QCOMPARE(p.folder.takeShown(), QStringList{"Nothing to Save."});
         p.pad->close();
         QVERIFY(p.copy(1));
         // Dismissing the prompt saves under the name it offered: the first node's title.
@@ -600,22 +589,23 @@ class TstScratchPad : public QObject {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Enter template name"));
         QCOMPARE(shown.first().text, QStringLiteral("Enter a name for this template"));
-        p.f.takeShown();
-        QCOMPARE(columnOn(p.f, QStringLiteral("SELECT Title FROM Templates")), QStringList{"Plan"});
+        p.folder.takeShown();
+        QCOMPARE(columnOn(p.folder, QStringLiteral("SELECT Title FROM Templates")), QStringList{"Plan"});
         QCOMPARE(p.record(QStringLiteral("a1")).ID, 1);
         QCOMPARE(p.record(QStringLiteral("z1")).ID, 2);
         QCOMPARE(p.record(QStringLiteral("t-open")).ID, 3);
         const QByteArray saved =
-            scalarOn(p.f, QStringLiteral("SELECT TemplateData FROM Templates")).toByteArray();
+            scalarOn(p.folder, QStringLiteral("SELECT TemplateData FROM Templates")).toByteArray();
 
         // The same name again, declined: nothing is written and the numbers stay.
         p.record(QStringLiteral("a1")).ID = 11;
         Dialogs::pushPromptAnswer(QStringLiteral("Plan"));
         Dialogs::pushAnswer(Button::Cancel);
         p.pressButton("Button3");
-        QCOMPARE(p.f.takeShown(),
+        QCOMPARE(p.folder.takeShown(),
                  (QStringList{"Enter a name for this template", "Replace Existing Template \"Plan\"?"}));
-        QCOMPARE(scalarOn(p.f, QStringLiteral("SELECT TemplateData FROM Templates")).toByteArray(), saved);
+        QCOMPARE(scalarOn(p.folder, QStringLiteral("SELECT TemplateData FROM Templates")).toByteArray(),
+                 saved);
         QCOMPARE(p.record(QStringLiteral("a1")).ID, 11);
 
         p.pressButton("Button4");
@@ -650,16 +640,16 @@ class TstScratchPad : public QObject {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(p.action(item)).center());
         };
         auto titles = [&] {
-            return columnOn(p.f, QStringLiteral("SELECT Title FROM Templates ORDER BY Title"));
+            return columnOn(p.folder, QStringLiteral("SELECT Title FROM Templates ORDER BY Title"));
         };
 
         Dialogs::pushAnswer(Button::Cancel);
         run("Delete2", 1);
-        QCOMPARE(p.f.takeShown(), QStringList{"Are you sure you want to delete the template Second?"});
+        QCOMPARE(p.folder.takeShown(), QStringList{"Are you sure you want to delete the template Second?"});
         QCOMPARE(titles(), (QStringList{"First", "Second"}));
         Dialogs::pushAnswer(Button::Yes);
         run("Delete2", 1);
-        p.f.takeShown();
+        p.folder.takeShown();
         QCOMPARE(titles(), QStringList{"First"});
         StoreTemplate(*p.dm, QStringLiteral("Second"), QByteArray("2"));
         p.pad->close();
@@ -668,20 +658,21 @@ class TstScratchPad : public QObject {
 
         Dialogs::pushPromptAnswer(QStringLiteral("Second"));
         run("Rename1", 0);
-        QCOMPARE(p.f.takeShown(), (QStringList{"Enter a new name for this template",
-                                               "There is a template named \"Second\" already."}));
+        QCOMPARE(p.folder.takeShown(), (QStringList{"Enter a new name for this template",
+                                                    "There is a template named \"Second\" already."}));
         QCOMPARE(titles(), (QStringList{"First", "Second"}));
         Dialogs::pushPromptAnswer(std::nullopt);
         run("Rename1", 0);
-        p.f.takeShown();
+        p.folder.takeShown();
         QCOMPARE(titles(), (QStringList{"First", "Second"}));
         Dialogs::pushPromptAnswer(QStringLiteral("Third"));
         run("Rename1", 0);
-        p.f.takeShown();
+        p.folder.takeShown();
         QCOMPARE(titles(), (QStringList{"Second", "Third"}));
-        QCOMPARE(scalarOn(p.f, QStringLiteral("SELECT TemplateData FROM Templates WHERE Title = 'Third'"))
-                     .toByteArray(),
-                 QByteArray("1"));
+        QCOMPARE(
+            scalarOn(p.folder, QStringLiteral("SELECT TemplateData FROM Templates WHERE Title = 'Third'"))
+                .toByteArray(),
+            QByteArray("1"));
         QCOMPARE(grid->model()->data(grid->currentIndex()).toString(), QStringLiteral("Third"));
     }
 
@@ -702,7 +693,8 @@ class TstScratchPad : public QObject {
         const QList<Dialogs::Shown> shown = Dialogs::shown();
         Dialogs::clearShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().text, QStringLiteral("Are you sure you want to delete the template ") + name + '?');
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("Are you sure you want to delete the template ") + name + '?');
         QCOMPARE(shown.first().format, Qt::PlainText);
     }
 
@@ -720,7 +712,7 @@ class TstScratchPad : public QObject {
                           bar->height() / 2);
         QVERIFY(!bar->childAt(free));
         QTest::mouseClick(bar, Qt::LeftButton, {}, free);
-        QCOMPARE(p.f.takeShown(),
+        QCOMPARE(p.folder.takeShown(),
                  QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory")
                                  .arg(QDir::toNativeSeparators(path))});
         QCOMPARE(p.outline(), QStringLiteral("Plan;  Alpha;    a1;  Zeta;    z1;  t-open"));
@@ -739,7 +731,7 @@ class TstScratchPad : public QObject {
         file.write("this is no tree at all");
         file.close();
         QTest::mouseClick(bar, Qt::LeftButton, {}, free);
-        QCOMPARE(p.f.takeShown(), QStringList{"Unable to load tree structure, the format is wrong."});
+        QCOMPARE(p.folder.takeShown(), QStringList{"Unable to load tree structure, the format is wrong."});
         QCOMPARE(p.outline(), QString());
     }
 
@@ -748,25 +740,27 @@ class TstScratchPad : public QObject {
         Pad p;
         QVERIFY(p.copy(1));
         p.pressButton("Button2");
-        QCOMPARE(p.f.takeShown(), QStringList());
+        QCOMPARE(p.folder.takeShown(), QStringList());
         QVERIFY(p.pad->isVisible());
-        QCOMPARE(scalarOn(p.f, QStringLiteral("SELECT count(*) FROM Projects WHERE Title = 'Plan'")).toInt(),
-                 2);
+        QCOMPARE(
+            scalarOn(p.folder, QStringLiteral("SELECT count(*) FROM Projects WHERE Title = 'Plan'")).toInt(),
+            2);
         const qint64 planId = p.record(QStringLiteral("Plan")).ProjectID;
         QVERIFY(planId > 4);
-        QCOMPARE(scalarOn(p.f, QStringLiteral("SELECT count(*) FROM Predecessors WHERE TaskID = ?"),
+        QCOMPARE(scalarOn(p.folder, QStringLiteral("SELECT count(*) FROM Predecessors WHERE TaskID = ?"),
                           {p.record(QStringLiteral("t-open")).ID})
                      .toInt(),
                  2);
 
-        execOn(p.f, QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON Predecessors BEGIN SELECT "
-                                   "RAISE(ABORT, 'no more links'); END"));
-        const QString before = columnOn(p.f, QStringLiteral("SELECT count(*) FROM Tasks")).join(QString());
+        execOn(p.folder, QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON Predecessors BEGIN SELECT "
+                                        "RAISE(ABORT, 'no more links'); END"));
+        const QString before =
+            columnOn(p.folder, QStringLiteral("SELECT count(*) FROM Tasks")).join(QString());
         p.pressButton("Button2");
-        const QStringList shown = p.f.takeShown();
+        const QStringList shown = p.folder.takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(QLatin1String("no more links")), qPrintable(shown.first()));
-        QCOMPARE(columnOn(p.f, QStringLiteral("SELECT count(*) FROM Tasks")).join(QString()), before);
+        QCOMPARE(columnOn(p.folder, QStringLiteral("SELECT count(*) FROM Tasks")).join(QString()), before);
         QCOMPARE(p.record(QStringLiteral("Plan")).ProjectID, planId);
     }
 
@@ -775,15 +769,15 @@ class TstScratchPad : public QObject {
     void createRefusedWithoutTheRight() {
         Pad p;
         QVERIFY(p.copy(1));
-        execOn(p.f, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
+        execOn(p.folder, QStringLiteral("UPDATE Users SET ProjectAdmin = 0 WHERE ID = 1"));
         const QString counts = QStringLiteral(
             "SELECT (SELECT count(*) FROM Projects) || ',' || (SELECT count(*) FROM Tasks) || ',' || "
             "(SELECT count(*) FROM Predecessors) || ',' || (SELECT count(*) FROM Activity) || ',' || "
             "(SELECT count(*) FROM ProjectActivity)");
-        const QString before = scalarOn(p.f, counts).toString();
+        const QString before = scalarOn(p.folder, counts).toString();
         p.pressButton("Button2");
-        QCOMPARE(p.f.takeShown(), QStringList{"Only project administrators may maintain projects."});
-        QCOMPARE(scalarOn(p.f, counts).toString(), before);
+        QCOMPARE(p.folder.takeShown(), QStringList{"Only project administrators may maintain projects."});
+        QCOMPARE(scalarOn(p.folder, counts).toString(), before);
         QCOMPARE(p.record(QStringLiteral("Plan")).ProjectID, 1);
         QVERIFY(p.pad->isVisible());
     }

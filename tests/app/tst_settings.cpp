@@ -9,6 +9,7 @@
 #include "frmSaveView/frmSaveView.h"
 #include "os/Os.h"
 #include "support/GuiFixture.h"
+#include "support/MainWindowDriver.h"
 #include "support/OnModal.h"
 
 #include <QAbstractItemView>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -94,48 +94,22 @@ void createDatabase(const TestFolder& f) {
 
 // A started program, its main window shown and active. With settings, the settings file is written
 // first; without, there is none.
-struct Window {
-    std::unique_ptr<VorrelRun> run;
-    TMain* m = nullptr;
+struct Window : MainWindowDriver {
+    explicit Window(std::optional<QByteArray> settings = std::nullopt)
+        : MainWindowDriver({.settings = settings, .noSettings = !settings}) {}
 
-    explicit Window(std::optional<QByteArray> settings = std::nullopt) {
-        if (settings) {
-            if (!writeBytes(settingsFile(), *settings))
-                return;
-        } else {
-            QFile::remove(settingsFile());
-        }
-        run = startVorrel();
-        if (!run->main)
-            return;
-        run->main->show();
-        if (QTest::qWaitForWindowActive(run->main.get()))
-            m = run->main.get();
-    }
-    // Closes the main window as the user does; the settings file is written.
-    void close() {
-        m->close();
-        run.reset();
-        m = nullptr;
+    QTabBar* tabs() const { return find<QTabBar>("TabControl1"); }
+    QTimer* timer() const { return find<QTimer>("Timer1"); }
+    QLineEdit* box(const char* name) const { return find<QLineEdit>(name); }
+    QHeaderView* gridHeader(const char* name) const { return find<QTableView>(name)->horizontalHeader(); }
+    // The projects window, made hidden at the start.
+    static TProjectForm* projectForm() {
+        return qobject_cast<TProjectForm*>(topLevel(QStringLiteral("ProjectForm")));
     }
 };
 
-// Clicks the "&View" menu on the menu bar, then each item of path in turn (a submenu's item opens it).
-void clickViewMenu(TMain& m, const QList<QAction*>& path) {
-    QMenuBar* bar = m.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m.View1->menuAction()).center());
-    QMenu* menu = m.View1;
-    for (QAction* item : path) {
-        QTRY_VERIFY(menu->isVisible());
-        QVERIFY2(item->isEnabled() && item->isVisible(), qPrintable(item->text()));
-        QTest::mouseMove(menu, menu->actionGeometry(item).center());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        menu = item->menu();
-    }
-}
-
 // "Sa&ve Current View As...": in the dialog, the text is replaced by typed and the key pressed.
-void saveViewAs(TMain& m, const QString& typed, Qt::Key key = Qt::Key_Enter) {
+void saveViewAs(const Window& w, const QString& typed, Qt::Key key = Qt::Key_Enter) {
     WhenShown<TSaveViewDialog> dialog([] { return QApplication::activeModalWidget(); },
                                       [&](TSaveViewDialog& d) {
                                           auto* combo = d.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
@@ -152,30 +126,35 @@ void saveViewAs(TMain& m, const QString& typed, Qt::Key key = Qt::Key_Enter) {
                                               QFAIL("the key did not close the dialog");
                                           }
                                       });
-    clickViewMenu(m, {m.SaveCurrentViewAs1});
+    w.choose("SaveCurrentViewAs1");
     QVERIFY(dialog.ran);
 }
 
-void chooseSavedView(TMain& m, const QString& title) {
+void chooseSavedView(const Window& w, const QString& title) {
     QAction* entry = nullptr;
-    for (QAction* a : m.SavedViews1->actions())
+    for (QAction* a : w.menu("SavedViews1")->actions())
         if (a->data().toString() == title)
             entry = a;
     QVERIFY2(entry, qPrintable(title));
-    clickViewMenu(m, {m.SavedViews1->menuAction(), entry});
+    QMenu* views = w.openMenu("SavedViews1");
+    QVERIFY(views);
+    QVERIFY(entry->isVisible() && entry->isEnabled());
+    MainWindowDriver::chooseIn(views, entry);
 }
 
-QStringList savedViewEntries(const TMain& m) {
+QStringList savedViewEntries(const Window& w) {
     QStringList out;
-    for (const QAction* a : m.SavedViews1->actions())
+    for (const QAction* a : w.menu("SavedViews1")->actions())
         out << a->text();
     return out;
 }
 
-QStringList dropDownTitles(const TMain& m) {
+QStringList dropDownTitles(const Window& w) {
+    const auto* dialog = w.m->findChild<TSaveViewDialog*>(QStringLiteral("SaveViewDialog"));
+    const auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     QStringList out;
-    for (int i = 0; i < m.SaveViewDialog->ComboBox1->count(); ++i)
-        out << m.SaveViewDialog->ComboBox1->itemText(i);
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
     return out;
 }
 
@@ -188,21 +167,22 @@ QStringList columnsOf(const QHeaderView& header) {
 }
 
 // The projects window as the record holds it.
-QString projectLayout(const TMain& m) {
-    const TProjectForm& form = *m.ProjectForm;
+QString projectLayout() {
+    const TProjectForm& form = *Window::projectForm();
     const QRect r = form.frameGeometry();
     return QStringLiteral("%1,%2 %3x%4 right %5 max %6 cols %7")
         .arg(r.left())
         .arg(r.top())
         .arg(r.width())
         .arg(r.height())
-        .arg(form.ProjectTabs->width())
+        .arg(form.findChild<QTabWidget*>(QStringLiteral("ProjectTabs"))->width())
         .arg(form.isMaximized())
-        .arg(columnsOf(*form.ProjectTree->header()).join(QLatin1Char(' ')));
+        .arg(columnsOf(*form.findChild<controls::TreeGrid*>(QStringLiteral("ProjectTree"))->header())
+                 .join(QLatin1Char(' ')));
 }
 
-QString printOptions(const TMain& m) {
-    const ReportOptions& o = m.PrintOptions;
+QString printOptions(const Window& w) {
+    const ReportOptions& o = w.main().printOptions();
     return QStringLiteral("%1|%2|%3%4%5%6")
         .arg(o.Subtitle)
         .arg(o.PrintWhat)
@@ -216,31 +196,35 @@ const QStringList kObservations{"left",     "tab",      "tree",  "grids",       
                                 "statuses", "projects", "print", "autorefresh", "projectwindow"};
 
 // What the main window shows of one key, for comparing a damaged value with the key's absence.
-QString observe(const TMain& m, const QString& what) {
+QString observe(const Window& w, const QString& what) {
+    const TMain& m = w.main();
     if (what == QLatin1String("left"))
-        return QString::number(m.frameGeometry().left());
+        return QString::number(w.m->frameGeometry().left());
     if (what == QLatin1String("tab"))
-        return QString::number(m.TabControl1->currentIndex());
+        return QString::number(w.tabs()->currentIndex());
     if (what == QLatin1String("tree"))
-        return columnsOf(*m.TaskTree->header()).join(QLatin1Char(' '));
+        return columnsOf(*w.tree->header()).join(QLatin1Char(' '));
     if (what == QLatin1String("grids"))
-        return columnsOf(*m.PredGrid->horizontalHeader()).join(QLatin1Char(' ')) + QLatin1Char('/') +
-               columnsOf(*m.HistoryGrid->horizontalHeader()).join(QLatin1Char(' '));
+        return columnsOf(*w.gridHeader("PredGrid")).join(QLatin1Char(' ')) + QLatin1Char('/') +
+               columnsOf(*w.gridHeader("HistoryGrid")).join(QLatin1Char(' '));
     if (what == QLatin1String("users"))
-        return texts(m.UserFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.UsernameList->text();
+        return texts(m.userFilter()).join(QLatin1Char(',')) + QLatin1Char('|') +
+               w.box("UsernameList")->text();
     if (what == QLatin1String("statuses"))
-        return texts(m.StatusFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.StatusList->text();
+        return texts(m.statusFilter()).join(QLatin1Char(',')) + QLatin1Char('|') +
+               w.box("StatusList")->text();
     if (what == QLatin1String("projects"))
-        return texts(m.ProjectFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.ProjectList->text();
+        return texts(m.projectFilter()).join(QLatin1Char(',')) + QLatin1Char('|') +
+               w.box("ProjectList")->text();
     if (what == QLatin1String("autorefresh"))
         return QStringLiteral("%1 %2 %3")
-            .arg(m.Timer1->isActive())
-            .arg(m.AutoRefresh1->isChecked())
-            .arg(m.StatusPanel1->text());
+            .arg(w.timer()->isActive())
+            .arg(w.action("AutoRefresh1")->isChecked())
+            .arg(w.find<QLabel>("StatusPanel1")->text());
     if (what == QLatin1String("print"))
-        return printOptions(m);
+        return printOptions(w);
     if (what == QLatin1String("projectwindow"))
-        return projectLayout(m);
+        return projectLayout();
     return {};
 }
 
@@ -313,12 +297,11 @@ class TestSettings : public QObject {
                                   "Zeta=a=b\r\n";
         Window w(stored);
         QVERIFY(w.m);
-        TMain& m = *w.m;
         QCOMPARE(f.takeShown(), QStringList());
-        QCOMPARE(m.frameGeometry().topLeft(), QPoint(30, 40));
-        QCOMPARE(m.PrintOptions.Subtitle, QStringLiteral("Caf\u00E9 \u201Cdraft\u201D"));
-        QVERIFY(!m.Timer1->isActive());
-        QCOMPARE(m.SortFieldList, QStringList{"Title=Y"});
+        QCOMPARE(w.m->frameGeometry().topLeft(), QPoint(30, 40));
+        QCOMPARE(w.main().printOptions().Subtitle, QStringLiteral("Caf\u00E9 \u201Cdraft\u201D"));
+        QVERIFY(!w.timer()->isActive());
+        QCOMPARE(w.main().sortFields(), QStringList{"Title=Y"});
         w.close();
 
         const QByteArray written = readBytes(settingsFile());
@@ -382,11 +365,11 @@ class TestSettings : public QObject {
         createDatabase(f);
         Window w(line + "\r\n");
         QVERIFY(w.m);
-        const TMain& m = *w.m;
-        const QStringList actual = list == QLatin1String("sort")       ? m.SortFieldList
-                                   : list == QLatin1String("statuses") ? texts(m.StatusFilter)
-                                   : list == QLatin1String("projects") ? texts(m.ProjectFilter)
-                                                                       : texts(m.UserFilter);
+        const TMain& m = w.main();
+        const QStringList actual = list == QLatin1String("sort")       ? m.sortFields()
+                                   : list == QLatin1String("statuses") ? texts(m.statusFilter())
+                                   : list == QLatin1String("projects") ? texts(m.projectFilter())
+                                                                       : texts(m.userFilter());
         QCOMPARE(actual, items);
         w.close();
         const QByteArray key = line.left(line.indexOf('='));
@@ -415,12 +398,11 @@ class TestSettings : public QObject {
         createDatabase(f);
         Window w(flag + "\r\nMainLeft=20\r\nMainTop=30\r\nMainWidth=720\r\nMainHeight=520\r\n");
         QVERIFY(w.m);
-        TMain& m = *w.m;
-        QTRY_COMPARE(m.isMaximized(), maximized);
+        QTRY_COMPARE(w.m->isMaximized(), maximized);
         if (maximized)
-            QVERIFY(m.frameGeometry() != QRect(20, 30, 720, 520));
+            QVERIFY(w.m->frameGeometry() != QRect(20, 30, 720, 520));
         else
-            QCOMPARE(m.frameGeometry(), QRect(20, 30, 720, 520));
+            QCOMPARE(w.m->frameGeometry(), QRect(20, 30, 720, 520));
         w.close();
         const SettingsList saved = savedSettings();
         QCOMPARE(saved.value(QStringLiteral("MainMax")),
@@ -449,17 +431,17 @@ class TestSettings : public QObject {
         createDatabase(f);
         Window w(fileExists ? std::optional<QByteArray>(QByteArray()) : std::nullopt);
         QVERIFY(w.m);
-        const TMain& m = *w.m;
+        const TMain& m = w.main();
         QCOMPARE(f.takeShown(), QStringList());
-        QCOMPARE(texts(m.UserFilter), users);
-        QCOMPARE(texts(m.StatusFilter), statuses);
-        QCOMPARE(m.ProjectFilter, QList<qint64>{});
-        QCOMPARE(m.SortFieldList, sort);
+        QCOMPARE(texts(m.userFilter()), users);
+        QCOMPARE(texts(m.statusFilter()), statuses);
+        QCOMPARE(m.projectFilter(), QList<qint64>{});
+        QCOMPARE(m.sortFields(), sort);
         // The "Users" box starts empty either way; the status box follows the list.
-        QCOMPARE(m.UsernameList->text(), QString());
-        QCOMPARE(m.StatusList->text(), statusBox);
-        QCOMPARE(m.TabControl1->currentIndex(), 0);
-        QVERIFY(m.Timer1->isActive());
+        QCOMPARE(w.box("UsernameList")->text(), QString());
+        QCOMPARE(w.box("StatusList")->text(), statusBox);
+        QCOMPARE(w.tabs()->currentIndex(), 0);
+        QVERIFY(w.timer()->isActive());
     }
 
     // A user filter emptied in the picker is written as no line, and read back as empty rather
@@ -470,25 +452,12 @@ class TestSettings : public QObject {
         {
             Window w;
             QVERIFY(w.m);
-            TMain& m = *w.m;
-            QCOMPARE(m.UserFilter, QList<qint64>{1});
-            WhenShown<QDialog> picker([] { return QApplication::activeModalWidget(); },
-                                      [&](QDialog& d) {
-                                          QTRY_COMPARE(QApplication::activeWindow(), &d);
-                                          auto* list = d.findChild<QAbstractItemView*>();
-                                          QVERIFY(list);
-                                          const QModelIndexList rows = list->model()->match(
-                                              list->model()->index(0, 0), Qt::DisplayRole, kLogin, 1,
-                                              Qt::MatchExactly);
-                                          QCOMPARE(rows.size(), 1);
-                                          QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                                            list->visualRect(rows.first()).center());
-                                          QTest::keyClick(list, Qt::Key_Space);
-                                          QTest::keyClick(list, Qt::Key_Enter);
-                                      });
-            QTest::mouseClick(m.Image2, Qt::LeftButton);
-            QVERIFY(picker.ran);
-            QCOMPARE(m.UserFilter, QList<qint64>{});
+            QCOMPARE(w.main().userFilter(), QList<qint64>{1});
+            inPicker(w.find<QToolButton>("Image2"), [](QDialog& d) {
+                toggle(listOf(d), kLogin);
+                QTest::keyClick(&listOf(d), Qt::Key_Enter);
+            });
+            QCOMPARE(w.main().userFilter(), QList<qint64>{});
             w.close();
         }
         const SettingsList saved = savedSettings();
@@ -497,9 +466,9 @@ class TestSettings : public QObject {
 
         Window w(readBytes(settingsFile()));
         QVERIFY(w.m);
-        QCOMPARE(w.m->UserFilter, QList<qint64>{});
-        QCOMPARE(w.m->UsernameList->text(), QString());
-        QCOMPARE(texts(w.m->StatusFilter), (QStringList{"1", "3"}));
+        QCOMPARE(w.main().userFilter(), QList<qint64>{});
+        QCOMPARE(w.box("UsernameList")->text(), QString());
+        QCOMPARE(texts(w.main().statusFilter()), (QStringList{"1", "3"}));
         QCOMPARE(f.takeShown(), QStringList());
     }
 
@@ -598,14 +567,14 @@ class TestSettings : public QObject {
             Window w(QByteArray{});
             QVERIFY(w.m);
             for (const QString& what : kObservations)
-                m_absent.insert(what, observe(*w.m, what));
+                m_absent.insert(what, observe(w, what));
             QCOMPARE(f.takeShown(), QStringList());
         }
         Window w(lines + "\r\n");
         QVERIFY(w.m);
         for (const QString& what : observed) {
             QVERIFY2(m_absent.contains(what), qPrintable(what));
-            QCOMPARE(observe(*w.m, what), m_absent.value(what));
+            QCOMPARE(observe(w, what), m_absent.value(what));
         }
         QCOMPARE(f.takeShown(), QStringList{unreadableMessage(fileSource(), keys)});
     }
@@ -625,16 +594,16 @@ class TestSettings : public QObject {
         if (writeBytes(folder + QStringLiteral("/probe"), "x"))
             QSKIP("file permissions do not hold for this account");
 
-        auto run = startVorrel();
-        QVERIFY(run->main);
-        TMain& m = *run->main;
-        m.show();
-        QVERIFY(QTest::qWaitForWindowActive(&m));
-        QVERIFY(!m.Timer1->isActive());
-        clickViewMenu(m, {m.AutoRefresh1});
-        QVERIFY(m.Timer1->isActive());
-        m.close();
-        QVERIFY(!m.isVisible());
+        // The file as it is: the driver neither writes nor removes it.
+        MainWindowDriver w;
+        QVERIFY(w.m);
+        QMainWindow* m = w.m;
+        auto* timer = w.find<QTimer>("Timer1");
+        QVERIFY(!timer->isActive());
+        w.choose("AutoRefresh1");
+        QVERIFY(timer->isActive());
+        m->close();
+        QVERIFY(!m->isVisible());
         const QStringList shown = f.takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(settingsFile()), qPrintable(shown.first()));
@@ -688,20 +657,17 @@ class TestSettings : public QObject {
         const QByteArray stored = grids + lines;
         Window w(stored);
         QVERIFY(w.m);
-        TMain& m = *w.m;
         QCOMPARE(f.takeShown(), QStringList());
-        QCOMPARE(columnsOf(*m.TaskTree->header()).join(u' '),
+        QCOMPARE(columnsOf(*w.tree->header()).join(u' '),
                  QStringLiteral("200@0 81@1 52@2 53@5 104@6 95@4 86@3 127@7"));
-        QCOMPARE(columnsOf(*m.PredGrid->horizontalHeader()).join(u' '),
-                 QStringLiteral("41@0 42@1 43@2 44@3 45@4"));
-        QCOMPARE(columnsOf(*m.SuccGrid->horizontalHeader()).join(u' '),
-                 QStringLiteral("51@0 52@1 53@2 54@3 55@4"));
+        QCOMPARE(columnsOf(*w.gridHeader("PredGrid")).join(u' '), QStringLiteral("41@0 42@1 43@2 44@3 45@4"));
+        QCOMPARE(columnsOf(*w.gridHeader("SuccGrid")).join(u' '), QStringLiteral("51@0 52@1 53@2 54@3 55@4"));
         // The history grid's last column takes the room that is left.
-        QCOMPARE(columnsOf(*m.HistoryGrid->horizontalHeader()).mid(0, 3).join(u' '),
+        QCOMPARE(columnsOf(*w.gridHeader("HistoryGrid")).mid(0, 3).join(u' '),
                  QStringLiteral("61@0 62@1 63@2"));
-        QCOMPARE(m.NoTask->width(), 300);
-        QCOMPARE(printOptions(m), print);
-        const QString project = projectLayout(m);
+        QCOMPARE(w.find<QStackedWidget>("NoTask")->width(), 300);
+        QCOMPARE(printOptions(w), print);
+        const QString project = projectLayout();
         QVERIFY2(project.endsWith(projectWindow), qPrintable(project));
         w.close();
 
@@ -728,17 +694,13 @@ class TestSettings : public QObject {
         Window w(QByteArray("ProjectLeft=15\r\nProjectTop=25\r\nProjectWidth=700\r\nProjectHeight=450\r\n"
                             "ProjectRightWidth=230\r\n"));
         QVERIFY(w.m);
-        TMain& m = *w.m;
-        QMenuBar* bar = m.menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m.Projects2->menuAction()).center());
-        QTRY_VERIFY(m.Projects2->isVisible());
-        QTest::mouseClick(m.Projects2, Qt::LeftButton, {}, m.Projects2->actionGeometry(m.Projects1).center());
-        TProjectForm& form = *m.ProjectForm;
+        w.choose("Projects1");
+        TProjectForm& form = *Window::projectForm();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(form.frameGeometry(), QRect(15, 25, 700, 450));
-        QCOMPARE(form.ProjectTabs->width(), 230);
+        QCOMPARE(form.findChild<QTabWidget*>(QStringLiteral("ProjectTabs"))->width(), 230);
         // The third column's right edge dragged to make it 99 wide.
-        QHeaderView* header = form.ProjectTree->header();
+        QHeaderView* header = form.findChild<controls::TreeGrid*>(QStringLiteral("ProjectTree"))->header();
         QWidget* sections = header->viewport();
         const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
         const int y = sections->height() / 2;
@@ -768,18 +730,17 @@ class TestSettings : public QObject {
         {
             Window w(QByteArray("Tab=1\r\nCol7Width=150\r\n"));
             QVERIFY(w.m);
-            QVERIFY(w.m->TaskTree->isColumnHidden(ColProject));
+            QVERIFY(w.tree->isColumnHidden(ColProject));
             w.close();
         }
         QCOMPARE(savedSettings().value(QStringLiteral("Col7Width")), QStringLiteral("150"));
         Window w(readBytes(settingsFile()));
         QVERIFY(w.m);
-        TMain& m = *w.m;
-        QCOMPARE(m.TabControl1->currentIndex(), 1);
-        QTest::mouseClick(m.TabControl1, Qt::LeftButton, {}, m.TabControl1->tabRect(0).center());
-        QCOMPARE(m.TabControl1->currentIndex(), 0);
-        QVERIFY(!m.TaskTree->isColumnHidden(ColProject));
-        QCOMPARE(m.TaskTree->header()->sectionSize(ColProject), 150);
+        QCOMPARE(w.tabs()->currentIndex(), 1);
+        QVERIFY(w.loadView(0));
+        QCOMPARE(w.tabs()->currentIndex(), 0);
+        QVERIFY(!w.tree->isColumnHidden(ColProject));
+        QCOMPARE(w.tree->header()->sectionSize(ColProject), 150);
     }
 
     // "Sa&ve Current View As..." stores the lines SaveView writes into an empty list, under the
@@ -789,9 +750,8 @@ class TestSettings : public QObject {
         createDatabase(f);
         Window w(QByteArray("Foreign=1\r\nPrintSubtitle=Weekly\r\nTab=1\r\n"));
         QVERIFY(w.m);
-        TMain& m = *w.m;
-        QCOMPARE(savedViewEntries(m), QStringList());
-        saveViewAs(m, QStringLiteral("R&D weekly"));
+        QCOMPARE(savedViewEntries(w), QStringList());
+        saveViewAs(w, QStringLiteral("R&D weekly"));
         QCOMPARE(f.takeShown(), QStringList());
         QCOMPARE(columnOn(f, QStringLiteral("SELECT UserID || ' ' || Title FROM Views")),
                  QStringList{"1 R&D weekly"});
@@ -799,16 +759,16 @@ class TestSettings : public QObject {
             scalarOn(f, QStringLiteral("SELECT Settings FROM Views WHERE Title = 'R&D weekly'"))
                 .toByteArray();
         SettingsList expected;
-        m.SaveView(expected);
+        w.main().SaveView(expected);
         QCOMPARE(QString::fromUtf8(stored), expected.text());
         QVERIFY(stored.startsWith("MainMax="));
         QVERIFY(stored.endsWith("PrintSuccessors=0\r\n"));
         QVERIFY(stored.contains("\r\nPrintSubtitle=Weekly\r\n"));
         QVERIFY(stored.contains("\r\nTab=1\r\n"));
         QVERIFY(!stored.contains("Foreign"));
-        QCOMPARE(savedViewEntries(m), QStringList{"R&&D weekly"});
-        QCOMPARE(m.SavedViews1->actions().first()->data().toString(), QStringLiteral("R&D weekly"));
-        QCOMPARE(dropDownTitles(m), QStringList{"R&D weekly"});
+        QCOMPARE(savedViewEntries(w), QStringList{"R&&D weekly"});
+        QCOMPARE(w.menu("SavedViews1")->actions().first()->data().toString(), QStringLiteral("R&D weekly"));
+        QCOMPARE(dropDownTitles(w), QStringList{"R&D weekly"});
         // The settings file is not written by it.
         QCOMPARE(readBytes(settingsFile()), QByteArray("Foreign=1\r\nPrintSubtitle=Weekly\r\nTab=1\r\n"));
     }
@@ -853,9 +813,8 @@ class TestSettings : public QObject {
         execOn(f, QStringLiteral("INSERT INTO Views (UserID, Title, Settings) VALUES (1, 'Mine', ?)"), {old});
         Window w(QByteArray("PrintSubtitle=Now\r\n"));
         QVERIFY(w.m);
-        TMain& m = *w.m;
         Dialogs::pushAnswer(Button(answer));
-        saveViewAs(m, typed, Qt::Key(key));
+        saveViewAs(w, typed, Qt::Key(key));
         QCOMPARE(f.takeShown().join(u'\n'), shown.join(u'\n'));
         QCOMPARE(columnOn(f, QStringLiteral("SELECT Title FROM Views WHERE UserID = 1 ORDER BY Title")),
                  titles);
@@ -863,14 +822,14 @@ class TestSettings : public QObject {
             scalarOn(f, QStringLiteral("SELECT Settings FROM Views WHERE Title = 'Mine'")).toByteArray();
         if (replaced) {
             SettingsList now;
-            m.SaveView(now);
+            w.main().SaveView(now);
             QCOMPARE(QString::fromUtf8(mine), now.text());
         } else {
             QCOMPARE(mine, old);
         }
         QStringList entries = titles;
-        QCOMPARE(savedViewEntries(m), entries);
-        QCOMPARE(dropDownTitles(m), entries);
+        QCOMPARE(savedViewEntries(w), entries);
+        QCOMPARE(dropDownTitles(w), entries);
     }
 
     // Choosing a saved view applies it whole, the main window's bounds and state included, but
@@ -905,29 +864,28 @@ class TestSettings : public QObject {
                                 "Other=kept\r\n";
         Window w(file);
         QVERIFY(w.m);
-        TMain& m = *w.m;
-        QTRY_COMPARE(m.isMaximized(), !maximized);
-        const QString project = projectLayout(m);
-        const QString record = m.settingsList.text();
+        QTRY_COMPARE(w.m->isMaximized(), !maximized);
+        const QString project = projectLayout();
+        const QString record = w.main().settingsRecord().text();
 
-        chooseSavedView(m, QStringLiteral("Wide"));
+        chooseSavedView(w, QStringLiteral("Wide"));
         QCOMPARE(f.takeShown(), QStringList{unreadableMessage(QStringLiteral("the saved view \"Wide\""),
                                                               QStringLiteral("PrintWhat"))});
-        QTRY_COMPARE(m.isMaximized(), maximized);
+        QTRY_COMPARE(w.m->isMaximized(), maximized);
         if (!maximized)
-            QCOMPARE(m.frameGeometry(), QRect(25, 35, 710, 540));
-        QCOMPARE(m.TabControl1->currentIndex(), 1);
-        QCOMPARE(m.TaskTree->header()->sectionSize(1), 77);
-        QCOMPARE(texts(m.StatusFilter), (QStringList{"1", "2"}));
-        QCOMPARE(texts(m.ProjectFilter), (QStringList{"2", "99"}));
-        QCOMPARE(m.ProjectList->text(), QStringLiteral("Beta;"));
-        QCOMPARE(m.StatusList->text(), QStringLiteral("Incomplete;Complete;"));
-        QCOMPARE(m.SortFieldList, (QStringList{"Due Date=Y", "Title=N"}));
-        QVERIFY(!m.Timer1->isActive());
-        QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: Off"));
-        QCOMPARE(printOptions(m), QStringLiteral("From the view|0|0100"));
-        QCOMPARE(projectLayout(m), project);
-        QCOMPARE(m.settingsList.text(), record);
+            QCOMPARE(w.m->frameGeometry(), QRect(25, 35, 710, 540));
+        QCOMPARE(w.tabs()->currentIndex(), 1);
+        QCOMPARE(w.tree->header()->sectionSize(1), 77);
+        QCOMPARE(texts(w.main().statusFilter()), (QStringList{"1", "2"}));
+        QCOMPARE(texts(w.main().projectFilter()), (QStringList{"2", "99"}));
+        QCOMPARE(w.box("ProjectList")->text(), QStringLiteral("Beta;"));
+        QCOMPARE(w.box("StatusList")->text(), QStringLiteral("Incomplete;Complete;"));
+        QCOMPARE(w.main().sortFields(), (QStringList{"Due Date=Y", "Title=N"}));
+        QVERIFY(!w.timer()->isActive());
+        QCOMPARE(w.find<QLabel>("StatusPanel1")->text(), QStringLiteral("Auto Refresh: Off"));
+        QCOMPARE(printOptions(w), QStringLiteral("From the view|0|0100"));
+        QCOMPARE(projectLayout(), project);
+        QCOMPARE(w.main().settingsRecord().text(), record);
 
         w.close();
         const SettingsList saved = savedSettings();
@@ -949,12 +907,11 @@ class TestSettings : public QObject {
                {QByteArray("Tab=1\r\nPrintSubtitle=Gone\r\n")});
         Window w(QByteArray("Tab=0\r\n"));
         QVERIFY(w.m);
-        TMain& m = *w.m;
         execOn(f, QStringLiteral("DELETE FROM Views"));
-        chooseSavedView(m, QStringLiteral("Gone"));
+        chooseSavedView(w, QStringLiteral("Gone"));
         QCOMPARE(f.takeShown(), QStringList{"View not found."});
-        QCOMPARE(m.TabControl1->currentIndex(), 0);
-        QCOMPARE(m.PrintOptions.Subtitle, QString());
+        QCOMPARE(w.tabs()->currentIndex(), 0);
+        QCOMPARE(w.main().printOptions().Subtitle, QString());
     }
 };
 

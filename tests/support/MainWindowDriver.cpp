@@ -114,7 +114,8 @@ QMenu* openMenu(const QMainWindow& window, const char* name) {
         QMenuBar* bar = window.menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(wanted->menuAction()).center());
     }
-    return wanted->isVisible() ? wanted : nullptr;
+    // A submenu opens after a short delay, as it does for a user's click.
+    return QTest::qWaitFor([wanted] { return wanted->isVisible(); }, 1000) ? wanted : nullptr;
 }
 
 void chooseMenuItem(const QMainWindow& window, const char* actionName) {
