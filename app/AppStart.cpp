@@ -14,8 +14,14 @@ void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* paren
                                parent);
 }
 
-void DialogHost::showMessage(const QString& text, MessageKind kind) {
-    ShowDataModuleMessage(text, kind);
+void DialogHost::watch(Tdm1& dm) {
+    stop();
+    m_shown = connect(&dm.events(), &DataEvents::message, this,
+                      [](const QString& text, MessageKind kind) { ShowDataModuleMessage(text, kind); });
+}
+
+void DialogHost::stop() {
+    disconnect(m_shown);
 }
 
 VorrelRun::~VorrelRun() {
@@ -29,7 +35,8 @@ std::unique_ptr<VorrelRun> startVorrel() {
     // The splash closes before the main window shows; that must not count as the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     auto run = std::make_unique<VorrelRun>();
-    run->dm = std::make_unique<Tdm1>(&run->startHost);
+    run->dm = std::make_unique<Tdm1>();
+    run->startHost.watch(*run->dm);
     dm1 = run->dm.get();
     if (!run->dm->DataModuleCreate())
         return run;
@@ -48,6 +55,7 @@ std::unique_ptr<VorrelRun> startVorrel() {
         run->main.reset();
         return run;
     }
-    run->dm->setHost(run->main.get());
+    run->startHost.stop();
+    run->main->observeDataModule();
     return run;
 }

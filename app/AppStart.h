@@ -2,6 +2,8 @@
 
 #include "dm/dm.h"
 
+#include <QObject>
+
 #include <memory>
 
 class QWidget;
@@ -11,10 +13,15 @@ class TMain;
 // Shows a data module message in the dialog service's box of the same kind.
 void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* parent = nullptr);
 
-// Shows the data module's messages before the main window exists.
-class DialogHost : public DmHost {
+// Shows the data module's messages in boxes of their own until stopped: before the main window
+// exists, or in tools without one.
+class DialogHost : public QObject {
   public:
-    void showMessage(const QString& text, MessageKind kind) override;
+    void watch(Tdm1& dm);
+    void stop();
+
+  private:
+    QMetaObject::Connection m_shown;
 };
 
 // The objects of one run, created in the program's order. Empty main when the start ended

@@ -65,7 +65,8 @@ struct Pad {
 
     Pad() {
         createDatabase(f);
-        dm = std::make_unique<Tdm1>(&host);
+        dm = std::make_unique<Tdm1>();
+        host.watch(*dm);
         if (!dm->DataModuleCreate())
             return;
         dm1 = dm.get();
