@@ -15,7 +15,8 @@ std::unique_ptr<VorrelRun> startVorrel() {
     // The splash closes before the main window shows; that must not count as the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     auto run = std::make_unique<VorrelRun>();
-    run->dm = std::make_unique<Tdm1>(&run->startHost);
+    run->dm = std::make_unique<Tdm1>();
+    run->startHost.watch(*run->dm);
     dm1 = run->dm.get();
     if (!run->dm->DataModuleCreate())
         return run;
@@ -34,6 +35,7 @@ std::unique_ptr<VorrelRun> startVorrel() {
         run->main.reset();
         return run;
     }
-    run->dm->setHost(run->main.get());
+    run->startHost.stop();
+    run->main->observeDataModule();
     return run;
 }

@@ -58,16 +58,6 @@ constexpr int kUsers = 50;
 constexpr int kMaxProjectDepth = 6;
 const QString kBenchLogin = QStringLiteral("bench");
 
-class PrintingHost : public DmHost {
-  public:
-    void showMessage(const QString& text, MessageKind kind) override {
-        std::fprintf(stderr, "%s: %s\n", kind == MessageKind::Error ? "error" : "note", qPrintable(text));
-        if (kind == MessageKind::Error)
-            failed = true;
-    }
-    bool failed = false;
-};
-
 // One prepared INSERT reused for every row: preparing per row would dominate the run.
 class Inserter {
   public:
@@ -329,10 +319,16 @@ int main(int argc, char** argv) {
     QElapsedTimer phase;
     phase.start();
     {
-        PrintingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        bool failed = false;
+        QObject::connect(&dm.events(), &DataEvents::message,
+                         [&failed](const QString& text, MessageKind kind) {
+                             std::fprintf(stderr, "%s: %s\n", kind == MessageKind::Error ? "error" : "note",
+                                          qPrintable(text));
+                             failed = failed || kind == MessageKind::Error;
+                         });
         dm.CreateLocalDatabase();
-        if (host.failed || !QFileInfo::exists(records::databasePath(dataFolder))) {
+        if (failed || !QFileInfo::exists(records::databasePath(dataFolder))) {
             std::fprintf(stderr, "creating the database failed\n");
             return 1;
         }

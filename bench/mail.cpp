@@ -69,10 +69,6 @@ QByteArray bigMessage() {
                    base64Lines(pdf) + "--outer--\r\n";
     return m;
 }
-
-struct PrintingHost : DmHost {
-    void showMessage(const QString&, MessageKind) override {}
-};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,8 +96,7 @@ int main(int argc, char** argv) {
     }
     os::setProgramFolderForTesting(program);
     {
-        PrintingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
         if (!dm.DataModuleCreate())
             return 2;
     }

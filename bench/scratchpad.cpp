@@ -240,8 +240,9 @@ int main(int argc, char** argv) {
     os::setProgramFolderForTesting(work.path());
     os::setLoginNameForTesting(kBenchLogin);
     controls::Dialogs::setScripted(true);
+    Tdm1 dm;
     DialogHost host;
-    Tdm1 dm(&host);
+    host.watch(dm);
     dm1 = &dm;
     if (!dm.DataModuleCreate()) {
         std::fprintf(stderr, "no database in %s\n", qPrintable(work.path()));

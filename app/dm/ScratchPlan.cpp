@@ -86,32 +86,6 @@ qint64 parentProjectId(const ScratchTreeStore& store, NodeId node) {
     return -1;
 }
 
-// Record rules run as for a row entered by hand, but the windows' companions of the task and project
-// records (the focused node, the comment boxes) stay out of it; messages still reach the user.
-class QuietHost : public DmHost {
-  public:
-    explicit QuietHost(DmHost* shown) : m_shown(shown) {}
-    void showMessage(const QString& text, MessageKind kind) override {
-        if (m_shown)
-            m_shown->showMessage(text, kind);
-    }
-
-  private:
-    DmHost* m_shown;
-};
-
-class HostSwap {
-  public:
-    HostSwap(Tdm1& dm, DmHost* host) : m_dm(dm), m_saved(dm.host()) { dm.setHost(host); }
-    ~HostSwap() { m_dm.setHost(m_saved); }
-    HostSwap(const HostSwap&) = delete;
-    HostSwap& operator=(const HostSwap&) = delete;
-
-  private:
-    Tdm1& m_dm;
-    DmHost* m_saved;
-};
-
 struct RecordPlace {
     bool onRow = false;
     qint64 id = 0;
@@ -417,8 +391,9 @@ void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
     auto field = [](engine::Dataset& ds, const char* name) -> engine::Field& {
         return ds.fieldByName(QString::fromLatin1(name));
     };
-    QuietHost quiet(dm.host());
-    std::optional<HostSwap> swap(std::in_place, dm, &quiet);
+    // The windows' companions of the task and project records (the focused node, the comment boxes)
+    // take no part; messages still reach the user.
+    std::optional<Tdm1::QuietScope> quiet(std::in_place, dm);
     try {
         const engine::Dataset::DetailsHeld projectDetails(projects);
         engine::Database::Transaction tx(dm.EDBDatabase1);
@@ -475,12 +450,12 @@ void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
             store.record(ids.node).ID = ids.id;
             store.record(ids.node).ProjectID = ids.projectId;
         }
-        swap.reset();
+        quiet.reset();
         returnTo(tasks, taskPlace);
         returnTo(projects, projectPlace);
         throw;
     }
-    swap.reset();
+    quiet.reset();
     returnTo(tasks, taskPlace);
     returnTo(projects, projectPlace);
 }

@@ -273,10 +273,7 @@ TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, co
                              const QStringList& sortFieldList, const QList<qint32>& expandedProjects) {
     TaskListCounts counts;
     tree.compare = [&tree](NodeId a, NodeId b) { return CompareTaskNodes(tree.record(a), tree.record(b)); };
-    auto tell = [&dm](const QString& text) {
-        if (dm.host())
-            dm.host()->showMessage(text, MessageKind::Information);
-    };
+    auto tell = [&dm](const QString& text) { dm.message(text, MessageKind::Information); };
     const SortKeyBuilder sortKey(sortFieldList);
 
     tree.beginUpdate();

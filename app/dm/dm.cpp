@@ -13,7 +13,7 @@ Tdm1* dm1 = nullptr;
 const char* const Tdm1::kTaskLockedMessage =
     "This task is being updated by another user.  Please try again later.";
 
-Tdm1::Tdm1(DmHost* host)
+Tdm1::Tdm1()
     : EDBDatabase1(records::catalog(), QStringLiteral("Vorrel")),
       EQuery(EDBDatabase1, QStringLiteral("EQuery")),
       EStatusDescs(EDBDatabase1, QStringLiteral("EStatusDescs"), QStringLiteral("StatusDescs")),
@@ -28,7 +28,7 @@ Tdm1::Tdm1(DmHost* host)
       ESuccessors(EDBDatabase1, QStringLiteral("ESuccessors")),
       EActivity(EDBDatabase1, QStringLiteral("EActivity")),
       EViews(EDBDatabase1, QStringLiteral("EViews"), QStringLiteral("Views")),
-      ETemplates(EDBDatabase1, QStringLiteral("ETemplates"), QStringLiteral("Templates")), m_host(host) {
+      ETemplates(EDBDatabase1, QStringLiteral("ETemplates"), QStringLiteral("Templates")) {
     ETasks.addLookupField(QStringLiteral("DisplayName"), QStringLiteral("AssignedTo"), EUsers,
                           QStringLiteral("ID"), QStringLiteral("DisplayName"));
     ETasks.addLookupField(QStringLiteral("StatusDesc"), QStringLiteral("Status"), EStatusDescs,
@@ -98,8 +98,12 @@ Tdm1::~Tdm1() {
 }
 
 void Tdm1::message(const QString& text, MessageKind kind) {
-    if (m_host)
-        m_host->showMessage(text, kind);
+    emit m_events.message(text, kind);
+}
+
+void Tdm1::setCommentSources(CommentSource task, CommentSource project) {
+    m_taskComment = std::move(task);
+    m_projectComment = std::move(project);
 }
 
 QString Tdm1::describe(const EngineError& e) const {

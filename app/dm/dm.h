@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dm/DataEvents.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/QueryDataset.h"
@@ -8,65 +9,45 @@
 
 #include <QString>
 
-enum class MessageKind { Information, Warning, Error };
-
-// What the data module needs from the windows. The main window implements it; without windows
-// (tests, tools) any small implementation will do.
-class DmHost {
-  public:
-    virtual ~DmHost() = default;
-    virtual void showMessage(const QString& text, MessageKind kind) = 0;
-
-    // The task record's companions on the main window; without one they do nothing.
-    virtual bool mainWindowExists() const { return false; }
-    // The comment typed for the change in progress.
-    virtual QString historyComment() const { return {}; }
-    virtual void setHistoryComment(bool enabled) { Q_UNUSED(enabled); } // and empty it
-    // Copies the values shown in the detail panel into the focused node of the task tree.
-    virtual void SynchNode() {}
-    virtual void focusTaskTree() {}
-    // A new task is being inserted: the first detail page shows and its title takes the focus.
-    virtual void taskInsertStarted() {}
-    // An edit began: the node an insert started from is forgotten.
-    virtual void clearInsertAnchor() {}
-    // Cancelling an insert: the node the insert command added goes.
-    virtual void deleteInsertedNode() {}
-    virtual void focusInsertAnchor() {}
-    // The current task row changed (moved, stored, restored or begun): the panel shows it again.
-    virtual void taskRecordChanged() {}
-    // A dependency list moved to another row or was opened: its Remove button follows.
-    virtual void enableRemoveButton(bool predecessors, bool enabled) {
-        Q_UNUSED(predecessors);
-        Q_UNUSED(enabled);
-    }
-
-    // The project record's companions. The comment comes from the project window when it is
-    // visible, otherwise from the main window.
-    virtual QString projectHistoryComment() const { return {}; }
-    virtual void setProjectHistoryComment(bool enabled) { Q_UNUSED(enabled); } // and empty it
-    // A project was stored: the focused project node shows its title.
-    virtual void projectPosted(qint64 id, const QString& title) {
-        Q_UNUSED(id);
-        Q_UNUSED(title);
-    }
-    // Cancelling a project insert: the node the insert command added goes.
-    virtual void deleteInsertedProjectNode() {}
-    // After a cancel: the node focused before the insert is focused again.
-    virtual void projectCancelled() {}
-    // A project history row became current: its change text.
-    virtual void showProjectChanges(const QString& changes) { Q_UNUSED(changes); }
-};
+#include <functional>
 
 // The data module: the database session and every dataset the windows use, for the whole run.
+// It knows no window: it tells what happened through events(), and a window that shows its records
+// registers what it is asked for.
 class Tdm1 {
   public:
-    explicit Tdm1(DmHost* host);
+    Tdm1();
     ~Tdm1();
     Tdm1(const Tdm1&) = delete;
     Tdm1& operator=(const Tdm1&) = delete;
 
-    void setHost(DmHost* host) { m_host = host; }
-    DmHost* host() const { return m_host; }
+    DataEvents& events() { return m_events; }
+    // Shown to whoever observes the messages, also inside a QuietScope.
+    void message(const QString& text, MessageKind kind);
+
+    // The comments typed for the task and the project change in progress, from the window that
+    // shows the records; empty functions when none does.
+    using CommentSource = std::function<QString()>;
+    void setCommentSources(CommentSource task, CommentSource project);
+    // A window shows the current task's dependency lists and history and the projects' status
+    // words; without one, reading them is skipped.
+    void setDetailsShown(bool shown) { m_detailsShown = shown; }
+    bool detailsShown() const { return m_detailsShown && !m_quiet; }
+
+    // Bulk work: the record rules run as for a row entered by hand, but no window follows the
+    // records and no typed comment is taken; messages still get through.
+    class QuietScope {
+      public:
+        explicit QuietScope(Tdm1& dm) : m_dm(dm), m_was(dm.m_quiet) { dm.m_quiet = true; }
+        ~QuietScope() { m_dm.m_quiet = m_was; }
+        QuietScope(const QuietScope&) = delete;
+        QuietScope& operator=(const QuietScope&) = delete;
+
+      private:
+        Tdm1& m_dm;
+        bool m_was;
+    };
+
     // An engine error's own message, naming the database file when it does not already.
     QString describe(const engine::EngineError& e) const;
 
@@ -173,9 +154,21 @@ class Tdm1 {
     void prepareFirstStart();
     void addFirstAdministrator();
     void closeAll();
-    void message(const QString& text, MessageKind kind);
+    // Reads the current task's lists when a window shows them; true when it did.
+    bool readTaskLists(engine::Dataset& ds);
+    // Emits one of the record events unless a QuietScope is open.
+    template <typename... Args, typename... Values>
+    void notify(void (DataEvents::*signal)(Args...), Values&&... values) {
+        if (!m_quiet)
+            (m_events.*signal)(std::forward<Values>(values)...);
+    }
+    QString taskComment() const { return m_quiet || !m_taskComment ? QString() : m_taskComment(); }
+    QString projectComment() const { return m_quiet || !m_projectComment ? QString() : m_projectComment(); }
 
-    DmHost* m_host;
+    DataEvents m_events;
+    CommentSource m_taskComment, m_projectComment;
+    bool m_detailsShown = false;
+    bool m_quiet = false;
     QString m_dataFolder;
     QString m_tempFolder;
     QString m_firstAdministrator;

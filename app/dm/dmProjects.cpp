@@ -38,8 +38,7 @@ records::ProjectValues Tdm1::currentProjectValues() const {
 }
 
 void Tdm1::DBFProjectsAfterInsert(engine::Dataset& ds) {
-    if (m_host)
-        m_host->setProjectHistoryComment(true);
+    notify(&DataEvents::projectInsertStarted);
     ProjectChangeType = QLatin1Char('I');
     // Everything the new project starts with counts as changed.
     OldProjectValues = records::ProjectValues();
@@ -52,8 +51,7 @@ void Tdm1::DBFProjectsAfterInsert(engine::Dataset& ds) {
 void Tdm1::DBFProjectsBeforeEdit(engine::Dataset&) {
     OldProjectValues = currentProjectValues();
     ProjectChangeType = QLatin1Char('E');
-    if (m_host)
-        m_host->setProjectHistoryComment(true);
+    notify(&DataEvents::projectEditStarted);
 }
 
 void Tdm1::DBFProjectsBeforePost(engine::Dataset& ds) {
@@ -87,7 +85,7 @@ void Tdm1::writeProjectJournal(engine::Dataset& ds) {
         records::ProjectJournalText(OldProjectValues, currentProjectValues(),
                                     [this](qint64 id) { return lookupText(EProjects, "ID", id, "Title"); });
     const int commentSize = EProjectActivity.fieldByName(QStringLiteral("Comment")).size();
-    const QString comment = (m_host ? m_host->projectHistoryComment() : QString()).left(commentSize);
+    const QString comment = projectComment().left(commentSize);
     EDBDatabase1.exec(QStringLiteral("INSERT INTO ProjectActivity (ID, User, ChangeType, Changes, Comment) "
                                      "VALUES (?, ?, ?, ?, ?)"),
                       {ds.fieldByName(QStringLiteral("ID")).value(), CurrentUserID,
@@ -95,26 +93,19 @@ void Tdm1::writeProjectJournal(engine::Dataset& ds) {
 }
 
 void Tdm1::DBFProjectsAfterPost(engine::Dataset& ds) {
-    if (m_host) {
-        m_host->setProjectHistoryComment(false);
-        m_host->projectPosted(ds.fieldByName(QStringLiteral("ID")).asInteger(),
-                              ds.fieldByName(QStringLiteral("Title")).asString());
-    }
+    notify(&DataEvents::projectStored, ds.fieldByName(QStringLiteral("ID")).asInteger(),
+           ds.fieldByName(QStringLiteral("Title")).asString());
     // Read again so that the row just written is there, and the change text shown follows.
     if (EProjectActivity.active() && !ds.detailsHeld())
         EProjectActivity.first();
 }
 
 void Tdm1::ZProjectsBeforeCancel(engine::Dataset& ds) {
-    if (ds.state() == engine::DatasetState::Insert && m_host)
-        m_host->deleteInsertedProjectNode();
+    notify(&DataEvents::projectCancelling, ds.state() == engine::DatasetState::Insert);
 }
 
 void Tdm1::ZProjectsAfterCancel(engine::Dataset&) {
-    if (!m_host)
-        return;
-    m_host->projectCancelled();
-    m_host->setProjectHistoryComment(false);
+    notify(&DataEvents::projectCancelled);
 }
 
 void Tdm1::DBFProjectsBeforeDelete(engine::Dataset& ds) {
@@ -136,7 +127,7 @@ void Tdm1::MoveProjectToRootLevel(qint64 id) {
 }
 
 void Tdm1::ZProjectsCalcFields(engine::Dataset& ds) {
-    if (!m_host || !m_host->mainWindowExists())
+    if (!detailsShown())
         return;
     const engine::Field& status = ds.fieldByName(QStringLiteral("Status"));
     if (status.isNull() || records::StatusWord(int(status.asInteger())).isEmpty())
@@ -157,7 +148,6 @@ void Tdm1::ZProjectActivityCalcFields(engine::Dataset& ds) {
 }
 
 void Tdm1::ZProjectActivityAfterScroll(engine::Dataset& ds) {
-    if (m_host)
-        m_host->showProjectChanges(ds.hasRecord() ? ds.fieldByName(QStringLiteral("Changes")).asString()
-                                                  : QString());
+    notify(&DataEvents::projectHistoryMoved,
+           ds.hasRecord() ? ds.fieldByName(QStringLiteral("Changes")).asString() : QString());
 }

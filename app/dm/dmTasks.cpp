@@ -6,6 +6,7 @@
 #include "records/Tasks.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QStringList>
 
 records::TaskValues Tdm1::currentTaskValues() const {
@@ -39,10 +40,7 @@ void Tdm1::DBFTasksAfterInsert(engine::Dataset& ds) {
     ds.fieldByName(QStringLiteral("Working")).setValue(0);
     ds.fieldByName(QStringLiteral("Project")).setValue(-1);
     ds.fieldByName(QStringLiteral("Status")).setValue(1);
-    if (m_host) {
-        m_host->taskInsertStarted();
-        m_host->setHistoryComment(true);
-    }
+    notify(&DataEvents::taskInsertStarted);
     TaskChangeType = QLatin1Char('I');
 }
 
@@ -51,10 +49,7 @@ void Tdm1::DBFTasksBeforeEdit(engine::Dataset&) {
 }
 
 void Tdm1::DBFTasksAfterEdit(engine::Dataset&) {
-    if (m_host) {
-        m_host->clearInsertAnchor();
-        m_host->setHistoryComment(true);
-    }
+    notify(&DataEvents::taskEditStarted);
     TaskChangeType = QLatin1Char('E');
 }
 
@@ -82,35 +77,24 @@ void Tdm1::writeTaskJournal(engine::Dataset& ds) {
     const QString changes = records::TaskJournalText(OldTaskValues, now, lookups);
     // A failed post may be tried again after the status changed back, so the 'D' is not kept.
     const QChar type = now.status == 0 ? QLatin1Char('D') : TaskChangeType;
-    const QString comment = records::JournalComment(m_host ? m_host->historyComment() : QString());
+    const QString comment = records::JournalComment(taskComment());
     records::addTaskJournalRow(EDBDatabase1, ds.fieldByName(QStringLiteral("ID")).asInteger(), CurrentUserID,
                                type, changes, comment);
 }
 
 void Tdm1::DBFTasksAfterPost(engine::Dataset& ds) {
-    if (!m_host)
-        return;
-    m_host->SynchNode();
-    DBFTasksAfterScroll(ds);
-    m_host->focusTaskTree();
+    // The row is stored even when reading its lists fails.
+    const auto stored = qScopeGuard([this] { notify(&DataEvents::taskStored); });
+    readTaskLists(ds);
 }
 
 void Tdm1::DBFTasksBeforeCancel(engine::Dataset& ds) {
-    if (ds.state() == engine::DatasetState::Insert && m_host)
-        m_host->deleteInsertedNode();
+    notify(&DataEvents::taskCancelling, ds.state() == engine::DatasetState::Insert);
     CancelInProgress = true;
-    if (m_host) {
-        m_host->focusTaskTree();
-    }
 }
 
 void Tdm1::DBFTasksAfterCancel(engine::Dataset&) {
-    if (!m_host)
-        return;
-    m_host->taskRecordChanged();
-    m_host->focusInsertAnchor();
-    m_host->SynchNode();
-    m_host->setHistoryComment(false);
+    notify(&DataEvents::taskCancelled);
 }
 
 void Tdm1::DBFTasksBeforeScroll(engine::Dataset& ds) {
@@ -121,19 +105,19 @@ void Tdm1::DBFTasksBeforeScroll(engine::Dataset& ds) {
 }
 
 void Tdm1::DBFTasksAfterScroll(engine::Dataset& ds) {
-    if (!m_host)
-        return;
-    // Whatever the lists do, the panel shows the row that is now current.
-    struct Shown {
-        DmHost* host;
-        ~Shown() { host->taskRecordChanged(); }
-    } shown{m_host};
-    if (!m_host->mainWindowExists() || !EPredecessors.active())
-        return;
+    // Whatever the lists do, the row that is now current is told.
+    const auto shown = qScopeGuard([this] { notify(&DataEvents::taskRecordChanged); });
+    if (readTaskLists(ds))
+        notify(&DataEvents::taskListsRead);
+}
+
+bool Tdm1::readTaskLists(engine::Dataset& ds) {
+    if (!detailsShown() || !EPredecessors.active())
+        return false;
     // A new task keeps the status it was remembered with (none), so that its first journal row
     // names its status.
     if (ds.state() == engine::DatasetState::Insert)
-        return;
+        return false;
     if (ds.hasRecord())
         OldTaskValues.status = int(ds.fieldByName(QStringLiteral("Status")).asInteger());
     const qint64 id = ds.hasRecord() ? ds.fieldByName(QStringLiteral("ID")).asInteger() : 0;
@@ -146,7 +130,7 @@ void Tdm1::DBFTasksAfterScroll(engine::Dataset& ds) {
     EPredecessors.open();
     ESuccessors.open();
     EActivity.open();
-    m_host->setHistoryComment(false);
+    return true;
 }
 
 void Tdm1::setUpCessorLists() {
@@ -180,13 +164,13 @@ void Tdm1::ZSuccessorsCalcFields(engine::Dataset& ds) {
 }
 
 void Tdm1::DBFPredecessorsAfterScroll(engine::Dataset& ds) {
-    if (m_host && m_host->mainWindowExists())
-        m_host->enableRemoveButton(true, !ds.isEmpty());
+    if (detailsShown())
+        notify(&DataEvents::dependencyListMoved, true, !ds.isEmpty());
 }
 
 void Tdm1::DBFSuccessorsAfterScroll(engine::Dataset& ds) {
-    if (m_host && m_host->mainWindowExists())
-        m_host->enableRemoveButton(false, !ds.isEmpty());
+    if (detailsShown())
+        notify(&DataEvents::dependencyListMoved, false, !ds.isEmpty());
 }
 
 namespace {

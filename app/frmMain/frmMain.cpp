@@ -94,8 +94,11 @@ TMain::~TMain() {
     delete PrintForm;
     delete UserForm;
     delete DeleteForm;
-    if (dm1 && dm1->host() == this)
-        dm1->setHost(nullptr);
+    // Nothing reaches the window once its parts are going.
+    if (dm1 && QObject::disconnect(&dm1->events(), nullptr, this, nullptr)) {
+        dm1->setCommentSources({}, {});
+        dm1->setDetailsShown(false);
+    }
 }
 
 void TMain::buildMenus() {

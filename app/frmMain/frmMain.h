@@ -67,7 +67,7 @@ enum TaskColumn {
 };
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
-class TMain : public QMainWindow, public DmHost, public ProjectFormHost {
+class TMain : public QMainWindow, public ProjectFormHost {
     Q_OBJECT
   public:
     explicit TMain(QWidget* parent = nullptr);
@@ -116,24 +116,25 @@ class TMain : public QMainWindow, public DmHost, public ProjectFormHost {
 
     void showMessage(const QString& text, MessageKind kind) override;
 
-    // What the data module asks of the window around a task or project change.
-    bool mainWindowExists() const override { return true; }
-    QString historyComment() const override;
-    void setHistoryComment(bool enabled) override;
-    void SynchNode() override;
-    void focusTaskTree() override;
-    void taskInsertStarted() override;
-    void clearInsertAnchor() override { InsertAnchor = controls::NoNode; }
-    void deleteInsertedNode() override;
-    void focusInsertAnchor() override;
-    void taskRecordChanged() override;
-    QString projectHistoryComment() const override;
-    void setProjectHistoryComment(bool enabled) override;
-    void projectPosted(qint64 id, const QString& title) override;
-    void deleteInsertedProjectNode() override;
-    void projectCancelled() override;
-    void showProjectChanges(const QString& changes) override;
-    void enableRemoveButton(bool predecessors, bool enabled) override;
+    // From now until the window goes, it follows the events of dm1, shows its messages and gives
+    // it the typed comments.
+    void observeDataModule();
+    // The window's side of a task or project change.
+    QString historyComment() const;
+    void setHistoryComment(bool enabled);
+    void SynchNode();
+    void focusTaskTree();
+    void taskInsertStarted();
+    void deleteInsertedNode();
+    void focusInsertAnchor();
+    void taskRecordChanged();
+    QString projectHistoryComment() const;
+    void setProjectHistoryComment(bool enabled);
+    void projectPosted(qint64 id, const QString& title);
+    void deleteInsertedProjectNode();
+    void projectCancelled();
+    void showProjectChanges(const QString& changes);
+    void enableRemoveButton(bool predecessors, bool enabled);
 
     // Enter saves and Esc discards the task or project being edited.
     bool DialogKey(int key) override;

@@ -516,6 +516,58 @@ void TMain::SynchNode() {
     TaskStore->nodeChanged(node);
 }
 
+void TMain::observeDataModule() {
+    DataEvents* e = &dm1->events();
+    connect(e, &DataEvents::message, this, &TMain::showMessage);
+    connect(e, &DataEvents::taskInsertStarted, this, [this] {
+        taskInsertStarted();
+        setHistoryComment(true);
+    });
+    connect(e, &DataEvents::taskEditStarted, this, [this] {
+        InsertAnchor = NoNode;
+        setHistoryComment(true);
+    });
+    connect(e, &DataEvents::taskStored, this, [this] {
+        SynchNode();
+        setHistoryComment(false);
+        taskRecordChanged();
+        focusTaskTree();
+    });
+    // The focus leaves the panel before the dataset undoes the edit, so that no control writes
+    // its value back on the way out.
+    connect(e, &DataEvents::taskCancelling, this, [this](bool inserting) {
+        if (inserting)
+            deleteInsertedNode();
+        focusTaskTree();
+    });
+    connect(e, &DataEvents::taskCancelled, this, [this] {
+        taskRecordChanged();
+        focusInsertAnchor();
+        SynchNode();
+        setHistoryComment(false);
+    });
+    connect(e, &DataEvents::taskListsRead, this, [this] { setHistoryComment(false); });
+    connect(e, &DataEvents::taskRecordChanged, this, &TMain::taskRecordChanged);
+    connect(e, &DataEvents::dependencyListMoved, this, &TMain::enableRemoveButton);
+    connect(e, &DataEvents::projectInsertStarted, this, [this] { setProjectHistoryComment(true); });
+    connect(e, &DataEvents::projectEditStarted, this, [this] { setProjectHistoryComment(true); });
+    connect(e, &DataEvents::projectStored, this, [this](qint64 id, const QString& title) {
+        setProjectHistoryComment(false);
+        projectPosted(id, title);
+    });
+    connect(e, &DataEvents::projectCancelling, this, [this](bool inserting) {
+        if (inserting)
+            deleteInsertedProjectNode();
+    });
+    connect(e, &DataEvents::projectCancelled, this, [this] {
+        projectCancelled();
+        setProjectHistoryComment(false);
+    });
+    connect(e, &DataEvents::projectHistoryMoved, this, &TMain::showProjectChanges);
+    dm1->setCommentSources([this] { return historyComment(); }, [this] { return projectHistoryComment(); });
+    dm1->setDetailsShown(true);
+}
+
 void TMain::focusTaskTree() {
     TaskTree->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "widgets/DialogHost.h"
 
 #include "controls/Dialogs.h"
+#include "dm/DataEvents.h"
 
 void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* parent) {
     using controls::MsgKind;
@@ -11,6 +12,12 @@ void ShowDataModuleMessage(const QString& text, MessageKind kind, QWidget* paren
                                parent);
 }
 
-void DialogHost::showMessage(const QString& text, MessageKind kind) {
-    ShowDataModuleMessage(text, kind);
+void DialogHost::watch(Tdm1& dm) {
+    stop();
+    m_shown = connect(&dm.events(), &DataEvents::message, this,
+                      [](const QString& text, MessageKind kind) { ShowDataModuleMessage(text, kind); });
+}
+
+void DialogHost::stop() {
+    disconnect(m_shown);
 }

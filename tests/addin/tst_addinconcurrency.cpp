@@ -32,7 +32,8 @@ void TestAddinConcurrency::storesWhileProgramsWrite() {
     const auto button = ScriptedOutlook::sendButton(*explorer);
     // A copy of the program that runs all along and reloads its task list afterwards.
     RecordingHost host;
-    Tdm1 program(&host);
+    Tdm1 program;
+    host.watch(program);
     QVERIFY(program.DataModuleCreate());
     TaskTreeStore tree(8);
     QCOMPARE(BuildTaskTree(program, tree, true, {}, DefaultSortFieldList(), {}).tasks, 0);

@@ -81,11 +81,11 @@ Q_DECLARE_METATYPE(controls::DropPosition)
 class TstCommandRules : public QObject {
     Q_OBJECT
 
-    // Gone in the reverse order: the data module, its host, then the folder.
+    // Gone in the reverse order: the messages, the data module, then the folder.
     struct Session {
         TestFolder folder{QStringLiteral("alice")};
-        RecordingHost host;
-        Tdm1 dm{&host};
+        Tdm1 dm;
+        RecordingHost host{dm};
     };
     std::unique_ptr<Session> m_session;
 

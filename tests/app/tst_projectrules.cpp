@@ -7,26 +7,38 @@
 #include <QtTest>
 
 namespace {
-// Answers like the main window would, and records what the record rules asked of it.
+// Stands in for the main window: gives the typed comment and records what it would do on each
+// project event.
 class ProjectHost : public RecordingHost {
   public:
-    bool mainWindow = true;
     QString comment;
+    // The comment box opened (true) and closed (false).
     QList<bool> commentStates;
     QStringList posted;
     int insertedNodesDeleted = 0;
     int cancels = 0;
     QStringList changesShown;
 
-    bool mainWindowExists() const override { return mainWindow; }
-    QString projectHistoryComment() const override { return comment; }
-    void setProjectHistoryComment(bool enabled) override { commentStates << enabled; }
-    void projectPosted(qint64 id, const QString& title) override {
-        posted << QString::number(id) + QLatin1Char(' ') + title;
+    void watch(Tdm1& dm) {
+        RecordingHost::watch(dm);
+        dm.setCommentSources({}, [this] { return comment; });
+        dm.setDetailsShown(true);
+        DataEvents* e = &dm.events();
+        connect(e, &DataEvents::projectInsertStarted, this, [this] { commentStates << true; });
+        connect(e, &DataEvents::projectEditStarted, this, [this] { commentStates << true; });
+        connect(e, &DataEvents::projectStored, this, [this](qint64 id, const QString& title) {
+            commentStates << false;
+            posted << QString::number(id) + QLatin1Char(' ') + title;
+        });
+        connect(e, &DataEvents::projectCancelling, this,
+                [this](bool inserting) { insertedNodesDeleted += inserting ? 1 : 0; });
+        connect(e, &DataEvents::projectCancelled, this, [this] {
+            ++cancels;
+            commentStates << false;
+        });
+        connect(e, &DataEvents::projectHistoryMoved, this,
+                [this](const QString& changes) { changesShown << changes; });
     }
-    void deleteInsertedProjectNode() override { ++insertedNodesDeleted; }
-    void projectCancelled() override { ++cancels; }
-    void showProjectChanges(const QString& changes) override { changesShown << changes; }
 };
 } // namespace
 
@@ -67,7 +79,8 @@ class TstProjectRules : public QObject {
         execOn(*m_folder, QStringLiteral("INSERT INTO Tasks (Title, Status, Project) VALUES ('in alpha', 1, "
                                          "1), ('in child', 1, 3)"));
         m_host = std::make_unique<ProjectHost>();
-        m_dm = std::make_unique<Tdm1>(m_host.get());
+        m_dm = std::make_unique<Tdm1>();
+        m_host->watch(*m_dm);
         QVERIFY(m_dm->DataModuleCreate());
         m_dm->CurrentUserID = 1;
         m_host->changesShown.clear();
@@ -359,7 +372,7 @@ class TstProjectRules : public QObject {
         QFETCH(bool, mainWindow);
         QFETCH(int, status);
         QFETCH(QString, expected);
-        m_host->mainWindow = mainWindow;
+        m_dm->setDetailsShown(mainWindow);
         m_dm->EDBDatabase1.exec(QStringLiteral("UPDATE Projects SET Status = ?"), {status});
         QVERIFY(goTo("Beta"));
         QCOMPARE(field("StatusDesc").asString(), expected);

@@ -4,7 +4,7 @@
 #include "dm/ScratchPlan.h"
 #include "dm/TaskList.h"
 #include "engine/DateTimeNumber.h"
-#include "support/TestFolder.h"
+#include "support/WindowStandIn.h"
 
 #include <QtTest>
 
@@ -12,23 +12,6 @@ using controls::NodeId;
 using controls::NoNode;
 
 namespace {
-// Answers like the main window would, and records what the record rules asked of it.
-class WindowHost : public RecordingHost {
-  public:
-    QStringList calls;
-    bool mainWindowExists() const override { return true; }
-    QString historyComment() const override { return QStringLiteral("typed in the main window"); }
-    QString projectHistoryComment() const override { return QStringLiteral("typed in the main window"); }
-    void SynchNode() override { calls << QStringLiteral("SynchNode"); }
-    void taskInsertStarted() override { calls << QStringLiteral("taskInsertStarted"); }
-    void setHistoryComment(bool on) override { calls << QStringLiteral("setHistoryComment %1").arg(on); }
-    void setProjectHistoryComment(bool on) override {
-        calls << QStringLiteral("setProjectHistoryComment %1").arg(on);
-    }
-    void projectPosted(qint64, const QString&) override { calls << QStringLiteral("projectPosted"); }
-    void taskRecordChanged() override { calls << QStringLiteral("taskRecordChanged"); }
-};
-
 double day(int y, int m, int d) {
     return engine::toDateTimeNumber(QDate(y, m, d));
 }
@@ -79,7 +62,7 @@ class TstScratchPlan : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<WindowHost> m_host;
+    std::unique_ptr<WindowStandIn> m_host;
     std::unique_ptr<Tdm1> m_dm;
 
     QStringList column(const QString& sql) {
@@ -150,8 +133,10 @@ class TstScratchPlan : public QObject {
         // Made in this order: z1 before a1 for t-open.
         execOn(*m_folder, QStringLiteral("INSERT INTO Predecessors (TaskID, PredecessorID) VALUES "
                                          "(10, 18), (10, 17), (10, 14), (10, 13), (15, 10), (17, 10)"));
-        m_host = std::make_unique<WindowHost>();
-        m_dm = std::make_unique<Tdm1>(m_host.get());
+        m_host = std::make_unique<WindowStandIn>();
+        m_host->taskComment = m_host->projectComment = QStringLiteral("typed in the main window");
+        m_dm = std::make_unique<Tdm1>();
+        m_host->watch(*m_dm);
         QVERIFY(m_dm->DataModuleCreate());
         m_dm->CurrentUserID = 1;
     }
@@ -347,7 +332,7 @@ class TstScratchPlan : public QObject {
     // the new ids, one 'I' journal row per project and task and none per link.
     void createNewProject() {
         Plan plan;
-        m_host->calls.clear();
+        m_host->events.clear();
         CreateNewProject(*m_dm, plan.store);
         QCOMPARE(rowCounts(), QStringLiteral("10 12 7 3 2"));
         const qint64 a = plan[plan.a].ProjectID, b = plan[plan.b].ProjectID;
@@ -383,7 +368,8 @@ class TstScratchPlan : public QObject {
         QCOMPARE(column(QStringLiteral("SELECT ID || ChangeType || User || '|' || ifnull(Comment, '') FROM "
                                        "ProjectActivity ORDER BY rowid")),
                  (QStringList{QStringLiteral("%1I1|").arg(a), QStringLiteral("%1I1|").arg(b)}));
-        QCOMPARE(m_host->calls, (QStringList{"setHistoryComment 0", "taskRecordChanged"}));
+        QCOMPARE(m_host->events, (QStringList{"dependencyListMoved 1 1", "dependencyListMoved 0 1",
+                                              "taskListsRead", "taskRecordChanged"}));
         QCOMPARE(m_host->messages, QStringList());
     }
 

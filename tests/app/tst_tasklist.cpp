@@ -172,7 +172,8 @@ class TstTaskList : public QObject {
         m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
         createDatabaseWith(*m_folder, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
         m_host = std::make_unique<RecordingHost>();
-        m_dm = std::make_unique<Tdm1>(m_host.get());
+        m_dm = std::make_unique<Tdm1>();
+        m_host->watch(*m_dm);
         QVERIFY(m_dm->DataModuleCreate());
     }
     void cleanup() {

@@ -1,27 +1,15 @@
 // The task record's rules without windows: defaults of a new task, completion dates, and the
 // journal row every post writes with its change.
 #include "dm/TaskList.h"
-#include "support/TestFolder.h"
+#include "support/WindowStandIn.h"
 
 #include <QtTest>
-
-namespace {
-// Answers like a main window would, and records what the record rules asked of it.
-class PanelHost : public RecordingHost {
-  public:
-    QString comment;
-    int synchs = 0;
-    bool mainWindowExists() const override { return true; }
-    QString historyComment() const override { return comment; }
-    void SynchNode() override { ++synchs; }
-};
-} // namespace
 
 class TstTaskRules : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<PanelHost> m_host;
+    std::unique_ptr<WindowStandIn> m_host;
     std::unique_ptr<Tdm1> m_dm;
 
     QStringList journal() {
@@ -46,8 +34,9 @@ class TstTaskRules : public QObject {
         createDatabaseWith(*m_folder, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
         execOn(*m_folder,
                QStringLiteral("UPDATE Users SET DisplayName = 'Alice A.' WHERE Username = 'alice'"));
-        m_host = std::make_unique<PanelHost>();
-        m_dm = std::make_unique<Tdm1>(m_host.get());
+        m_host = std::make_unique<WindowStandIn>();
+        m_dm = std::make_unique<Tdm1>();
+        m_host->watch(*m_dm);
         QVERIFY(m_dm->DataModuleCreate());
         m_dm->CurrentUserID = 1;
     }
@@ -64,7 +53,7 @@ class TstTaskRules : public QObject {
         QCOMPARE(journal(),
                  QStringList{"I|1|Title: (New Task)\r\nStatus: Incomplete\r\nPriority: 5\r\nAssigned To: "
                              "Alice A.\r\n|"});
-        QVERIFY(m_host->synchs > 0);
+        QVERIFY(m_host->events.contains(QStringLiteral("taskStored")));
         // The history now lists the new row first.
         QCOMPARE(m_dm->EActivity.fieldByName(QStringLiteral("ChangeDesc")).asString(),
                  QStringLiteral("Added"));
@@ -106,7 +95,7 @@ class TstTaskRules : public QObject {
 
     void commentWithoutApostrophesAndCut() {
         newTask(QStringLiteral("task"));
-        m_host->comment = QStringLiteral("it's ") + QString(100, QLatin1Char('x'));
+        m_host->taskComment = QStringLiteral("it's ") + QString(100, QLatin1Char('x'));
         field("Priority").setValue(2);
         m_dm->ETasks.post();
         QCOMPARE(journal().last().section(QLatin1Char('|'), 3),
@@ -137,6 +126,63 @@ class TstTaskRules : public QObject {
         m_dm->ETasks.next();
         QCOMPARE(journal().size(), before + 1);
         QCOMPARE(journal().last(), QStringLiteral("E|1|Priority: 9\r\n|"));
+    }
+
+    // What a window hears of a change, in the order it reacts: the new row shown before its title
+    // is typed, the focus out of the panel before a cancel undoes the values, the stored row once
+    // its lists are read again.
+    void eventsInOrder_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("insert, post")
+            << "insert post"
+            << QStringList{"taskInsertStarted", "taskRecordChanged", "dependencyListMoved 1 0",
+                           "dependencyListMoved 0 0", "taskStored"};
+        QTest::newRow("edit, cancel")
+            << "edit cancel" << QStringList{"taskEditStarted", "taskCancelling 0", "taskCancelled"};
+        QTest::newRow("insert, cancel")
+            << "insert cancel"
+            << QStringList{"taskInsertStarted", "taskRecordChanged",       "taskCancelling 1",
+                           "taskCancelled",     "dependencyListMoved 1 0", "dependencyListMoved 0 0",
+                           "taskListsRead",     "taskRecordChanged"};
+    }
+    void eventsInOrder() {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, expected);
+        newTask(QStringLiteral("kept"));
+        m_host->events.clear();
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("insert"))
+                m_dm->ETasks.insert();
+            else if (step == QLatin1String("edit"))
+                field("Priority").setValue(2);
+            else if (step == QLatin1String("post"))
+                m_dm->ETasks.post();
+            else
+                m_dm->ETasks.cancel();
+        }
+        QCOMPARE(m_host->events, expected);
+    }
+
+    // Bulk work: no window follows the record and no typed comment is taken, but messages still
+    // reach the user; once the scope ends, the window follows again.
+    void quietScopeLetsOnlyMessagesThrough() {
+        newTask(QStringLiteral("kept"));
+        m_host->events.clear();
+        m_host->taskComment = QStringLiteral("typed for another change");
+        {
+            Tdm1::QuietScope quiet(*m_dm);
+            m_dm->ETasks.insert();
+            field("Title").setValue(QStringLiteral("bulk"));
+            m_dm->ETasks.post();
+            m_dm->message(QStringLiteral("still shown"), MessageKind::Warning);
+        }
+        QCOMPARE(m_host->events, QStringList());
+        QCOMPARE(m_host->messages, QStringList{"still shown"});
+        QVERIFY(journal().last().startsWith(QLatin1String("I|1|Title: bulk\r\n")));
+        QCOMPARE(journal().last().section(QLatin1Char('|'), 3), QString());
+        field("Priority").setValue(2);
+        QCOMPARE(m_host->events, QStringList{"taskEditStarted"});
     }
 
     void cancelWritesNothing() {

@@ -40,7 +40,8 @@ class TstDm : public QObject {
         QDir(f.dataFolder()).removeRecursively(); // a new installation has no Data folder at all
         {
             RecordingHost host;
-            Tdm1 dm(&host);
+            Tdm1 dm;
+            host.watch(dm);
             QVERIFY(dm.DataModuleCreate());
             QCOMPARE(host.messages, QStringList{firstStartMessage(QStringLiteral("grace"))});
             QCOMPARE(dm.firstAdministrator(), QStringLiteral("grace"));
@@ -58,7 +59,8 @@ class TstDm : public QObject {
         // The next start, by anyone, finds users and changes nothing.
         f.setLogin(QStringLiteral("henry"));
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         QVERIFY(host.messages.isEmpty());
         QCOMPARE(columnOn(f, QStringLiteral("SELECT count(*) FROM Users")), QStringList{"1"});
@@ -81,7 +83,8 @@ class TstDm : public QObject {
         if (!usersEmpty)
             execOn(f, QStringLiteral("INSERT INTO Users (Username, Enabled) VALUES ('someone', 1)"));
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         QCOMPARE(
             columnOn(f, QStringLiteral(
@@ -94,7 +97,8 @@ class TstDm : public QObject {
         TestFolder f;
         createDatabaseWith(f, {{QStringLiteral("alice")}, {QStringLiteral("bob")}});
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         dm.RunQuery(QStringLiteral("  \n select Username from Users order by Username"));
         QVERIFY(dm.EQuery.active());
@@ -121,7 +125,8 @@ class TstDm : public QObject {
         execOn(f, QStringLiteral("INSERT INTO Projects (Title) VALUES ('p')"));
         execOn(f, QStringLiteral("INSERT INTO Views VALUES (1, 'v', NULL)"));
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         dm.CreateLocalDatabase();
         QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
         QVERIFY(!dm.EDBDatabase1.isOpen());
@@ -139,7 +144,8 @@ class TstDm : public QObject {
         engine::Database other(records::catalog(), QStringLiteral("other copy"));
         other.open(f.dataFolder());
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         dm.CreateLocalDatabase();
         QCOMPARE(host.messages.value(0),
                  QStringLiteral("Cannot create database Vorrel, another user has the database open already"));
@@ -164,7 +170,8 @@ class TstDm : public QObject {
         file.write(content);
         file.close();
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(!dm.DataModuleCreate());
         QCOMPARE(host.messages.size(), 1);
         QVERIFY2(host.messages.first().contains(f.databaseFile()), qPrintable(host.messages.first()));
@@ -180,7 +187,8 @@ class TstDm : public QObject {
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(!dm.DataModuleCreate());
         QCOMPARE(host.messages.size(), 1);
         QVERIFY2(host.messages.first().contains(f.dataFolder()), qPrintable(host.messages.first()));
@@ -193,7 +201,8 @@ class TstDm : public QObject {
         createDatabaseWith(f, {{QStringLiteral("alice")}});
         QFile::setPermissions(f.dataFolder(), QFile::ReadOwner | QFile::ExeOwner);
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         const bool opened = dm.DataModuleCreate();
         QFile::setPermissions(f.dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!opened);
@@ -208,7 +217,8 @@ class TstDm : public QObject {
         QVERIFY(QDir().rename(f.programFolder(), moved));
         os::setProgramFolderForTesting(moved);
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         QVERIFY(host.messages.isEmpty());
         QCOMPARE(dm.ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("travels along"));
@@ -226,7 +236,8 @@ class TstDm : public QObject {
         QVERIFY(peerHoldsTask(peer, f, 1));
 
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), 1));
         dm.ETasks.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("mine now"));
@@ -279,7 +290,8 @@ class TstDm : public QObject {
             QVERIFY(QFile::link(victim, lockFile));
 
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(!dm.DataModuleCreate());
         QCOMPARE(host.messages,
                  QStringList{
@@ -309,7 +321,8 @@ class TstDm : public QObject {
         QProcess peer;
         QVERIFY(peerHoldsTask(peer, f, 1));
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
 
         const QString lockFile = f.dataFolder() + QStringLiteral("/Vorrel.lck");
@@ -356,7 +369,8 @@ class TstDm : public QObject {
         const qint64 id = -(qint64(1) << 40) - 100;
         execOn(f, QStringLiteral("INSERT INTO Tasks (ID, Title, Status) VALUES (?, 'odd', 1)"), {id});
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         QVERIFY(dm.ETasks.locate(QStringLiteral("ID"), id));
         try {
@@ -384,7 +398,8 @@ class TstDm : public QObject {
         }
         RecordingHost host;
         {
-            Tdm1 dm(&host);
+            Tdm1 dm;
+            host.watch(dm);
             dm.CreateLocalDatabase();
         }
         QCOMPARE(host.messages.size(), 1);
@@ -406,7 +421,8 @@ class TstDm : public QObject {
         }
         // This process writes at the same time, through the data module.
         RecordingHost host;
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         QVERIFY(dm.DataModuleCreate());
         for (int i = 0; i < perWriter; ++i) {
             dm.ETasks.insert();
@@ -461,7 +477,8 @@ class TstDm : public QObject {
         execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('draft', 1)"));
         {
             RecordingHost host;
-            Tdm1 dm(&host);
+            Tdm1 dm;
+            host.watch(dm);
             QVERIFY(dm.DataModuleCreate());
             dm.CurrentUserID = 1;
             dm.EDBDatabase1.exec(QStringLiteral("PRAGMA busy_timeout=100"));

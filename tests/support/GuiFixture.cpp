@@ -30,7 +30,8 @@ QStringList GuiFixture::takeShown() {
 
 DataSession::DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser) {
     fill(folder);
-    dm = std::make_unique<Tdm1>(&host);
+    dm = std::make_unique<Tdm1>();
+    host.watch(*dm);
     dm1 = dm.get();
     if (dm->DataModuleCreate())
         dm->CurrentUserID = currentUser;

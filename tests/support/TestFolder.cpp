@@ -73,7 +73,8 @@ QStringList journalOn(const TestFolder& folder, const char* table, bool withComm
 void createDatabaseWith(const TestFolder& folder, const QList<UserRow>& users) {
     RecordingHost host;
     {
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        host.watch(dm);
         dm.CreateLocalDatabase();
     }
     for (const UserRow& u : users)

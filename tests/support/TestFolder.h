@@ -22,12 +22,16 @@ class TestFolder {
     QByteArray m_oldConfig;
 };
 
-// Collects what the data module would show.
-class RecordingHost : public DmHost {
+// Collects the messages a data module shows once watched.
+class RecordingHost : public QObject {
   public:
-    void showMessage(const QString& text, MessageKind kind) override {
-        messages << text;
-        kinds << kind;
+    RecordingHost() = default;
+    explicit RecordingHost(Tdm1& dm) { watch(dm); }
+    void watch(Tdm1& dm) {
+        connect(&dm.events(), &DataEvents::message, this, [this](const QString& text, MessageKind kind) {
+            messages << text;
+            kinds << kind;
+        });
     }
     QStringList messages;
     QList<MessageKind> kinds;

@@ -26,16 +26,15 @@ int main(int argc, char** argv) {
     if (args.size() < 4)
         return 2;
     if (args.at(1) == QLatin1String("start")) {
-        struct PrintingHost : DmHost {
-            QStringList shown;
-            void showMessage(const QString& text, MessageKind) override { shown << text; }
-        } host;
         os::setProgramFolderForTesting(args.at(2));
         os::setLoginNameForTesting(args.at(3));
-        Tdm1 dm(&host);
+        Tdm1 dm;
+        QStringList shown;
+        QObject::connect(&dm.events(), &DataEvents::message,
+                         [&shown](const QString& text, MessageKind) { shown << text; });
         const bool started = dm.DataModuleCreate();
         std::printf("%s\n", started ? "started" : "failed");
-        for (const QString& text : host.shown)
+        for (const QString& text : shown)
             std::printf("%s\n", qPrintable(text));
         return started ? 0 : 1;
     }
