@@ -101,8 +101,9 @@ std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QStri
 // Starts the program on programFolder as the bench login, every box answered by script. When it
 // does not start, what it showed is printed and the run has no main window.
 std::unique_ptr<VorrelRun> startBenchProgram(const QString& programFolder) {
-    os::setProgramFolderForTesting(programFolder);
-    os::setLoginNameForTesting(kBenchLogin);
+    // A bench starts the program once, and it runs to the end.
+    static std::optional<os::ScopedEnvironment> environment;
+    environment.emplace(os::Environment{.login = kBenchLogin, .programFolder = programFolder});
     TSplash::setTimerIntervalForTesting(1);
     controls::Dialogs::setScripted(true);
     auto run = startVorrel();

@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
             QStringList shown;
             void showMessage(const QString& text, MessageKind) override { shown << text; }
         } host;
-        os::setProgramFolderForTesting(args.at(2));
-        os::setLoginNameForTesting(args.at(3));
+        const os::ScopedEnvironment environment({.login = args.at(3), .programFolder = args.at(2)});
         Tdm1 dm(&host);
         const bool started = dm.DataModuleCreate();
         std::printf("%s\n", started ? "started" : "failed");
