@@ -283,6 +283,15 @@ class TestMain : public QObject {
         w.choose("VorrelForums1");
         QCOMPARE(f.takeOpened(), QStringList{QStringLiteral(VORREL_FORUM_URL)});
         QCOMPARE(f.takeShown(), QStringList());
+
+        // Without a program to open them, the user learns which file or address it was.
+        const QString forum = QStringLiteral(VORREL_FORUM_URL);
+        f.setShellOpenSucceeds(false);
+        w.choose("VorrelHelp1");
+        w.choose("VorrelForums1");
+        QCOMPARE(f.takeOpened(), (QStringList{manual, forum}));
+        QCOMPARE(f.takeShown(), (QStringList{"No program could be started to open " + manual + ".",
+                                             "No program could be started to open " + forum + "."}));
     }
 
     void settingsWrittenAtClose() {
