@@ -8,6 +8,7 @@
 #include "engine/Database.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/TableDataset.h"
+#include "os/Os.h"
 #include "records/Journal.h"
 #include "records/Tables.h"
 #include "records/Tasks.h"
@@ -26,19 +27,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <dlfcn.h>
-
 using controls::Dialogs;
 using controls::MsgKind;
 
 namespace {
 // The date-time number 0, which the tasks written by the add-in carry for "no date".
 const QDate kZeroDate(1899, 12, 30);
-
-std::function<QString()>& moduleLocator() {
-    static std::function<QString()> locator;
-    return locator;
-}
 
 int g_connections = 0;
 
@@ -50,18 +44,8 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
-void TdlgTranslate::setModulePathForTesting(std::function<QString()> locator) {
-    moduleLocator() = std::move(locator);
-}
-
 QString TdlgTranslate::ModulePath() {
-    if (moduleLocator())
-        return moduleLocator()();
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&TdlgTranslate::ModulePath), &info) == 0 || !info.dli_fname)
-        return {};
-    const QFileInfo file(QFile::decodeName(info.dli_fname));
-    return file.exists() ? file.absoluteFilePath() : QString();
+    return os::libraryFile(reinterpret_cast<const void*>(&TdlgTranslate::ModulePath));
 }
 
 TdlgTranslate::TdlgTranslate(automation::WindowHandle parentWindow) : TParentedForm(parentWindow) {

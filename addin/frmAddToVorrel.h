@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -35,8 +34,7 @@ class TdlgTranslate : public TParentedForm {
     bool FormCreate();
     void setMail(const QString& subject, const QString& text);
 
-    // Where the add-in's library file lies; tests say where it is to be, or "" for not found.
-    static void setModulePathForTesting(std::function<QString()> locator);
+    // Where the add-in's library file lies; "" when not found.
     static QString ModulePath();
 
   protected:

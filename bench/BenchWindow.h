@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -16,8 +17,9 @@ namespace {
 // window does not come up, what the program showed is printed and the driver has no window.
 std::unique_ptr<MainWindowDriver> startBenchWindow(const QString& programFolder,
                                                    MainWindowDriver::Options options = {}) {
-    os::setProgramFolderForTesting(programFolder);
-    os::setLoginNameForTesting(kBenchLogin);
+    // A bench starts the program once, and it runs to the end.
+    static std::optional<os::ScopedEnvironment> environment;
+    environment.emplace(os::Environment{.login = kBenchLogin, .programFolder = programFolder});
     TSplash::setTimerIntervalForTesting(1);
     controls::Dialogs::setScripted(true);
     // The models' own checks cost more than what is timed.

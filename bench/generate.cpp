@@ -304,8 +304,7 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     total.start();
     const QString dataFolder = o.programFolder + QStringLiteral("/Data");
-    os::setProgramFolderForTesting(o.programFolder);
-    os::setLoginNameForTesting(kBenchLogin);
+    const os::ScopedEnvironment environment({.login = kBenchLogin, .programFolder = o.programFolder});
 
     // A fresh file: emptying an old one would leave it at its old size.
     for (const QString& name :

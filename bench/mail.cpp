@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "libVorrelMail.so is not beside this program\n");
         return 2;
     }
-    os::setProgramFolderForTesting(program);
+    const os::ScopedEnvironment environment({.programFolder = program});
     {
         Tdm1 dm;
         if (!dm.DataModuleCreate())

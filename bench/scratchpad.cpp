@@ -237,8 +237,7 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
     QTemporaryDir work;
-    os::setProgramFolderForTesting(work.path());
-    os::setLoginNameForTesting(kBenchLogin);
+    const os::ScopedEnvironment programEnvironment({.login = kBenchLogin, .programFolder = work.path()});
     controls::Dialogs::setScripted(true);
     Tdm1 dm;
     DialogHost host;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <map>
+#include <utility>
 
 namespace automation {
 namespace {
@@ -113,8 +114,8 @@ QString Registry::defaultRoot() {
     return defaultRootSetting().isEmpty() ? standardRoot() : defaultRootSetting();
 }
 
-void Registry::setDefaultRoot(const QString& root) {
-    defaultRootSetting() = root;
+QString Registry::setDefaultRoot(const QString& root) {
+    return std::exchange(defaultRootSetting(), root);
 }
 
 QString Registry::hiveName(Hive hive) {

@@ -28,9 +28,10 @@ class Registry {
     // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
     static QString standardRoot();
     // The registry that in-process servers register themselves into; the host sets its root
-    // before it loads them. Until then it is standardRoot().
+    // before it loads them. Until then, or after "" is set, it is standardRoot(). Setting it
+    // returns the root set before ("" for none), so that a caller can put that back.
     static QString defaultRoot();
-    static void setDefaultRoot(const QString& root);
+    static QString setDefaultRoot(const QString& root);
     static Registry standard() { return Registry(defaultRoot()); }
 
     const QString& root() const { return m_root; }

@@ -2,47 +2,47 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace os {
 namespace {
-QString& loginOverride() {
-    static QString s;
-    return s;
-}
-QString& programFolderOverride() {
-    static QString s;
-    return s;
-}
-std::function<bool(const QString&)>& shellHandler() {
-    static std::function<bool(const QString&)> h;
-    return h;
-}
-QDateTime& pinnedClock() {
-    static QDateTime t;
-    return t;
-}
+ScopedEnvironment* g_innermost = nullptr;
 } // namespace
 
+const Environment& environment() {
+    static const Environment none;
+    return g_innermost ? g_innermost->environment() : none;
+}
+
+ScopedEnvironment::ScopedEnvironment(Environment environment)
+    : m_environment(std::move(environment)), m_outer(g_innermost) {
+    g_innermost = this;
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (g_innermost != this)
+        qFatal("os::ScopedEnvironment: scopes must end in the reverse order of their start");
+    g_innermost = m_outer;
+}
+
 QDateTime now() {
-    return pinnedClock().isValid() ? pinnedClock() : QDateTime::currentDateTime();
+    const QDateTime& pinned = environment().clock;
+    return pinned.isValid() ? pinned : QDateTime::currentDateTime();
 }
 
 QDate today() {
     return now().date();
 }
 
-void setClockForTesting(const QDateTime& pinned) {
-    pinnedClock() = pinned;
-}
-
 QString loginName() {
-    QString name = loginOverride();
+    QString name = environment().login;
     if (name.isEmpty()) {
         // The effective account, so that a copy started with sudo -u acts as that user.
         if (const passwd* pw = getpwuid(geteuid()))
@@ -67,9 +67,8 @@ QString settingsFilePath() {
 }
 
 QString programFolder() {
-    if (!programFolderOverride().isEmpty())
-        return programFolderOverride();
-    return QCoreApplication::applicationDirPath();
+    const QString& folder = environment().programFolder;
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
 QString dataFolder() {
@@ -77,20 +76,20 @@ QString dataFolder() {
 }
 
 bool shellOpen(const QString& target) {
-    if (shellHandler())
-        return shellHandler()(target);
+    if (const auto& handler = environment().shellOpen)
+        return handler(target);
     const QString arg = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target).toString() : target;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {arg});
 }
 
-void setLoginNameForTesting(const QString& name) {
-    loginOverride() = name;
-}
-void setProgramFolderForTesting(const QString& folder) {
-    programFolderOverride() = folder;
-}
-void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler) {
-    shellHandler() = std::move(handler);
+QString libraryFile(const void* code) {
+    if (const auto& file = environment().libraryFile)
+        return *file;
+    Dl_info info{};
+    if (::dladdr(code, &info) == 0 || !info.dli_fname)
+        return {};
+    const QFileInfo file(QFile::decodeName(info.dli_fname));
+    return file.exists() ? file.absoluteFilePath() : QString();
 }
 
 } // namespace os

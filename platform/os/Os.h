@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace os {
 
@@ -27,11 +28,39 @@ bool shellOpen(const QString& target);
 QDateTime now();
 QDate today();
 
-// Seams for tests: what the real services would report, and where shell requests go.
-void setLoginNameForTesting(const QString& name);
-// Pins the clock; an invalid value lets it run again.
-void setClockForTesting(const QDateTime& pinned);
-void setProgramFolderForTesting(const QString& folder);
-void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler);
+// Asks which file holds code: the shared library it was loaded from, or the executable. Empty when
+// that cannot be told.
+QString libraryFile(const void* code);
+
+// What the program asks of the system that a test must be able to decide. An empty field leaves
+// the real service in charge.
+struct Environment {
+    QString login;
+    QString programFolder;
+    QDateTime clock; // valid: the clock stands still at this moment
+    std::function<bool(const QString&)> shellOpen;
+    std::optional<QString> libraryFile; // reported for any code; "" cannot be told
+};
+
+// The environment in force: the one of the innermost ScopedEnvironment, else an empty one.
+const Environment& environment();
+
+// Puts an environment in force for as long as it lives; the one before comes back when it goes.
+// Scopes nest, and end in the reverse order of their start.
+class ScopedEnvironment {
+  public:
+    explicit ScopedEnvironment(Environment environment);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    // A change is in force at once, or, under a scope started later, once that one has ended.
+    Environment& environment() { return m_environment; }
+    const Environment& environment() const { return m_environment; }
+
+  private:
+    Environment m_environment;
+    ScopedEnvironment* m_outer;
+};
 
 } // namespace os

@@ -1,12 +1,9 @@
 #include "AddinFixture.h"
 
-#include "frmAddToVorrel.h"
-
 #include <QtTest>
 
-AddinFixture::AddinFixture(const QString& login, bool withDatabase) : TestFolder(login) {
-    const QString library = libraryPath();
-    TdlgTranslate::setModulePathForTesting([library] { return library; });
+AddinFixture::AddinFixture(const QString& login, bool withDatabase) : TestEnvironment(login) {
+    scriptDialogs();
     if (!withDatabase)
         return;
     createDatabaseWith(*this, {UserRow{QStringLiteral("alice")}, UserRow{QStringLiteral("bob")}});
@@ -20,18 +17,10 @@ AddinFixture::AddinFixture(const QString& login, bool withDatabase) : TestFolder
            QStringLiteral("INSERT INTO Projects (ID, Title, Parent, Status) VALUES (3, 'Gamma', -1, 1)"));
 }
 
-AddinFixture::~AddinFixture() {
-    TdlgTranslate::setModulePathForTesting({});
-}
-
 QList<controls::Dialogs::Shown> AddinFixture::takeBoxes() {
     const auto shown = controls::Dialogs::shown();
     controls::Dialogs::clearShown();
     return shown;
-}
-
-QString AddinFixture::libraryPath() const {
-    return programFolder() + QStringLiteral("/libVorrelMail.so");
 }
 
 QStringList rowsOf(const TestFolder& f, const QString& table, const QStringList& columns) {

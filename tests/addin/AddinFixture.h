@@ -1,23 +1,17 @@
 #pragma once
 
-#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
 #include "controls/Dialogs.h"
 
-// A program folder with the add-in's library in it (as far as the add-in can tell) and a
-// database beside it: alice (1, "Alice A.") and bob (2, "Bob B."), the projects Alpha (1) with
-// its sub-project Beta (2), and Gamma (3). Message boxes are scripted; a box the test did not
-// take fails it when the fixture goes.
-class AddinFixture : public TestFolder {
+// The test environment with the add-in's library in its program folder (as far as the add-in can
+// tell) and a database beside it: alice (1, "Alice A.") and bob (2, "Bob B."), the projects Alpha
+// (1) with its sub-project Beta (2), and Gamma (3). Message boxes are scripted; a box the test did
+// not take fails it when the fixture goes.
+class AddinFixture : public TestEnvironment {
   public:
     explicit AddinFixture(const QString& login = QStringLiteral("alice"), bool withDatabase = true);
-    ~AddinFixture();
     QList<controls::Dialogs::Shown> takeBoxes();
-    QString libraryPath() const;
-
-  private:
-    ScriptedDialogs m_dialogs;
 };
 
 // The rows of a table as text, oldest first: the columns joined by "|", NULL as "<null>".

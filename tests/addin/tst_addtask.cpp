@@ -4,14 +4,12 @@
 #include "DialogDriver.h"
 #include "ScriptedOutlook.h"
 
-#include "frmAddToVorrel.h"
 #include "uMailText.h"
-
-#include "os/Os.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -28,9 +26,11 @@ using controls::MsgKind;
 class TestAddTask : public QObject {
     Q_OBJECT
 
+    // Every case runs at the same moment; each case's fixture starts from it.
+    TestEnvironment m_moment;
+
   private slots:
-    void init();
-    void cleanup();
+    void initTestCase();
     void contentCharacters_data();
     void contentCharacters();
     void textSources_data();
@@ -91,12 +91,8 @@ bool withDialog(ScriptedOutlook& outlook, const QString& subject, const QString&
 }
 } // namespace
 
-void TestAddTask::init() {
-    os::setClockForTesting(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
-}
-
-void TestAddTask::cleanup() {
-    os::setClockForTesting({});
+void TestAddTask::initTestCase() {
+    m_moment.pinClock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
 }
 
 void TestAddTask::contentCharacters_data() {
@@ -211,7 +207,7 @@ void TestAddTask::refusals() {
     AddinFixture f(situation == QLatin1String("unknown login") ? QStringLiteral("carol")
                                                                : QStringLiteral("alice"));
     if (situation == QLatin1String("no module"))
-        TdlgTranslate::setModulePathForTesting([] { return QString(); });
+        f.setLibraryFile(QString());
     if (situation == QLatin1String("no database"))
         QVERIFY(QFile::remove(f.databaseFile()));
     ScriptedOutlook outlook;

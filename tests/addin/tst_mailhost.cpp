@@ -217,7 +217,6 @@ void TestMailHost::storesATaskFromEachMessage() {
     const QString library = folder.programFolder() + QStringLiteral("/libVorrelMail.so");
     QVERIFY(
         QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/libVorrelMail.so"), library));
-    QTemporaryDir registry;
 
     QBuffer input;
     if (fromInput)
@@ -234,7 +233,7 @@ void TestMailHost::storesATaskFromEachMessage() {
     });
     // An empty registry: the host registers the library of the program folder on first use.
     MailHostOptions options;
-    options.registryRoot = registry.path();
+    options.registryRoot = folder.registryRoot();
     options.addinFolder = folder.programFolder();
     if (!fromInput)
         options.messageFile =
@@ -253,7 +252,7 @@ void TestMailHost::storesATaskFromEachMessage() {
                  .toInt(),
              1);
     // The host registered the library it was given and loaded it from there.
-    automation::Registry r(registry.path());
+    automation::Registry r(folder.registryRoot());
     QCOMPARE(automation::InprocServer::serverPathOf(
                  r, automation::InprocServer::classIdOf(r, QStringLiteral("VorrelMail.Marrowin"))),
              library);

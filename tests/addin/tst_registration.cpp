@@ -3,11 +3,11 @@
 #include "VorrelMail_TLB.h"
 
 #include "automation/InprocServer.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace automation;
@@ -30,7 +30,7 @@ class TestRegistration : public QObject {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/libVorrelMail.so");
     }
     std::unique_ptr<InprocServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::optional<TestEnvironment> m_env;
 };
 
 namespace {
@@ -46,12 +46,11 @@ void TestRegistration::initTestCase() {
 }
 
 void TestRegistration::init() {
-    m_root = std::make_unique<QTemporaryDir>();
-    Registry::setDefaultRoot(m_root->path() + QStringLiteral("/registry"));
+    m_env.emplace();
 }
 
 void TestRegistration::cleanup() {
-    Registry::setDefaultRoot({});
+    m_env.reset();
 }
 
 void TestRegistration::registrationWritesTheKeys() {
@@ -113,11 +112,11 @@ void TestRegistration::unregistrationRemovesThemTwiceOver() {
 }
 
 void TestRegistration::registrationWithoutAWritableRegistryFails() {
-    const QString blocked = m_root->path() + QStringLiteral("/file");
+    const QString blocked = m_env->configFolder() + QStringLiteral("/file");
     QFile f(blocked);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
-    Registry::setDefaultRoot(blocked);
+    m_env->setRegistryRoot(blocked);
     QVERIFY(!succeeded(m_server->registerServer()));
     QVERIFY(!Registry::standard().keyExists(Hive::LocalMachine, kAddinKey));
 }

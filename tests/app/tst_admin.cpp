@@ -119,9 +119,11 @@ struct UserWindow {
 class TestAdmin : public QObject {
     Q_OBJECT
 
+    // Every case runs at the same moment; each case's fixture starts from it.
+    TestEnvironment m_moment;
+
   private slots:
-    void init() { os::setClockForTesting(QDateTime(kToday, QTime(9, 30))); }
-    void cleanup() { os::setClockForTesting({}); }
+    void initTestCase() { m_moment.pinClock(QDateTime(kToday, QTime(9, 30))); }
 
     void rights_data();
     void rights();
@@ -695,7 +697,7 @@ void TestAdmin::deleteDialog() {
     QVERIFY(form.PriorTo->isEmpty());
     QTest::keyClick(&form, Qt::Key_Escape);
     QVERIFY(!form.isVisible());
-    os::setClockForTesting(QDateTime(QDate(2025, 1, 31), QTime(8, 0)));
+    s.folder.pinClock(QDateTime(QDate(2025, 1, 31), QTime(8, 0)));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.PriorTo->date(), QDate(2024, 2, 1));

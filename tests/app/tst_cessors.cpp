@@ -2,7 +2,6 @@
 // "Select Task" under each filter, assigning, creating, removing and following links, and how
 // the letters of both linked tasks follow at once.
 #include "frmMain/frmMain.h"
-#include "os/Os.h"
 #include "support/GuiFixture.h"
 #include "support/MainWindowDriver.h"
 #include "widgets/RowsModel.h"
@@ -13,7 +12,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -203,8 +201,7 @@ class TestCessors : public QObject {
         QFETCH(QString, words);
         QFETCH(QString, xLetters);
         GuiFixture f(kLogin);
-        os::setClockForTesting(QDateTime(kToday, QTime(12, 0)));
-        const auto unpin = qScopeGuard([] { os::setClockForTesting({}); });
+        f.pinClock(QDateTime(kToday, QTime(12, 0)));
         QList<TaskRow> tasks{
             {1, QStringLiteral("Current")},
             {2, QStringLiteral("Linked"), status, 1, -1,

@@ -287,8 +287,7 @@ class TestDetailPanel : public QObject {
     void completionIsStampedThroughTheStatus() {
         GuiFixture f(kLogin);
         createDatabase(f);
-        os::setClockForTesting(QDateTime(QDate(2031, 5, 6), QTime(23, 59)));
-        const auto unpin = qScopeGuard([] { os::setClockForTesting({}); });
+        f.pinClock(QDateTime(QDate(2031, 5, 6), QTime(23, 59)));
         Window w;
         QVERIFY(w.m);
         w.click(w.task(3));

@@ -254,9 +254,11 @@ void changeInEditor(const Window& w, int column) {
 class TestInTree : public QObject {
     Q_OBJECT
 
+    // Every case runs at the same moment; each case's fixture starts from it.
+    TestEnvironment m_moment;
+
   private slots:
-    void init() { os::setClockForTesting(QDateTime(kToday, QTime(10, 0))); }
-    void cleanup() { os::setClockForTesting({}); }
+    void initTestCase() { m_moment.pinClock(QDateTime(kToday, QTime(10, 0))); }
 
     // Tab from the first cell walks the row in the header's display order, each cell with its
     // editor, then goes on to the next node; Shift+Tab from there comes back to the first cell of

@@ -42,19 +42,7 @@ bool showAndActivate(QWidget* w) {
 class TestMain : public QObject {
     Q_OBJECT
 
-    QStringList m_opened;
-
   private slots:
-    void init() {
-        m_opened.clear();
-        // No test may start a real viewer or browser.
-        os::setShellOpenHandlerForTesting([this](const QString& target) {
-            m_opened << target;
-            return true;
-        });
-    }
-    void cleanup() { os::setShellOpenHandlerForTesting({}); }
-
     void menusByRights_data() {
         QTest::addColumn<QVariant>("administrator");
         QTest::addColumn<QVariant>("projectAdmin");
@@ -281,7 +269,7 @@ class TestMain : public QObject {
         const QString manual = f.programFolder() + QStringLiteral("/VorrelUserManual.pdf");
 
         w.choose("VorrelHelp1");
-        QCOMPARE(m_opened, QStringList());
+        QCOMPARE(f.takeOpened(), QStringList());
         const QStringList shown = f.takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(manual), qPrintable(shown.first()));
@@ -290,12 +278,20 @@ class TestMain : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         w.choose("VorrelHelp1");
-        QCOMPARE(m_opened, QStringList{manual});
+        QCOMPARE(f.takeOpened(), QStringList{manual});
 
-        m_opened.clear();
         w.choose("VorrelForums1");
-        QCOMPARE(m_opened, QStringList{QStringLiteral(VORREL_FORUM_URL)});
+        QCOMPARE(f.takeOpened(), QStringList{QStringLiteral(VORREL_FORUM_URL)});
         QCOMPARE(f.takeShown(), QStringList());
+
+        // Without a program to open them, the user learns which file or address it was.
+        const QString forum = QStringLiteral(VORREL_FORUM_URL);
+        f.setShellOpenSucceeds(false);
+        w.choose("VorrelHelp1");
+        w.choose("VorrelForums1");
+        QCOMPARE(f.takeOpened(), (QStringList{manual, forum}));
+        QCOMPARE(f.takeShown(), (QStringList{"No program could be started to open " + manual + ".",
+                                             "No program could be started to open " + forum + "."}));
     }
 
     void settingsWrittenAtClose() {

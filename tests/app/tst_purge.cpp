@@ -6,7 +6,6 @@
 #include "dm/UserRules.h"
 #include "engine/DateTimeNumber.h"
 #include "engine/TableDataset.h"
-#include "os/Os.h"
 #include "records/Tables.h"
 #include "support/TestFolder.h"
 
@@ -66,8 +65,8 @@ class TstPurge : public QObject {
   private slots:
     // One database for the run: creating it is the slow part, and each case empties what it uses.
     void initTestCase() {
-        os::setClockForTesting(QDateTime(kToday, QTime(9, 30)));
         m_folder = std::make_unique<TestFolder>(QStringLiteral("alice"));
+        m_folder->pinClock(QDateTime(kToday, QTime(9, 30)));
         createDatabaseWith(*m_folder, {{QStringLiteral("alice"), 1, 1}, {QStringLiteral("bob")}});
         m_host = std::make_unique<RecordingHost>();
         m_dm = std::make_unique<Tdm1>();
@@ -90,7 +89,6 @@ class TstPurge : public QObject {
         m_dm.reset();
         m_host.reset();
         m_folder.reset();
-        os::setClockForTesting(QDateTime());
     }
 
     void defaultsAreAYearBackFromTheProgramClock() {

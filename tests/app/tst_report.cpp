@@ -2,9 +2,9 @@
 // metrics, and once a real two-page PDF read back with poppler's tools.
 #include "dm/ReportLayout.h"
 #include "engine/DateTimeNumber.h"
-#include "os/Os.h"
 #include "report/PrintReport.h"
 #include "report/PrinterSurface.h"
+#include "support/TestEnvironment.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -206,9 +206,11 @@ QString run(const QString& program, const QStringList& args) {
 class TestReport : public QObject {
     Q_OBJECT
 
+    // Every case runs at the same moment.
+    TestEnvironment m_moment;
+
   private slots:
-    void init() { os::setClockForTesting(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 7))); }
-    void cleanup() { os::setClockForTesting({}); }
+    void initTestCase() { m_moment.pinClock(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 7))); }
 
     void columnLayout_data();
     void columnLayout();

@@ -1,6 +1,6 @@
 #include "BuildSettings.h"
 #include "frmSplash/frmSplash.h"
-#include "os/Os.h"
+#include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,7 +13,8 @@
 class TestSplash : public QObject {
     Q_OBJECT
 
-    QStringList m_opened;
+    // No test may start a real browser.
+    std::optional<TestEnvironment> m_env;
 
     static QLabel* labelWithText(const TSplash& w, const QString& text) {
         for (QLabel* l : w.findChildren<QLabel*>())
@@ -34,14 +35,9 @@ class TestSplash : public QObject {
     void init() {
         // Long enough that only the timer test sees the timer fire.
         TSplash::setTimerIntervalForTesting(60000);
-        m_opened.clear();
-        // No test may start a real browser.
-        os::setShellOpenHandlerForTesting([this](const QString& url) {
-            m_opened << url;
-            return true;
-        });
+        m_env.emplace();
     }
-    void cleanup() { os::setShellOpenHandlerForTesting({}); }
+    void cleanup() { m_env.reset(); }
 
     void picture() {
         const QImage img = TSplash::picture();
@@ -143,7 +139,7 @@ class TestSplash : public QObject {
 
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(!w.Timer1->isActive());
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_env->takeOpened().isEmpty());
     }
 
     void showAsAbout_data() {
@@ -210,7 +206,7 @@ class TestSplash : public QObject {
         QVERIFY(target->isVisible());
 
         clickWindowAt(w, centreOf(w, target));
-        QCOMPARE(m_opened, QStringList{url});
+        QCOMPARE(m_env->takeOpened(), QStringList{url});
         // Opening the site does not also count as a click that dismisses the picture.
         QVERIFY(w.isVisible());
         QVERIFY(w.Timer1->isActive());

@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -530,8 +529,7 @@ class TestTaskTree : public QObject {
         GuiFixture f(kLogin);
         createDatabase(f);
         const QDate today(2031, 7, 15);
-        os::setClockForTesting(QDateTime(today, QTime(12, 0)));
-        const auto unpin = qScopeGuard([] { os::setClockForTesting({}); });
+        f.pinClock(QDateTime(today, QTime(12, 0)));
         const QVariant due = dueInDays ? QVariant(isoDate(today.addDays(dueInDays))) : QVariant();
         addTasks(f, {{.id = 1, .title = QStringLiteral("Task"), .due = due}});
         auto run = start();

@@ -3,7 +3,6 @@
 #include "support/TestFolder.h"
 
 #include "engine/Database.h"
-#include "os/Os.h"
 #include "records/Tables.h"
 
 #include <QFile>
@@ -215,7 +214,7 @@ class TstDm : public QObject {
         execOn(f, QStringLiteral("INSERT INTO Tasks (Title, Status) VALUES ('travels along', 1)"));
         const QString moved = f.programFolder() + QStringLiteral("-moved");
         QVERIFY(QDir().rename(f.programFolder(), moved));
-        os::setProgramFolderForTesting(moved);
+        f.setProgramFolder(moved);
         RecordingHost host;
         Tdm1 dm;
         host.watch(dm);
@@ -225,7 +224,6 @@ class TstDm : public QObject {
         QVERIFY(dm.EDBDatabase1.filePath().startsWith(moved));
         dm.EDBDatabase1.close();
         QVERIFY(QDir().rename(moved, f.programFolder()));
-        os::setProgramFolderForTesting(f.programFolder());
     }
 
     void taskLockHeldByAnotherProcessUntilItDies() {

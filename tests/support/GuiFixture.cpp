@@ -1,6 +1,5 @@
 #include "support/GuiFixture.h"
 
-#include "controls/Dialogs.h"
 #include "controls/TreeGrid.h"
 #include "treemodel/TreeGridModel.h"
 #include "widgets/RowsModel.h"
@@ -16,16 +15,9 @@
 
 #include <memory>
 
-GuiFixture::GuiFixture(const QString& login) : TestFolder(login) {
+GuiFixture::GuiFixture(const QString& login) : TestEnvironment(login) {
+    scriptDialogs();
     TSplash::setTimerIntervalForTesting(10);
-}
-
-GuiFixture::~GuiFixture() = default;
-
-QStringList GuiFixture::takeShown() {
-    const QStringList texts = controls::Dialogs::shownTexts();
-    controls::Dialogs::clearShown();
-    return texts;
 }
 
 DataSession::DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
 #include "AppStart.h"
@@ -19,18 +18,12 @@ namespace controls {
 class TreeGrid;
 }
 
-// A program folder plus scripted dialogs, for tests that start the real windows. A test takes
-// the boxes it expects with takeShown() and checks their texts; a box it never took fails it
-// when the fixture goes.
-class GuiFixture : public TestFolder {
+// The test environment for tests that start the real windows: boxes are answered by script. A
+// test takes the boxes it expects with takeShown() and checks their texts; a box it never took
+// fails it when the fixture goes.
+class GuiFixture : public TestEnvironment {
   public:
     explicit GuiFixture(const QString& login = QStringLiteral("alice"));
-    ~GuiFixture();
-    // The texts of the boxes shown since the last call, oldest first; they count as expected.
-    QStringList takeShown();
-
-  private:
-    ScriptedDialogs m_dialogs;
 };
 
 // The data module on a database that fill created, as the program has it once started, for tests

@@ -1,5 +1,7 @@
 #include "support/ScriptedDialogs.h"
 
+#include "support/TestEnvironment.h"
+
 #include "controls/Dialogs.h"
 
 #include <QtTest>
@@ -16,4 +18,16 @@ ScriptedDialogs::~ScriptedDialogs() {
         QTest::qFail(qPrintable(QStringLiteral("Boxes the test did not expect: \"%1\"")
                                     .arg(unexpected.join(QStringLiteral("\", \"")))),
                      __FILE__, __LINE__);
+}
+
+// The environment's part that needs widgets lives here, so that tests without widgets link none.
+void TestEnvironment::scriptDialogs() {
+    if (!m_dialogs)
+        m_dialogs = {new ScriptedDialogs, [](ScriptedDialogs* d) { delete d; }};
+}
+
+QStringList TestEnvironment::takeShown() {
+    const QStringList texts = controls::Dialogs::shownTexts();
+    controls::Dialogs::clearShown();
+    return texts;
 }

@@ -1,7 +1,6 @@
 #include "support/TestFolder.h"
 
 #include "engine/Database.h"
-#include "os/Os.h"
 #include "records/Tables.h"
 
 #include <QCoreApplication>
@@ -10,37 +9,6 @@
 
 namespace {
 int g_connection = 0;
-}
-
-TestFolder::TestFolder(const QString& login) {
-    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-    QDir(m_dir.path()).mkpath(QStringLiteral("program/Data"));
-    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
-    qputenv("XDG_CONFIG_HOME", configFolder().toLocal8Bit());
-    os::setProgramFolderForTesting(programFolder());
-    os::setLoginNameForTesting(login);
-}
-
-TestFolder::~TestFolder() {
-    os::setProgramFolderForTesting({});
-    os::setLoginNameForTesting({});
-    qputenv("XDG_CONFIG_HOME", m_oldConfig);
-}
-
-QString TestFolder::programFolder() const {
-    return m_dir.path() + QStringLiteral("/program");
-}
-QString TestFolder::dataFolder() const {
-    return programFolder() + QStringLiteral("/Data");
-}
-QString TestFolder::databaseFile() const {
-    return records::databasePath(dataFolder());
-}
-QString TestFolder::configFolder() const {
-    return m_dir.path() + QStringLiteral("/config");
-}
-void TestFolder::setLogin(const QString& login) {
-    os::setLoginNameForTesting(login);
 }
 
 void execOn(const TestFolder& folder, const QString& sql, const QVariantList& params) {

@@ -1,26 +1,12 @@
 #pragma once
 
 #include "dm/dm.h"
+#include "support/TestEnvironment.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 
-// A temporary program folder (with its Data folder inside) and a temporary configuration
-// folder, with the login set through the OS layer's seam.
-class TestFolder {
-  public:
-    explicit TestFolder(const QString& login = QStringLiteral("alice"));
-    ~TestFolder();
-    QString programFolder() const;
-    QString dataFolder() const;
-    QString databaseFile() const;
-    QString configFolder() const;
-    void setLogin(const QString& login);
-
-  private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldConfig;
-};
+// The name the data tests know the environment by: they mostly want its folder.
+using TestFolder = TestEnvironment;
 
 // Collects the messages a data module shows once watched.
 class RecordingHost : public QObject {

@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
     if (args.size() < 4)
         return 2;
     if (args.at(1) == QLatin1String("start")) {
-        os::setProgramFolderForTesting(args.at(2));
-        os::setLoginNameForTesting(args.at(3));
+        const os::ScopedEnvironment environment({.login = args.at(3), .programFolder = args.at(2)});
         Tdm1 dm;
         QStringList shown;
         QObject::connect(&dm.events(), &DataEvents::message,
