@@ -5,6 +5,7 @@
 #include "AppStart.h"
 #include "controls/Dialogs.h"
 #include "engine/Database.h"
+#include "frmMain/FilterBar.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
 #include "records/Tables.h"
@@ -112,6 +113,15 @@ std::unique_ptr<VorrelRun> startBenchProgram(const QString& programFolder) {
             std::fprintf(stderr, "  %s\n", qPrintable(text));
     }
     return run;
+}
+
+// Empties the main window's filter lists, so that its next load shows every task; false when the
+// window has no filter bar.
+[[maybe_unused]] bool clearTaskFilters(QWidget& main) {
+    auto* bar = main.findChild<FilterBar*>(QStringLiteral("NavPanel"));
+    if (bar)
+        bar->setFilters({});
+    return bar != nullptr;
 }
 
 // The plain read the windows are measured against: every value of every row of sql through Qt SQL,

@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
     std::optional<PlainRead> plain;
     try {
         // Every task is loaded and offered: the largest list "Select Task" can have.
-        main.UserFilter.clear();
-        main.StatusFilter.clear();
-        main.ProjectFilter.clear();
+        if (!clearTaskFilters(main)) {
+            std::fprintf(stderr, "the main window has no filter bar\n");
+            return 1;
+        }
         main.LoadTaskList();
         processEvents();
         treeNodes = main.TaskStore->nodeCount();

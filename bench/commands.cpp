@@ -90,9 +90,10 @@ int main(int argc, char** argv) {
     main.show();
     const bool exposed = waitExposed(main, 5000);
     // Every task, in the Project View.
-    main.UserFilter.clear();
-    main.StatusFilter.clear();
-    main.ProjectFilter.clear();
+    if (!clearTaskFilters(main)) {
+        std::fprintf(stderr, "the main window has no filter bar\n");
+        return 1;
+    }
     main.TabControl1->setCurrentIndex(1);
     processEvents();
     TaskTreeStore& store = *main.TaskStore;

@@ -68,9 +68,10 @@ int main(int argc, char** argv) {
         QThread::msleep(5);
     }
     // Every task, in the To-Do View: every node is a task.
-    main.UserFilter.clear();
-    main.StatusFilter.clear();
-    main.ProjectFilter.clear();
+    if (!clearTaskFilters(main)) {
+        std::fprintf(stderr, "the main window has no filter bar\n");
+        return 1;
+    }
     if (main.TabControl1->currentIndex() == 0)
         main.Refresh1->trigger();
     else

@@ -99,8 +99,14 @@ int main(int argc, char** argv) {
     if (!run->main)
         return 1;
     TMain& main = *run->main;
-    TProjectPicker& projectPicker = *main.ProjectPicker;
-    TUserPicker& userPicker = *main.UserPicker;
+    auto* projectPickerFound = main.findChild<TProjectPicker*>(QStringLiteral("ProjectPicker"));
+    auto* userPickerFound = main.findChild<TUserPicker*>(QStringLiteral("UserPicker"));
+    if (!projectPickerFound || !userPickerFound) {
+        std::fprintf(stderr, "the main window has no project or user picker\n");
+        return 1;
+    }
+    TProjectPicker& projectPicker = *projectPickerFound;
+    TUserPicker& userPicker = *userPickerFound;
 
     std::optional<Measure> none, tenth, users;
     qint64 projectRows = 0, userRows = 0, nodes = 0;

@@ -106,25 +106,6 @@ class RawRead {
     quint64 m_sink = 0;
 };
 
-// The window's filters are public lists; empty lists show every task. A window without them has
-// nothing to clear, and the harness still builds.
-template <typename Main> QStringList clearFilters(Main& main) {
-    QStringList cleared;
-    if constexpr (requires { main.UserFilter.clear(); }) {
-        main.UserFilter.clear();
-        cleared << QStringLiteral("UserFilter");
-    }
-    if constexpr (requires { main.StatusFilter.clear(); }) {
-        main.StatusFilter.clear();
-        cleared << QStringLiteral("StatusFilter");
-    }
-    if constexpr (requires { main.ProjectFilter.clear(); }) {
-        main.ProjectFilter.clear();
-        cleared << QStringLiteral("ProjectFilter");
-    }
-    return cleared;
-}
-
 QTreeView* taskTree(TMain& main) {
     if (auto* tree = main.findChild<QTreeView*>(QStringLiteral("TaskTree")))
         return tree;
@@ -245,7 +226,7 @@ int main(int argc, char** argv) {
     // Whatever the window does on its first show (a first load, delayed layouts) ends before timing.
     settle(200);
 
-    const QStringList cleared = clearFilters(main);
+    const bool cleared = clearTaskFilters(main);
     PaintCounter paints;
     if (QTreeView* tree = taskTree(main))
         tree->viewport()->installEventFilter(&paints);
@@ -279,9 +260,8 @@ int main(int argc, char** argv) {
     std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
                 exposed ? "" : " (the window was never exposed!)");
     std::printf("  start      %.0f ms to a shown main window\n", startMs);
-    std::printf("  filters    %s\n", cleared.isEmpty() ? "none on the main window yet"
-                                                       : qPrintable(cleared.join(QStringLiteral(", ")) +
-                                                                    QStringLiteral(" cleared (every task)")));
+    std::printf("  filters    %s\n", cleared ? "every filter cleared (every task)"
+                                             : "no filter bar on the main window; its own filters apply");
     for (const QString& text : messages)
         std::printf("  message    %s\n", qPrintable(text.simplified()));
     std::printf("\n");

@@ -212,6 +212,12 @@ QString printOptions(const TMain& m) {
         .arg(o.PrintSuccessors);
 }
 
+// The text of one of the filter bar's caption boxes.
+QString boxText(const TMain& m, const QString& name) {
+    const auto* box = m.findChild<QLineEdit*>(name);
+    return box ? box->text() : QStringLiteral("<no box %1>").arg(name);
+}
+
 const QStringList kObservations{"left",     "tab",      "tree",  "grids",       "users",
                                 "statuses", "projects", "print", "autorefresh", "projectwindow"};
 
@@ -227,11 +233,14 @@ QString observe(const TMain& m, const QString& what) {
         return columnsOf(*m.PredGrid->horizontalHeader()).join(QLatin1Char(' ')) + QLatin1Char('/') +
                columnsOf(*m.HistoryGrid->horizontalHeader()).join(QLatin1Char(' '));
     if (what == QLatin1String("users"))
-        return texts(m.UserFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.UsernameList->text();
+        return texts(m.userFilter()).join(QLatin1Char(',')) + QLatin1Char('|') +
+               boxText(m, QStringLiteral("UsernameList"));
     if (what == QLatin1String("statuses"))
-        return texts(m.StatusFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.StatusList->text();
+        return texts(m.statusFilter()).join(QLatin1Char(',')) + QLatin1Char('|') +
+               boxText(m, QStringLiteral("StatusList"));
     if (what == QLatin1String("projects"))
-        return texts(m.ProjectFilter).join(QLatin1Char(',')) + QLatin1Char('|') + m.ProjectList->text();
+        return texts(m.projectFilter()).join(QLatin1Char(',')) + QLatin1Char('|') +
+               boxText(m, QStringLiteral("ProjectList"));
     if (what == QLatin1String("autorefresh"))
         return QStringLiteral("%1 %2 %3")
             .arg(m.Timer1->isActive())
@@ -384,9 +393,9 @@ class TestSettings : public QObject {
         QVERIFY(w.m);
         const TMain& m = *w.m;
         const QStringList actual = list == QLatin1String("sort")       ? m.SortFieldList
-                                   : list == QLatin1String("statuses") ? texts(m.StatusFilter)
-                                   : list == QLatin1String("projects") ? texts(m.ProjectFilter)
-                                                                       : texts(m.UserFilter);
+                                   : list == QLatin1String("statuses") ? texts(m.statusFilter())
+                                   : list == QLatin1String("projects") ? texts(m.projectFilter())
+                                                                       : texts(m.userFilter());
         QCOMPARE(actual, items);
         w.close();
         const QByteArray key = line.left(line.indexOf('='));
@@ -451,13 +460,13 @@ class TestSettings : public QObject {
         QVERIFY(w.m);
         const TMain& m = *w.m;
         QCOMPARE(f.takeShown(), QStringList());
-        QCOMPARE(texts(m.UserFilter), users);
-        QCOMPARE(texts(m.StatusFilter), statuses);
-        QCOMPARE(m.ProjectFilter, QList<qint64>{});
+        QCOMPARE(texts(m.userFilter()), users);
+        QCOMPARE(texts(m.statusFilter()), statuses);
+        QCOMPARE(m.projectFilter(), QList<qint64>{});
         QCOMPARE(m.SortFieldList, sort);
         // The "Users" box starts empty either way; the status box follows the list.
-        QCOMPARE(m.UsernameList->text(), QString());
-        QCOMPARE(m.StatusList->text(), statusBox);
+        QCOMPARE(boxText(m, QStringLiteral("UsernameList")), QString());
+        QCOMPARE(boxText(m, QStringLiteral("StatusList")), statusBox);
         QCOMPARE(m.TabControl1->currentIndex(), 0);
         QVERIFY(m.Timer1->isActive());
     }
@@ -471,7 +480,7 @@ class TestSettings : public QObject {
             Window w;
             QVERIFY(w.m);
             TMain& m = *w.m;
-            QCOMPARE(m.UserFilter, QList<qint64>{1});
+            QCOMPARE(m.userFilter(), QList<qint64>{1});
             WhenShown<QDialog> picker([] { return QApplication::activeModalWidget(); },
                                       [&](QDialog& d) {
                                           QTRY_COMPARE(QApplication::activeWindow(), &d);
@@ -486,9 +495,11 @@ class TestSettings : public QObject {
                                           QTest::keyClick(list, Qt::Key_Space);
                                           QTest::keyClick(list, Qt::Key_Enter);
                                       });
-            QTest::mouseClick(m.Image2, Qt::LeftButton);
+            auto* usersButton = m.findChild<QToolButton*>(QStringLiteral("Image2"));
+            QVERIFY(usersButton);
+            QTest::mouseClick(usersButton, Qt::LeftButton);
             QVERIFY(picker.ran);
-            QCOMPARE(m.UserFilter, QList<qint64>{});
+            QCOMPARE(m.userFilter(), QList<qint64>{});
             w.close();
         }
         const SettingsList saved = savedSettings();
@@ -497,9 +508,9 @@ class TestSettings : public QObject {
 
         Window w(readBytes(settingsFile()));
         QVERIFY(w.m);
-        QCOMPARE(w.m->UserFilter, QList<qint64>{});
-        QCOMPARE(w.m->UsernameList->text(), QString());
-        QCOMPARE(texts(w.m->StatusFilter), (QStringList{"1", "3"}));
+        QCOMPARE(w.m->userFilter(), QList<qint64>{});
+        QCOMPARE(boxText(*w.m, QStringLiteral("UsernameList")), QString());
+        QCOMPARE(texts(w.m->statusFilter()), (QStringList{"1", "3"}));
         QCOMPARE(f.takeShown(), QStringList());
     }
 
@@ -918,10 +929,10 @@ class TestSettings : public QObject {
             QCOMPARE(m.frameGeometry(), QRect(25, 35, 710, 540));
         QCOMPARE(m.TabControl1->currentIndex(), 1);
         QCOMPARE(m.TaskTree->header()->sectionSize(1), 77);
-        QCOMPARE(texts(m.StatusFilter), (QStringList{"1", "2"}));
-        QCOMPARE(texts(m.ProjectFilter), (QStringList{"2", "99"}));
-        QCOMPARE(m.ProjectList->text(), QStringLiteral("Beta;"));
-        QCOMPARE(m.StatusList->text(), QStringLiteral("Incomplete;Complete;"));
+        QCOMPARE(texts(m.statusFilter()), (QStringList{"1", "2"}));
+        QCOMPARE(texts(m.projectFilter()), (QStringList{"2", "99"}));
+        QCOMPARE(boxText(m, QStringLiteral("ProjectList")), QStringLiteral("Beta;"));
+        QCOMPARE(boxText(m, QStringLiteral("StatusList")), QStringLiteral("Incomplete;Complete;"));
         QCOMPARE(m.SortFieldList, (QStringList{"Due Date=Y", "Title=N"}));
         QVERIFY(!m.Timer1->isActive());
         QCOMPARE(m.StatusPanel1->text(), QStringLiteral("Auto Refresh: Off"));
