@@ -5,6 +5,7 @@
 #include "AppStart.h"
 #include "controls/Dialogs.h"
 #include "engine/Database.h"
+#include "frmMain/FilterBar.h"
 #include "frmSplash/frmSplash.h"
 #include "os/Os.h"
 #include "records/Tables.h"

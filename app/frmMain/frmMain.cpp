@@ -11,6 +11,7 @@
 #include "engine/DateTimeNumber.h"
 #include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
+#include "frmMain/FilterBar.h"
 #include "frmPrint/frmPrint.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
@@ -178,7 +179,9 @@ void TMain::buildLayout() {
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(6, 6, 6, 0);
 
-    outer->addWidget(buildFilterBar());
+    m_filterBar = new FilterBar(this);
+    connect(m_filterBar, &FilterBar::filterChanged, this, &TMain::LoadTaskList);
+    outer->addWidget(m_filterBar);
 
     TabControl1 = new QTabBar;
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -305,9 +308,9 @@ bool TMain::FormCreate() {
     loadSavedViews();
     // The filters start as the pickers would set them: this user, open and paused tasks, all projects,
     // unless the settings say otherwise.
-    UserFilter = readFilter(settingsList, QStringLiteral("CheckedUserIDs"), {CurrentUserID}, false);
-    StatusFilter = readFilter(settingsList, QStringLiteral("StatusSelection"), {1, 3}, true);
-    ProjectFilter = readFilter(settingsList, QStringLiteral("ProjectSelection"), {}, false);
+    m_filterBar->readFilter(settingsList, FilterBar::Filter::Users, {CurrentUserID});
+    m_filterBar->readFilter(settingsList, FilterBar::Filter::Statuses, {1, 3});
+    m_filterBar->readFilter(settingsList, FilterBar::Filter::Projects, {});
 
     bindDetailControls();
     ProjectForm = new TProjectForm(this);
@@ -385,7 +388,7 @@ void TMain::FormShow() {
         reportUnreadable(settingsList, QStringLiteral("the settings file \"%1\"").arg(settingsFileName));
     } else {
         SortFieldList = {QStringLiteral("Priority=N"), QStringLiteral("Title=N")};
-        UsernameList->clear();
+        m_filterBar->clearUserCaption();
     }
     TaskTree->setFocus();
 }
@@ -409,24 +412,6 @@ bool TMain::FormClose() {
     if (!settingsList.saveToFile(settingsFileName, &error))
         Dialogs::message(error, MsgKind::Warning, this);
     return true;
-}
-
-void TMain::rebuildFilterCaptions() {
-    // One name and a ";" per entry; an id whose row is gone adds nothing.
-    auto names = [](engine::TableDataset& table, const QString& field, const QList<qint64>& ids) {
-        QString text;
-        for (qint64 id : ids)
-            if (!table.lookup(QStringLiteral("ID"), id, QStringLiteral("ID")).isNull())
-                text += table.lookup(QStringLiteral("ID"), id, field).toString() + QLatin1Char(';');
-        return text;
-    };
-    ProjectList->setText(names(dm1->EProjects, QStringLiteral("Title"), ProjectFilter));
-    UsernameList->setText(names(dm1->EUsers, QStringLiteral("DisplayName"), UserFilter));
-    QString statuses;
-    for (qint64 code : StatusFilter)
-        if (code >= 0 && code <= 3)
-            statuses += records::StatusWord(int(code)) + QLatin1Char(';');
-    StatusList->setText(statuses);
 }
 
 void TMain::applyViewSettings() {
@@ -466,8 +451,8 @@ void TMain::LoadTaskList() {
         for (NodeId n : TaskStore->expandedNodes())
             expanded << TaskStore->record(n).Project;
 
-    const TaskListCounts counts = BuildTaskTree(
-        *dm1, *TaskStore, projectView, {UserFilter, StatusFilter, ProjectFilter}, SortFieldList, expanded);
+    const TaskListCounts counts =
+        BuildTaskTree(*dm1, *TaskStore, projectView, m_filterBar->filters(), SortFieldList, expanded);
 
     // A node id from before the reload may now stand for another task: only a found task counts.
     // The parents stay as the load left them: a task inside "Unassigned Tasks" keeps it closed.
@@ -735,6 +720,18 @@ void TMain::VorrelForums1Click() {
 void TMain::AboutVorrel1Click() {
     TSplash about(this);
     about.showAsAbout();
+}
+
+const QList<qint64>& TMain::userFilter() const {
+    return m_filterBar->userFilter();
+}
+
+const QList<qint64>& TMain::statusFilter() const {
+    return m_filterBar->statusFilter();
+}
+
+const QList<qint64>& TMain::projectFilter() const {
+    return m_filterBar->projectFilter();
 }
 
 void TMain::showMessage(const QString& text, MessageKind kind) {

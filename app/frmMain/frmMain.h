@@ -33,9 +33,7 @@ class QComboBox;
 class QDateEdit;
 class QSplitter;
 class TSplash;
-class TUserPicker;
-class TStatusPicker;
-class TProjectPicker;
+class FilterBar;
 class TSortForm;
 class TProjectForm;
 class TSaveViewDialog;
@@ -94,10 +92,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void TabControl1Change();
     void View1Click();
     void Sort1Click();
-    // The filter bar's drop-down buttons: users, statuses, projects.
-    void Image2Click();
-    void Image3Click();
-    void Image4Click();
 
     // The first node in tree order holding the task; with select, it is focused and ETasks moves to it.
     controls::NodeId FindNode(bool select, qint64 id,
@@ -234,9 +228,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     SettingsList settingsList;
     QString settingsFileName;
     QStringList SortFieldList;
-    QList<qint64> UserFilter;
-    QList<qint64> StatusFilter;
-    QList<qint64> ProjectFilter;
     TaskTreeStore* TaskStore = nullptr;
 
     QMenu* File1 = nullptr;
@@ -296,20 +287,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     QStackedWidget* NoTask = nullptr;
     QTabWidget* TaskDetails = nullptr;
     QTabWidget* ProjectPages = nullptr;
-    // The filter bar: a splitter holding the "Projects", "Users" and "Status" boxes.
-    QSplitter* NavPanel = nullptr;
-    QWidget* ProjectNavPanel = nullptr;
-    QWidget* Panel5 = nullptr;
-    QWidget* StatusNavPanel = nullptr;
-    QToolButton* Image2 = nullptr;
-    QToolButton* Image3 = nullptr;
-    QToolButton* Image4 = nullptr;
-    TUserPicker* UserPicker = nullptr;
-    TStatusPicker* StatusPicker = nullptr;
-    TProjectPicker* ProjectPicker = nullptr;
-    QLineEdit* UsernameList = nullptr;
-    QLineEdit* StatusList = nullptr;
-    QLineEdit* ProjectList = nullptr;
     QLineEdit* ProjectTitle = nullptr;
     QComboBox* ProjectOwner = nullptr;
     QComboBox* ProjectStatus = nullptr;
@@ -319,9 +296,9 @@ class TMain : public QMainWindow, public ProjectFormHost {
     QSplitter* MainSplitter = nullptr;
 
     // What the view is filtered and sorted by, read-only, for tests: no widget shows the ids.
-    const QList<qint64>& userFilter() const { return UserFilter; }
-    const QList<qint64>& statusFilter() const { return StatusFilter; }
-    const QList<qint64>& projectFilter() const { return ProjectFilter; }
+    const QList<qint64>& userFilter() const;
+    const QList<qint64>& statusFilter() const;
+    const QList<qint64>& projectFilter() const;
     const QStringList& sortFields() const { return SortFieldList; }
     // The node that was focused when the running insert began.
     controls::NodeId insertAnchor() const { return InsertAnchor; }
@@ -356,10 +333,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     bool identifyUser();
     void loadSavedViews();
     void addSavedViewEntry(const QString& title);
-    // A filter list of the record; absent, or holding an entry that is not a number (or not a
-    // status code), it gives absent, and the key is noted as unreadable.
-    static QList<qint64> readFilter(const SettingsList& list, const QString& key, const QList<qint64>& absent,
-                                    bool statusCodes);
     // One message naming the source and every key of list that could not be read.
     void reportUnreadable(const SettingsList& list, const QString& source);
     QList<std::pair<QString, QTableView*>> gridColumns() const;
@@ -367,11 +340,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void restoreProjectFormLayout(const SettingsList& list);
     void applyAutoRefresh(bool on);
     void applyViewSettings();
-    void rebuildFilterCaptions();
-    QWidget* buildFilterBar();
-    void saveNavPanelWidths(SettingsList& list) const;
-    void restoreNavPanelWidths(const SettingsList& list);
-    void placePicker(QDialog* picker, QLineEdit* box, QWidget* button);
     void showDetailPages(controls::NodeId node);
     QWidget* buildTaskInfoPage();
     QWidget* buildCessorPage();
@@ -387,6 +355,8 @@ class TMain : public QMainWindow, public ProjectFormHost {
     RowFound followFocus(engine::TableDataset& ds, qint64 id, bool sameNode);
     void showRowGone(const QString& what);
 
+    // The "Projects", "Users" and "Status" boxes above the tree, and the lists they choose.
+    FilterBar* m_filterBar = nullptr;
     std::unique_ptr<controls::FieldLinks> m_taskLinks;
     std::unique_ptr<controls::FieldLinks> m_projectLinks;
     std::unique_ptr<controls::FieldLinks> m_gridLinks;

@@ -80,7 +80,7 @@ void TMain::openCessorLookup(QChar mode) {
     if (current < 0)
         return;
     try {
-        SelectCessor->execute(mode, current, {UserFilter, StatusFilter, ProjectFilter});
+        SelectCessor->execute(mode, current, {userFilter(), statusFilter(), projectFilter()});
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
     }

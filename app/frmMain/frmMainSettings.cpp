@@ -4,6 +4,7 @@
 
 #include "controls/Dialogs.h"
 #include "engine/EngineError.h"
+#include "frmMain/FilterBar.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
 #include "frmUsers/frmUsers.h"
@@ -29,13 +30,6 @@ QString menuCaption(const QString& title) {
     // A view's title is its lookup key: never let the menu turn a character into an accelerator.
     QString caption = title;
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QStringList textList(const QList<qint64>& ids) {
-    QStringList out;
-    for (qint64 id : ids)
-        out << QString::number(id);
-    return out;
 }
 
 // A window's place from four integer keys, each defaulting to where the window is now.
@@ -137,23 +131,6 @@ void restoreTreeColumns(const SettingsList& list, const QString& prefix, QHeader
 
 } // namespace
 
-QList<qint64> TMain::readFilter(const SettingsList& list, const QString& key, const QList<qint64>& absent,
-                                bool statusCodes) {
-    if (!list.contains(key))
-        return absent;
-    QList<qint64> out;
-    for (const QString& item : list.quotedList(key)) {
-        bool ok = false;
-        const qint64 v = item.toLongLong(&ok);
-        if (!ok || (statusCodes && (v < 0 || v > 3))) {
-            list.noteUnreadable(key);
-            return absent;
-        }
-        out << v;
-    }
-    return out;
-}
-
 void TMain::reportUnreadable(const SettingsList& list, const QString& source) {
     const QStringList keys = list.unreadableKeys();
     list.clearUnreadableKeys();
@@ -215,16 +192,14 @@ void TMain::SaveView(SettingsList& list) const {
     list.setInteger(QStringLiteral("MainHeight"), frame.height());
     list.setInteger(QStringLiteral("MainWidth"), frame.width());
     list.setInteger(QStringLiteral("RightWidth"), NoTask->width());
-    saveNavPanelWidths(list);
+    m_filterBar->saveWidths(list);
     list.setInteger(QStringLiteral("Tab"), TabControl1->currentIndex());
     saveTreeColumns(list, QString(), *TaskTree->header());
     for (const auto& [prefix, grid] : gridColumns())
         for (int i = 0; i < grid->model()->columnCount(); ++i)
             list.setInteger(prefix + QStringLiteral("Col%1Width").arg(i),
                             grid->horizontalHeader()->sectionSize(i));
-    list.setQuotedList(QStringLiteral("CheckedUserIDs"), textList(UserFilter));
-    list.setQuotedList(QStringLiteral("StatusSelection"), textList(StatusFilter));
-    list.setQuotedList(QStringLiteral("ProjectSelection"), textList(ProjectFilter));
+    m_filterBar->saveFilters(list);
     list.setQuotedList(QStringLiteral("SortFields"), SortFieldList);
     list.setSwitch(QStringLiteral("AutoRefresh"), Timer1->isActive());
     saveProjectFormLayout(list);
@@ -255,7 +230,7 @@ void TMain::RestoreView(const SettingsList& list) {
         // A hand-edited size can be anything; the window stays usable.
         resize(std::max(w - dw, minimumSizeHint().width()), std::max(h - dh, minimumSizeHint().height()));
     }
-    restoreNavPanelWidths(list);
+    m_filterBar->restoreWidths(list);
     const int right = list.integer(QStringLiteral("RightWidth"), NoTask->width());
     if (right > 0) {
         const int total = MainSplitter->width();
@@ -279,10 +254,10 @@ void TMain::RestoreView(const SettingsList& list) {
     // Each list is replaced whole; one holding an entry that is not a number (or not a status
     // code), or a sort list beyond its bounds, counts as absent, and is reported, rather than
     // applied in part.
-    StatusFilter = readFilter(list, QStringLiteral("StatusSelection"), {}, true);
-    ProjectFilter = readFilter(list, QStringLiteral("ProjectSelection"), {}, false);
+    m_filterBar->readFilter(list, FilterBar::Filter::Statuses, {});
+    m_filterBar->readFilter(list, FilterBar::Filter::Projects, {});
     SortFieldList = list.quotedList(QStringLiteral("SortFields"), SettingsList::kSortFieldLimits);
-    UserFilter = readFilter(list, QStringLiteral("CheckedUserIDs"), {}, false);
+    m_filterBar->readFilter(list, FilterBar::Filter::Users, {});
     PrintOptions.Subtitle = list.value(QStringLiteral("PrintSubtitle"));
     PrintOptions.PrintWhat = list.integer(QStringLiteral("PrintWhat"), 0);
     if (PrintOptions.PrintWhat < 0 || PrintOptions.PrintWhat > 2) {
@@ -293,7 +268,7 @@ void TMain::RestoreView(const SettingsList& list) {
     PrintOptions.PrintHistory = list.switchValue(QStringLiteral("PrintHistory"), false);
     PrintOptions.PrintPredecessors = list.switchValue(QStringLiteral("PrintPredecessors"), false);
     PrintOptions.PrintSuccessors = list.switchValue(QStringLiteral("PrintSuccessors"), false);
-    rebuildFilterCaptions();
+    m_filterBar->rebuildCaptions();
     TabControl1Change();
     const bool on = list.switchValue(QStringLiteral("AutoRefresh"), true);
     AutoRefresh1->setChecked(on);

@@ -192,6 +192,12 @@ QString printOptions(const Window& w) {
         .arg(o.PrintSuccessors);
 }
 
+// The text of one of the filter bar's caption boxes.
+QString boxText(const TMain& m, const QString& name) {
+    const auto* box = m.findChild<QLineEdit*>(name);
+    return box ? box->text() : QStringLiteral("<no box %1>").arg(name);
+}
+
 const QStringList kObservations{"left",     "tab",      "tree",  "grids",       "users",
                                 "statuses", "projects", "print", "autorefresh", "projectwindow"};
 
