@@ -74,9 +74,29 @@ class TMain : public QMainWindow, public ProjectFormHost {
     // The start-up steps; false when the login may not use the program, which then ends.
     bool FormCreate();
 
-    void LoadTaskList();
     void SaveView(SettingsList& list) const;
     void RestoreView(const SettingsList& list);
+
+    // From now until the window goes, it follows the events of dm1, shows its messages and gives
+    // it the typed comments.
+    void observeDataModule();
+
+    using HistoryPane = panel::HistoryPane;
+
+    // What the view is filtered and sorted by, read-only, for tests: no widget shows the ids.
+    const QList<qint64>& userFilter() const;
+    const QList<qint64>& statusFilter() const;
+    const QList<qint64>& projectFilter() const;
+    const QStringList& sortFields() const { return SortFieldList; }
+    // The node that was focused when the running insert began.
+    controls::NodeId insertAnchor() const { return InsertAnchor; }
+    // The print options and the settings record as the window keeps them between its reads and writes.
+    const ReportOptions& printOptions() const { return PrintOptions; }
+    const SettingsList& settingsRecord() const { return settingsList; }
+
+  private:
+    // Commands, slots and the window's side of the data module's events.
+    void LoadTaskList();
 
     void Exit1Click();
     void Print1Click();
@@ -110,9 +130,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
 
     void showMessage(const QString& text, MessageKind kind) override;
 
-    // From now until the window goes, it follows the events of dm1, shows its messages and gives
-    // it the typed comments.
-    void observeDataModule();
     // The window's side of a task or project change.
     QString historyComment() const;
     void setHistoryComment(bool enabled);
@@ -172,139 +189,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     // Goes to the linked task of a list row.
     void PredGridDblClick(int row);
     void SuccGridDblClick(int row);
-
-    // The node that was focused when an insert began; none while no insert runs from the tree.
-    controls::NodeId InsertAnchor = controls::NoNode;
-
-    // Task Info page.
-    QLineEdit* Title = nullptr;
-    QComboBox* AssignedTo = nullptr;
-    QComboBox* Status = nullptr;
-    controls::ReverseSpinBox* Priority = nullptr;
-    controls::DateEdit* EstComplDate = nullptr;
-    QCheckBox* DBCheckBox1 = nullptr;
-    controls::DateEdit* Due = nullptr;
-    controls::TreeComboBox* Project = nullptr;
-    QPlainTextEdit* Description = nullptr;
-    QLineEdit* DBEdit1 = nullptr;
-    QLineEdit* DBText7 = nullptr;
-    QToolButton* TaskPost = nullptr;
-    QToolButton* TaskCancel = nullptr;
-    QLineEdit* HistoryComment = nullptr;
-    // The in-place editors of the task tree's cells (columns 1 to 7).
-    QComboBox* GridStatus = nullptr;
-    controls::ReverseSpinBox* GridPriority = nullptr;
-    QCheckBox* GridWorking = nullptr;
-    QComboBox* GridAssignedTo = nullptr;
-    controls::DateEdit* GridEstComplDate = nullptr;
-    controls::DateEdit* GridDue = nullptr;
-    controls::TreeComboBox* GridProject = nullptr;
-    // Predecessors/Successors page.
-    QWidget* TabSheet4 = nullptr;
-    QWidget* PredPanel = nullptr;
-    QWidget* SuccPanel = nullptr;
-    QTableView* PredGrid = nullptr;
-    QTableView* SuccGrid = nullptr;
-    QPushButton* AssignPredecessor = nullptr;
-    QPushButton* CreateNewPredecessor = nullptr;
-    QPushButton* RemovePredecessor = nullptr;
-    QPushButton* AssignSuccessor = nullptr;
-    QPushButton* CreateNewSuccessor = nullptr;
-    QPushButton* RemoveSuccessor = nullptr;
-    TSelectCessor* SelectCessor = nullptr;
-    using HistoryPane = panel::HistoryPane;
-    HistoryPane TaskHistory;
-    HistoryPane ProjectHistory;
-    QTableView* HistoryGrid = nullptr;
-    QLabel* TaskChanges = nullptr;
-    // Project pages.
-    QToolButton* ProjectPost = nullptr;
-    QToolButton* ProjectCancel = nullptr;
-    QLineEdit* ProjectHistoryComment = nullptr;
-    QLabel* ProjectChanges = nullptr;
-
-    QString LoginName;
-    qint64 CurrentUserID = -1;
-    SettingsList settingsList;
-    QString settingsFileName;
-    QStringList SortFieldList;
-    TaskTreeStore* TaskStore = nullptr;
-
-    QMenu* File1 = nullptr;
-    QMenu* Edit1 = nullptr;
-    QMenu* View1 = nullptr;
-    QMenu* SavedViews1 = nullptr;
-    QAction* SaveCurrentViewAs1 = nullptr;
-    TSaveViewDialog* SaveViewDialog = nullptr;
-    // The print options, kept in the settings record.
-    ReportOptions PrintOptions;
-    QMenu* Projects2 = nullptr;
-    QAction* Projects1 = nullptr;
-    TProjectForm* ProjectForm = nullptr;
-    QAction* ProjectScratchpad1 = nullptr;
-    TScratchPad* ScratchPad = nullptr;
-    QAction* Print1 = nullptr;
-    QAction* Export1 = nullptr;
-    QAction* Users1 = nullptr;
-    QAction* DeleteOldTasks1 = nullptr;
-    TPrintForm* PrintForm = nullptr;
-    TUserForm* UserForm = nullptr;
-    TDeleteForm* DeleteForm = nullptr;
-    QMenu* Administration1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Refresh1 = nullptr;
-    QAction* Sort1 = nullptr;
-    QAction* AutoRefresh1 = nullptr;
-    QAction* DatabaseConfiguration1 = nullptr;
-    QAction* VorrelHelp1 = nullptr;
-    QAction* VorrelForums1 = nullptr;
-    QAction* AboutVorrel1 = nullptr;
-    QAction* InsertTask1 = nullptr;
-    QAction* DeleteTask1 = nullptr;
-    QAction* AddProject2 = nullptr;
-    QAction* DeleteProject2 = nullptr;
-    QMenu* TaskMenu = nullptr;
-    QAction* AddTask1 = nullptr;
-    QAction* DeleteTask2 = nullptr;
-    QAction* AddProject1 = nullptr;
-    QAction* DeleteProject1 = nullptr;
-    QAction* ExpandAll1 = nullptr;
-    QAction* AssignPredecessorTask1 = nullptr;
-    QAction* CreateNewPredecessorTask1 = nullptr;
-    QAction* AssignSuccessorTask1 = nullptr;
-    QAction* CreateNewSuccessorTask1 = nullptr;
-    QAction* CopyProjecttoProjectScratchPad1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
-    QTabBar* TabControl1 = nullptr;
-    controls::TreeGrid* TaskTree = nullptr;
-    QWidget* Panel2 = nullptr;
-    LegendTrigger* Image1 = nullptr;
-    TLegend* Legend = nullptr;
-    TSortForm* SortForm = nullptr;
-    QStackedWidget* NoTask = nullptr;
-    QTabWidget* TaskDetails = nullptr;
-    QTabWidget* ProjectPages = nullptr;
-    QLineEdit* ProjectTitle = nullptr;
-    QComboBox* ProjectOwner = nullptr;
-    QComboBox* ProjectStatus = nullptr;
-    controls::DateEdit* ProjectStart = nullptr;
-    controls::DateEdit* ProjectDue = nullptr;
-    controls::DateEdit* ProjectComplete = nullptr;
-    QSplitter* MainSplitter = nullptr;
-
-    // What the view is filtered and sorted by, read-only, for tests: no widget shows the ids.
-    const QList<qint64>& userFilter() const;
-    const QList<qint64>& statusFilter() const;
-    const QList<qint64>& projectFilter() const;
-    const QStringList& sortFields() const { return SortFieldList; }
-    // The node that was focused when the running insert began.
-    controls::NodeId insertAnchor() const { return InsertAnchor; }
-    // The print options and the settings record as the window keeps them between its reads and writes.
-    const ReportOptions& printOptions() const { return PrintOptions; }
-    const SettingsList& settingsRecord() const { return settingsList; }
 
   signals:
     void taskListLoaded();
@@ -386,4 +270,126 @@ class TMain : public QMainWindow, public ProjectFormHost {
     bool m_inFormShow = false;
     bool m_settingsUnreadable = false;
     bool m_settingsFileExisted = false;
+
+    // The window's widgets and state: its own, reached by tests through object names.
+    // The node that was focused when an insert began; none while no insert runs from the tree.
+    controls::NodeId InsertAnchor = controls::NoNode;
+
+    // Task Info page.
+    QLineEdit* Title = nullptr;
+    QComboBox* AssignedTo = nullptr;
+    QComboBox* Status = nullptr;
+    controls::ReverseSpinBox* Priority = nullptr;
+    controls::DateEdit* EstComplDate = nullptr;
+    QCheckBox* DBCheckBox1 = nullptr;
+    controls::DateEdit* Due = nullptr;
+    controls::TreeComboBox* Project = nullptr;
+    QPlainTextEdit* Description = nullptr;
+    QLineEdit* DBEdit1 = nullptr;
+    QLineEdit* DBText7 = nullptr;
+    QToolButton* TaskPost = nullptr;
+    QToolButton* TaskCancel = nullptr;
+    QLineEdit* HistoryComment = nullptr;
+    // The in-place editors of the task tree's cells (columns 1 to 7).
+    QComboBox* GridStatus = nullptr;
+    controls::ReverseSpinBox* GridPriority = nullptr;
+    QCheckBox* GridWorking = nullptr;
+    QComboBox* GridAssignedTo = nullptr;
+    controls::DateEdit* GridEstComplDate = nullptr;
+    controls::DateEdit* GridDue = nullptr;
+    controls::TreeComboBox* GridProject = nullptr;
+    // Predecessors/Successors page.
+    QWidget* TabSheet4 = nullptr;
+    QWidget* PredPanel = nullptr;
+    QWidget* SuccPanel = nullptr;
+    QTableView* PredGrid = nullptr;
+    QTableView* SuccGrid = nullptr;
+    QPushButton* AssignPredecessor = nullptr;
+    QPushButton* CreateNewPredecessor = nullptr;
+    QPushButton* RemovePredecessor = nullptr;
+    QPushButton* AssignSuccessor = nullptr;
+    QPushButton* CreateNewSuccessor = nullptr;
+    QPushButton* RemoveSuccessor = nullptr;
+    TSelectCessor* SelectCessor = nullptr;
+    HistoryPane TaskHistory;
+    HistoryPane ProjectHistory;
+    QTableView* HistoryGrid = nullptr;
+    QLabel* TaskChanges = nullptr;
+    // Project pages.
+    QToolButton* ProjectPost = nullptr;
+    QToolButton* ProjectCancel = nullptr;
+    QLineEdit* ProjectHistoryComment = nullptr;
+    QLabel* ProjectChanges = nullptr;
+
+    QString LoginName;
+    qint64 CurrentUserID = -1;
+    SettingsList settingsList;
+    QString settingsFileName;
+    QStringList SortFieldList;
+    TaskTreeStore* TaskStore = nullptr;
+
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* View1 = nullptr;
+    QMenu* SavedViews1 = nullptr;
+    QAction* SaveCurrentViewAs1 = nullptr;
+    TSaveViewDialog* SaveViewDialog = nullptr;
+    // The print options, kept in the settings record.
+    ReportOptions PrintOptions;
+    QMenu* Projects2 = nullptr;
+    QAction* Projects1 = nullptr;
+    TProjectForm* ProjectForm = nullptr;
+    QAction* ProjectScratchpad1 = nullptr;
+    TScratchPad* ScratchPad = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* Export1 = nullptr;
+    QAction* Users1 = nullptr;
+    QAction* DeleteOldTasks1 = nullptr;
+    TPrintForm* PrintForm = nullptr;
+    TUserForm* UserForm = nullptr;
+    TDeleteForm* DeleteForm = nullptr;
+    QMenu* Administration1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Refresh1 = nullptr;
+    QAction* Sort1 = nullptr;
+    QAction* AutoRefresh1 = nullptr;
+    QAction* DatabaseConfiguration1 = nullptr;
+    QAction* VorrelHelp1 = nullptr;
+    QAction* VorrelForums1 = nullptr;
+    QAction* AboutVorrel1 = nullptr;
+    QAction* InsertTask1 = nullptr;
+    QAction* DeleteTask1 = nullptr;
+    QAction* AddProject2 = nullptr;
+    QAction* DeleteProject2 = nullptr;
+    QMenu* TaskMenu = nullptr;
+    QAction* AddTask1 = nullptr;
+    QAction* DeleteTask2 = nullptr;
+    QAction* AddProject1 = nullptr;
+    QAction* DeleteProject1 = nullptr;
+    QAction* ExpandAll1 = nullptr;
+    QAction* AssignPredecessorTask1 = nullptr;
+    QAction* CreateNewPredecessorTask1 = nullptr;
+    QAction* AssignSuccessorTask1 = nullptr;
+    QAction* CreateNewSuccessorTask1 = nullptr;
+    QAction* CopyProjecttoProjectScratchPad1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QTabBar* TabControl1 = nullptr;
+    controls::TreeGrid* TaskTree = nullptr;
+    QWidget* Panel2 = nullptr;
+    LegendTrigger* Image1 = nullptr;
+    TLegend* Legend = nullptr;
+    TSortForm* SortForm = nullptr;
+    QStackedWidget* NoTask = nullptr;
+    QTabWidget* TaskDetails = nullptr;
+    QTabWidget* ProjectPages = nullptr;
+    QLineEdit* ProjectTitle = nullptr;
+    QComboBox* ProjectOwner = nullptr;
+    QComboBox* ProjectStatus = nullptr;
+    controls::DateEdit* ProjectStart = nullptr;
+    controls::DateEdit* ProjectDue = nullptr;
+    controls::DateEdit* ProjectComplete = nullptr;
+    QSplitter* MainSplitter = nullptr;
 };
