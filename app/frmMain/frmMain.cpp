@@ -12,6 +12,9 @@
 #include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
 #include "frmMain/FilterBar.h"
+#include "frmMain/HistoryPage.h"
+#include "frmMain/ProjectInfoPage.h"
+#include "frmMain/TaskInfoPage.h"
 #include "frmPrint/frmPrint.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
@@ -240,24 +243,20 @@ void TMain::buildLayout() {
 
     TaskDetails = new QTabWidget;
     TaskDetails->setObjectName(QStringLiteral("TaskDetails"));
-    TaskDetails->addTab(buildTaskInfoPage(), QStringLiteral("Task Info"));
+    m_taskInfo = new TaskInfoPage(*dm1);
+    TaskDetails->addTab(m_taskInfo, QStringLiteral("Task Info"));
     TaskDetails->addTab(buildCessorPage(), QStringLiteral("Predecessors/Successors"));
-    TaskDetails->addTab(
-        buildHistoryPage(TaskHistory, QStringLiteral("TabSheet3"), QStringLiteral("HistoryGrid")),
-        QStringLiteral("History"));
-    HistoryGrid = TaskHistory.grid;
-    TaskChanges = TaskHistory.changes;
+    m_taskHistory = new HistoryPage(HistoryPage::Of::Task);
+    TaskDetails->addTab(m_taskHistory, QStringLiteral("History"));
     NoTask->addWidget(TaskDetails);
 
     ProjectPages = new QTabWidget;
     ProjectPages->setObjectName(QStringLiteral("ProjectPages"));
-    ProjectPages->addTab(buildProjectInfoPage(), QStringLiteral("Project Info"));
-    ProjectPages->addTab(buildHistoryPage(ProjectHistory, QStringLiteral("HistorySheet"),
-                                          QStringLiteral("ProjectHistoryGrid")),
-                         QStringLiteral("History"));
-    ProjectChanges = ProjectHistory.changes;
-    // Long change texts of projects wrap.
-    ProjectChanges->setWordWrap(true);
+    m_projectInfo = new ProjectInfoPage(*dm1);
+    ProjectPages->addTab(m_projectInfo, QStringLiteral("Project Info"));
+    m_projectHistory = new HistoryPage(HistoryPage::Of::Project);
+    ProjectPages->addTab(m_projectHistory, QStringLiteral("History"));
+    connectDetailPages();
     NoTask->addWidget(ProjectPages);
     MainSplitter->addWidget(NoTask);
     MainSplitter->setStretchFactor(0, 1);
@@ -329,9 +328,7 @@ bool TMain::FormCreate() {
         LoadTaskList();
     });
     const bool projectAdmin = Projects2->menuAction()->isVisible();
-    for (QWidget* w : std::initializer_list<QWidget*>{ProjectTitle, ProjectOwner, ProjectStatus, ProjectStart,
-                                                      ProjectDue, ProjectComplete})
-        w->setEnabled(projectAdmin);
+    m_projectInfo->setFieldsEnabled(projectAdmin);
     applyAutoRefresh(AutoRefresh1->isChecked());
 
     while (splash->isVisible()) {
@@ -571,8 +568,8 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
             NoTask->setCurrentIndex(0);
         if (found != RowFound::Yes || sameNode)
             return;
-        m_projectLinks->refreshAll();
-        reloadProjectHistory();
+        m_projectInfo->refresh();
+        m_projectHistory->reload(dm1->EProjectActivity);
         updateNavigators();
     }
 }

@@ -44,6 +44,9 @@ class TDeleteForm;
 class TLegend;
 class LegendTrigger;
 class RowsModel;
+class TaskInfoPage;
+class ProjectInfoPage;
+class HistoryPage;
 namespace controls {
 class DateEdit;
 class ReverseSpinBox;
@@ -80,8 +83,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     // From now until the window goes, it follows the events of dm1, shows its messages and gives
     // it the typed comments.
     void observeDataModule();
-
-    using HistoryPane = panel::HistoryPane;
 
     // What the view is filtered and sorted by, read-only, for tests: no widget shows the ids.
     const QList<qint64>& userFilter() const;
@@ -144,7 +145,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void projectPosted(qint64 id, const QString& title);
     void deleteInsertedProjectNode();
     void projectCancelled();
-    void showProjectChanges(const QString& changes);
     void enableRemoveButton(bool predecessors, bool enabled);
 
     // Enter saves and Esc discards the task or project being edited.
@@ -159,8 +159,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void Projects1Click();
     void ProjectScratchpad1Click();
     void CopyProjecttoProjectScratchPad1Click();
-    // A task history row became current.
-    void ZActivityAfterScroll(int row);
     // The project lists of the detail panel follow the projects table.
     void reloadProjectChoices();
     void reloadUserChoices();
@@ -225,24 +223,17 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void applyAutoRefresh(bool on);
     void applyViewSettings();
     void showDetailPages(controls::NodeId node);
-    QWidget* buildTaskInfoPage();
     QWidget* buildCessorPage();
-    QWidget* buildHistoryPage(HistoryPane& pane, const QString& pageName, const QString& gridName);
-    QHBoxLayout* navigatorBar(engine::Dataset& ds, const QString& prefix, const QString& commentName,
-                              QToolButton*& post, QToolButton*& cancel, QLineEdit*& comment);
-    void showHistoryRow(HistoryPane& pane, int row);
-    QWidget* buildProjectInfoPage();
+    // The detail pages' saves, discards and messages go to the window.
+    void connectDetailPages();
     void bindDetailControls();
     void updateNavigators();
-    void reloadProjectHistory();
     enum class RowFound { Yes, Gone, Failed };
     RowFound followFocus(engine::TableDataset& ds, qint64 id, bool sameNode);
     void showRowGone(const QString& what);
 
     // The "Projects", "Users" and "Status" boxes above the tree, and the lists they choose.
     FilterBar* m_filterBar = nullptr;
-    std::unique_ptr<controls::FieldLinks> m_taskLinks;
-    std::unique_ptr<controls::FieldLinks> m_projectLinks;
     std::unique_ptr<controls::FieldLinks> m_gridLinks;
     controls::CellEditors* m_cellEditors = nullptr;
     // The in-tree editors (frmMainGrid.cpp).
@@ -259,7 +250,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void gotoCessor(bool predecessor, int row);
     // Reads a task node's dependency letters again and repaints it; a task without a node is skipped.
     void recalcTaskNode(qint64 id);
-    bool m_reloadingProjectHistory = false;
     bool m_discardingNode = false;
     // The node the panel was last shown for; another column of it moves no row.
     controls::NodeId m_shownNode = controls::NoNode;
@@ -275,21 +265,7 @@ class TMain : public QMainWindow, public ProjectFormHost {
     // The node that was focused when an insert began; none while no insert runs from the tree.
     controls::NodeId InsertAnchor = controls::NoNode;
 
-    // Task Info page.
-    QLineEdit* Title = nullptr;
-    QComboBox* AssignedTo = nullptr;
-    QComboBox* Status = nullptr;
-    controls::ReverseSpinBox* Priority = nullptr;
-    controls::DateEdit* EstComplDate = nullptr;
-    QCheckBox* DBCheckBox1 = nullptr;
-    controls::DateEdit* Due = nullptr;
-    controls::TreeComboBox* Project = nullptr;
-    QPlainTextEdit* Description = nullptr;
-    QLineEdit* DBEdit1 = nullptr;
-    QLineEdit* DBText7 = nullptr;
-    QToolButton* TaskPost = nullptr;
-    QToolButton* TaskCancel = nullptr;
-    QLineEdit* HistoryComment = nullptr;
+    TaskInfoPage* m_taskInfo = nullptr;
     // The in-place editors of the task tree's cells (columns 1 to 7).
     QComboBox* GridStatus = nullptr;
     controls::ReverseSpinBox* GridPriority = nullptr;
@@ -311,15 +287,10 @@ class TMain : public QMainWindow, public ProjectFormHost {
     QPushButton* CreateNewSuccessor = nullptr;
     QPushButton* RemoveSuccessor = nullptr;
     TSelectCessor* SelectCessor = nullptr;
-    HistoryPane TaskHistory;
-    HistoryPane ProjectHistory;
-    QTableView* HistoryGrid = nullptr;
-    QLabel* TaskChanges = nullptr;
+    HistoryPage* m_taskHistory = nullptr;
     // Project pages.
-    QToolButton* ProjectPost = nullptr;
-    QToolButton* ProjectCancel = nullptr;
-    QLineEdit* ProjectHistoryComment = nullptr;
-    QLabel* ProjectChanges = nullptr;
+    ProjectInfoPage* m_projectInfo = nullptr;
+    HistoryPage* m_projectHistory = nullptr;
 
     QString LoginName;
     qint64 CurrentUserID = -1;
@@ -385,11 +356,5 @@ class TMain : public QMainWindow, public ProjectFormHost {
     QStackedWidget* NoTask = nullptr;
     QTabWidget* TaskDetails = nullptr;
     QTabWidget* ProjectPages = nullptr;
-    QLineEdit* ProjectTitle = nullptr;
-    QComboBox* ProjectOwner = nullptr;
-    QComboBox* ProjectStatus = nullptr;
-    controls::DateEdit* ProjectStart = nullptr;
-    controls::DateEdit* ProjectDue = nullptr;
-    controls::DateEdit* ProjectComplete = nullptr;
     QSplitter* MainSplitter = nullptr;
 };

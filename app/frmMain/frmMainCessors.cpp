@@ -8,6 +8,7 @@
 #include "dm/Rights.h"
 #include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
+#include "frmMain/TaskInfoPage.h"
 #include "frmTaskLookup/frmTaskLookup.h"
 #include "widgets/RowsModel.h"
 
@@ -129,7 +130,7 @@ void TMain::createCessor(bool predecessor) {
         tasks.insert();
         tasks.fieldByName(QStringLiteral("Title")).setValue(title);
         // The node is filled from the panel after the post: the panel must show the title.
-        m_taskLinks->find(Title)->refresh();
+        m_taskInfo->links().find(QStringLiteral("Title"))->refresh();
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
         if (tasks.state() != engine::DatasetState::Insert)
@@ -164,8 +165,7 @@ void TMain::createCessor(bool predecessor) {
     // The user types the real title at once.
     NoTask->setCurrentIndex(1);
     TaskDetails->setCurrentIndex(0);
-    Title->setFocus();
-    Title->selectAll();
+    m_taskInfo->focusTitle();
 }
 
 void TMain::removeCessor(bool predecessor) {

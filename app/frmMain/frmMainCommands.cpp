@@ -9,6 +9,8 @@
 #include "dm/Rights.h"
 #include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
+#include "frmMain/ProjectInfoPage.h"
+#include "frmMain/TaskInfoPage.h"
 #include "frmProjects/frmProjects.h"
 #include "frmScratchPad/frmScratchPad.h"
 
@@ -134,7 +136,7 @@ bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVa
         if (!ds.editing())
             return false;
     }
-    controls::FieldLinks& links = &ds == &dm1->ETasks ? *m_taskLinks : *m_projectLinks;
+    controls::FieldLinks& links = &ds == &dm1->ETasks ? m_taskInfo->links() : m_projectInfo->links();
     engine::Field& f = ds.fieldByName(field);
     const QVariant old = f.value();
     f.setValue(value);
@@ -206,7 +208,7 @@ void TMain::InsertTask1Click() {
     TaskStore->record(node).ID = 0;
     if (const qint32 project = ProjectOfPlace(*TaskStore, node); projectView && project != -1) {
         tasks.fieldByName(QStringLiteral("Project")).setValue(project);
-        m_taskLinks->find(Project)->refresh();
+        m_taskInfo->links().find(QStringLiteral("Project"))->refresh();
     }
     TaskTree->setFocusedNode(node, 0);
     SynchNode();
@@ -271,11 +273,10 @@ void TMain::AddProject2Click() {
     r.setProjectParent(parentProject);
     TaskTree->setFocusedNode(node, 0);
     TaskStore->nodeChanged(node);
-    m_projectLinks->refreshAll();
+    m_projectInfo->refresh();
     NoTask->setCurrentIndex(2);
     ProjectPages->setCurrentIndex(0);
-    ProjectTitle->setFocus();
-    ProjectTitle->selectAll();
+    m_projectInfo->focusTitle();
 }
 
 void TMain::DeleteProject2Click() {

@@ -1,11 +1,13 @@
-// The detail panel of the main window: the task's and the project's fields bound to the current
-// rows, the dependency lists, the two histories, and how edits are saved or discarded.
+// The detail panel of the main window: how its pages follow the data module, the dependency lists,
+// and how edits are saved or discarded.
 #include "frmMain/frmMain.h"
 
-#include "controls/DateEdit.h"
+#include "frmMain/HistoryPage.h"
+#include "frmMain/ProjectInfoPage.h"
+#include "frmMain/TaskInfoPage.h"
+
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
-#include "controls/ReverseSpinBox.h"
 #include "controls/TreeComboBox.h"
 #include "dm/Rights.h"
 #include "engine/DateTimeNumber.h"
@@ -18,26 +20,19 @@
 #include "widgets/TaskIcon.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using controls::NodeId;
@@ -45,8 +40,6 @@ using controls::NoNode;
 using namespace panel;
 
 namespace {
-const int kCommentSize = 80;
-
 // The zero date reads as no date, as everywhere.
 QString dateText(const QVariant& v) {
     return records::ShortDateText(engine::dateNumberFromSql(v));
@@ -137,68 +130,6 @@ class CessorCellDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-QWidget* TMain::buildTaskInfoPage() {
-    auto* page = named(new QWidget, QStringLiteral("TabSheet2"));
-    auto* grid = new QGridLayout(page);
-    grid->setVerticalSpacing(2);
-
-    Title = named(new QLineEdit, QStringLiteral("Title"));
-    AssignedTo = named(new QComboBox, QStringLiteral("AssignedTo"));
-    Status = named(new QComboBox, QStringLiteral("Status"));
-    Priority = named(new controls::ReverseSpinBox, QStringLiteral("Priority"));
-    Priority->setRange(1, 10);
-    EstComplDate = named(new controls::DateEdit, QStringLiteral("EstComplDate"));
-    DBCheckBox1 = named(new QCheckBox(QStringLiteral("Working")), QStringLiteral("DBCheckBox1"));
-    Due = named(new controls::DateEdit, QStringLiteral("Due"));
-    Project = named(new controls::TreeComboBox, QStringLiteral("Project"));
-    Description = named(new QPlainTextEdit, QStringLiteral("Description"));
-    Description->setTabChangesFocus(false);
-    DBEdit1 = shownField(QStringLiteral("DBEdit1"), QString());
-    DBEdit1->setFrame(false);
-    // A read-only edit, not a label: a label asks every layout up to the window to run again at
-    // each new text, which repainted the whole panel on every move to another task.
-    DBText7 = shownField(QStringLiteral("DBText7"), QStringLiteral("Task ID"));
-    DBText7->setFrame(false);
-    DBText7->setFocusPolicy(Qt::NoFocus);
-    DBText7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    DBText7->setFixedWidth(DBText7->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 8);
-
-    int row = 0;
-    grid->addWidget(caption(QStringLiteral("Task"), Title), row++, 0, 1, 2);
-    grid->addWidget(Title, row++, 0, 1, 2);
-    grid->addWidget(caption(QStringLiteral("Assigned To"), AssignedTo), row, 0);
-    grid->addWidget(caption(QStringLiteral("Status"), Status), row++, 1);
-    grid->addWidget(AssignedTo, row, 0);
-    grid->addWidget(Status, row++, 1);
-    grid->addWidget(caption(QStringLiteral("Priority"), Priority), row++, 0);
-    grid->addWidget(Priority, row, 0);
-    grid->addWidget(DBCheckBox1, row++, 1);
-    grid->addWidget(caption(QStringLiteral("Est. Compl. Date"), EstComplDate), row, 0);
-    grid->addWidget(caption(QStringLiteral("Due"), Due), row++, 1);
-    grid->addWidget(EstComplDate, row, 0);
-    grid->addWidget(Due, row++, 1);
-    grid->addWidget(caption(QStringLiteral("Project"), Project), row++, 0, 1, 2);
-    grid->addWidget(Project, row++, 0, 1, 2);
-    grid->addWidget(caption(QStringLiteral("Description"), Description), row++, 0, 1, 2);
-    grid->addWidget(Description, row, 0, 1, 2);
-    grid->setRowStretch(row++, 1);
-    auto* completed = new QHBoxLayout;
-    completed->addWidget(caption(QStringLiteral("Date Completed:"), DBEdit1));
-    completed->addWidget(DBEdit1, 1);
-    completed->addWidget(DBText7);
-    grid->addLayout(completed, row++, 0, 1, 2);
-
-    // DBNavigator2 and the comment for the journal.
-    grid->addLayout(navigatorBar(dm1->ETasks, QStringLiteral("Task"), QStringLiteral("History Comment"),
-                                 TaskPost, TaskCancel, HistoryComment),
-                    row++, 0, 1, 2);
-
-    // Leaving these shows their value in the tree at once, before the row is saved.
-    for (QWidget* w : std::initializer_list<QWidget*>{Title, AssignedTo, Status, Priority, DBCheckBox1})
-        w->installEventFilter(this);
-    return page;
-}
-
 QWidget* TMain::buildCessorPage() {
     TabSheet4 = named(new QWidget, QStringLiteral("TabSheet4"));
     auto* page = new QVBoxLayout(TabSheet4);
@@ -288,112 +219,37 @@ QWidget* TMain::buildCessorPage() {
     return TabSheet4;
 }
 
-QHBoxLayout* TMain::navigatorBar(engine::Dataset& ds, const QString& prefix, const QString& commentName,
-                                 QToolButton*& post, QToolButton*& cancel, QLineEdit*& comment) {
-    post = navigatorButton(prefix + QStringLiteral("Post"), QStringLiteral("Post"),
-                           QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
-    cancel = navigatorButton(prefix + QStringLiteral("Cancel"), QStringLiteral("Cancel"),
-                             QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
-    comment = named(new QLineEdit, QString(commentName).remove(QLatin1Char(' ')), commentName);
-    comment->setPlaceholderText(commentName);
-    comment->setToolTip(commentName);
-    // The journal's comment column holds 80 characters; the field takes no more.
-    comment->setMaxLength(kCommentSize);
-    comment->setEnabled(false);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(post);
-    bar->addWidget(cancel);
-    bar->addWidget(comment, 1);
-    connect(post, &QToolButton::clicked, this, [this, &ds] { postOrReport(ds); });
-    connect(cancel, &QToolButton::clicked, this, [this, &ds] { cancelOrReport(ds); });
-    return bar;
-}
-
-QWidget* TMain::buildHistoryPage(HistoryPane& pane, const QString& pageName, const QString& gridName) {
-    const bool task = pageName == QLatin1String("TabSheet3");
-    QWidget* page = pane.build(this, pageName, gridName,
-                               task ? QStringLiteral("TaskChanges") : QStringLiteral("ProjectChanges"),
-                               [this, &pane](int row) { showHistoryRow(pane, row); });
-    // The task history's widths are the user's, kept in the settings: a stretched last column
-    // would ignore its own.
-    if (task)
-        pane.grid->horizontalHeader()->setStretchLastSection(false);
-    return page;
-}
-
-QWidget* TMain::buildProjectInfoPage() {
-    auto* page = named(new QWidget, QStringLiteral("ProjectInfo"));
-    auto* grid = new QGridLayout(page);
-    ProjectTitle = named(new QLineEdit, QStringLiteral("ProjectTitle"));
-    ProjectOwner = named(new QComboBox, QStringLiteral("ProjectOwner"));
-    ProjectStatus = named(new QComboBox, QStringLiteral("ProjectStatus"));
-    ProjectStart = named(new controls::DateEdit, QStringLiteral("ProjectStart"));
-    ProjectDue = named(new controls::DateEdit, QStringLiteral("ProjectDue"));
-    ProjectComplete = named(new controls::DateEdit, QStringLiteral("ProjectComplete"));
-    int row = 0;
-    grid->addWidget(caption(QStringLiteral("Title"), ProjectTitle), row++, 0, 1, 2);
-    grid->addWidget(ProjectTitle, row++, 0, 1, 2);
-    grid->addWidget(caption(QStringLiteral("Owner"), ProjectOwner), row, 0);
-    grid->addWidget(caption(QStringLiteral("Status"), ProjectStatus), row++, 1);
-    grid->addWidget(ProjectOwner, row, 0);
-    grid->addWidget(ProjectStatus, row++, 1);
-    for (auto [text, edit] :
-         {std::pair{QStringLiteral("Start:"), ProjectStart}, std::pair{QStringLiteral("Due:"), ProjectDue},
-          std::pair{QStringLiteral("Complete:"), ProjectComplete}}) {
-        grid->addWidget(caption(text, edit), row, 0);
-        grid->addWidget(edit, row++, 1);
-    }
-    grid->setRowStretch(row++, 1);
-    grid->addLayout(navigatorBar(dm1->EProjects, QStringLiteral("Project"),
-                                 QStringLiteral("Project History Comment"), ProjectPost, ProjectCancel,
-                                 ProjectHistoryComment),
-                    row++, 0, 1, 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{ProjectStatus, ProjectOwner})
-        w->installEventFilter(this);
-    return page;
+void TMain::connectDetailPages() {
+    connect(m_taskInfo, &TaskInfoPage::postClicked, this, [this] { postOrReport(dm1->ETasks); });
+    connect(m_taskInfo, &TaskInfoPage::cancelClicked, this, [this] { cancelOrReport(dm1->ETasks); });
+    connect(m_projectInfo, &ProjectInfoPage::postClicked, this, [this] { postOrReport(dm1->EProjects); });
+    connect(m_projectInfo, &ProjectInfoPage::cancelClicked, this, [this] { cancelOrReport(dm1->EProjects); });
+    auto warn = [this](const QString& text) { showMessage(text, MessageKind::Warning); };
+    connect(m_taskInfo, &TaskInfoPage::writeFailed, this, warn);
+    connect(m_projectInfo, &ProjectInfoPage::writeFailed, this, warn);
+    connect(m_taskInfo, &TaskInfoPage::fieldLeft, this, &TMain::SynchNode);
+    connect(m_projectInfo, &ProjectInfoPage::fieldLeft, this, &TMain::SynchNode);
 }
 
 void TMain::bindDetailControls() {
-    m_taskLinks = std::make_unique<controls::FieldLinks>();
-    m_projectLinks = std::make_unique<controls::FieldLinks>();
-    engine::TableDataset& tasks = dm1->ETasks;
-    engine::TableDataset& projects = dm1->EProjects;
-    auto bind = [this](controls::FieldLinks& links, engine::Dataset& ds, const char* field, QWidget* w) {
-        connect(&links.add(ds, QString::fromLatin1(field), w), &controls::FieldLink::writeFailed, this,
-                [this](const QString& text) { showMessage(text, MessageKind::Warning); });
-    };
-    bind(*m_taskLinks, tasks, "Title", Title);
-    bind(*m_taskLinks, tasks, "AssignedTo", AssignedTo);
-    bind(*m_taskLinks, tasks, "Status", Status);
-    bind(*m_taskLinks, tasks, "Priority", Priority);
-    bind(*m_taskLinks, tasks, "EstComplDate", EstComplDate);
-    bind(*m_taskLinks, tasks, "Working", DBCheckBox1);
-    bind(*m_taskLinks, tasks, "Due", Due);
-    bind(*m_taskLinks, tasks, "Project", Project);
-    bind(*m_taskLinks, tasks, "Description", Description);
-    bind(*m_projectLinks, projects, "Title", ProjectTitle);
-    bind(*m_projectLinks, projects, "AssignedTo", ProjectOwner);
-    bind(*m_projectLinks, projects, "Status", ProjectStatus);
-    bind(*m_projectLinks, projects, "StartDate", ProjectStart);
-    bind(*m_projectLinks, projects, "DueDate", ProjectDue);
-    bind(*m_projectLinks, projects, "DateComplete", ProjectComplete);
-
+    m_taskInfo->bind();
+    m_projectInfo->bind();
     const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
     bindGridEditors();
-    m_taskLinks->find(Status)->setLookup(statuses.ids, statuses.names);
+    m_taskInfo->setStatusChoices(statuses);
     m_gridLinks->find(GridStatus)->setLookup(statuses.ids, statuses.names);
-    m_projectLinks->find(ProjectStatus)->setLookup(statuses.ids, statuses.names);
+    m_projectInfo->setStatusChoices(statuses);
     reloadUserChoices();
     reloadProjectChoices();
     taskRecordChanged();
-    m_projectLinks->refreshAll();
+    m_projectInfo->refresh();
 }
 
 void TMain::reloadUserChoices() {
     const records::Choices users = records::userChoices(dm1->EDBDatabase1);
-    m_taskLinks->find(AssignedTo)->setLookup(users.ids, users.names);
+    m_taskInfo->setUserChoices(users);
     m_gridLinks->find(GridAssignedTo)->setLookup(users.ids, users.names);
-    m_projectLinks->find(ProjectOwner)->setLookup(users.ids, users.names);
+    m_projectInfo->setUserChoices(users);
 }
 
 void TMain::reloadProjectChoices() {
@@ -402,77 +258,33 @@ void TMain::reloadProjectChoices() {
         {controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(no project)")}};
     for (const records::ProjectChoice& p : records::projectChoices(dm1->EDBDatabase1))
         items.append({p.id, p.parent, p.title});
-    Project->setItems(items);
+    m_taskInfo->setProjectChoices(items);
     GridProject->setItems(items);
-    m_taskLinks->find(Project)->refresh();
     m_gridLinks->find(GridProject)->refresh();
 }
 
 void TMain::taskRecordChanged() {
-    if (!m_taskLinks)
+    if (!m_taskInfo->bound())
         return;
-    m_taskLinks->refreshAll();
+    m_taskInfo->refresh();
     m_gridLinks->refreshAll();
-    engine::TableDataset& tasks = dm1->ETasks;
-    const bool row = tasks.active() && tasks.hasRecord();
-    DBEdit1->setText(
-        row ? records::ShortDateText(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
-            : QString());
-    const qint64 id = row ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : 0;
-    DBText7->setText(row && id > 0 ? QString::number(id) : QString());
     m_predRows->reload(dm1->EPredecessors);
     m_succRows->reload(dm1->ESuccessors);
-    TaskHistory.rows->reload(dm1->EActivity);
-    if (TaskHistory.rows->rowCount() > 0)
-        HistoryGrid->setCurrentIndex(TaskHistory.rows->index(0, 0));
-    else
-        ZActivityAfterScroll(-1);
+    m_taskHistory->reload(dm1->EActivity);
     updateNavigators();
 }
 
-void TMain::showHistoryRow(HistoryPane& pane, int row) {
-    const QString changes = pane.showFields(row);
-    if (&pane == &ProjectHistory)
-        showProjectChanges(changes);
-    else
-        pane.changes->setText(changes);
-}
-
-void TMain::ZActivityAfterScroll(int row) {
-    showHistoryRow(TaskHistory, row);
-}
-
-void TMain::reloadProjectHistory() {
-    m_reloadingProjectHistory = true;
-    ProjectHistory.rows->reload(dm1->EProjectActivity);
-    m_reloadingProjectHistory = false;
-    if (ProjectHistory.rows->rowCount() > 0)
-        ProjectHistory.grid->setCurrentIndex(ProjectHistory.rows->index(0, 0));
-    else
-        showHistoryRow(ProjectHistory, -1);
-}
-
-void TMain::showProjectChanges(const QString& changes) {
-    if (!m_reloadingProjectHistory)
-        ProjectChanges->setText(changes);
-}
-
 void TMain::updateNavigators() {
-    const bool task = dm1 && dm1->ETasks.editing();
-    TaskPost->setEnabled(task);
-    TaskCancel->setEnabled(task);
-    const bool project = dm1 && dm1->EProjects.editing();
-    ProjectPost->setEnabled(project);
-    ProjectCancel->setEnabled(project);
+    m_taskInfo->setEditing(dm1 && dm1->ETasks.editing());
+    m_projectInfo->setEditing(dm1 && dm1->EProjects.editing());
 }
 
 QString TMain::historyComment() const {
-    return HistoryComment->text();
+    return m_taskInfo->comment();
 }
 
 void TMain::setHistoryComment(bool enabled) {
-    HistoryComment->clear();
-    HistoryComment->setEnabled(enabled);
+    m_taskInfo->setCommentEnabled(enabled);
     updateNavigators();
 }
 
@@ -481,12 +293,11 @@ bool TMain::projectFormShown() const {
 }
 
 QString TMain::projectHistoryComment() const {
-    return projectFormShown() ? ProjectForm->historyCommentText() : ProjectHistoryComment->text();
+    return projectFormShown() ? ProjectForm->historyCommentText() : m_projectInfo->comment();
 }
 
 void TMain::setProjectHistoryComment(bool enabled) {
-    ProjectHistoryComment->clear();
-    ProjectHistoryComment->setEnabled(enabled && isVisible());
+    m_projectInfo->setCommentEnabled(enabled && isVisible());
     if (ProjectForm)
         ProjectForm->setHistoryComment(enabled);
     updateNavigators();
@@ -503,16 +314,8 @@ void TMain::SynchNode() {
     r.ID = tasks.state() == engine::DatasetState::Insert && tasks.fieldByName(QStringLiteral("ID")).isNull()
                ? 0
                : tasks.fieldByName(QStringLiteral("ID")).asInteger();
-    r.Title = Title->text();
-    r.AssignedName = AssignedTo->currentText();
     r.Status = qint16(tasks.fieldByName(QStringLiteral("Status")).asInteger());
-    r.Working = DBCheckBox1->isChecked();
-    r.Due = Due->dateTime();
-    r.EstComplDate = EstComplDate->dateTime();
-    r.Priority = qint16(Priority->value());
-    r.Project = qint32(Project->key());
-    // The tree shows no project title for a task without one, as a load does.
-    r.ProjectTitle = Project->key() == controls::TreeComboBox::NoKey ? QString() : Project->text();
+    m_taskInfo->copyToNode(r);
     TaskStore->nodeChanged(node);
 }
 
@@ -563,7 +366,7 @@ void TMain::observeDataModule() {
         projectCancelled();
         setProjectHistoryComment(false);
     });
-    connect(e, &DataEvents::projectHistoryMoved, this, &TMain::showProjectChanges);
+    connect(e, &DataEvents::projectHistoryMoved, m_projectHistory, &HistoryPage::showChanges);
     dm1->setCommentSources([this] { return historyComment(); }, [this] { return projectHistoryComment(); });
     dm1->setDetailsShown(true);
 }
@@ -579,10 +382,8 @@ void TMain::taskInsertStarted() {
     // The user types the real title over "(New Task)": the panel shows the new record first, so
     // that no later refresh of the field undoes the selection.
     if (QApplication::activeWindow() == this) {
-        if (m_taskLinks)
-            m_taskLinks->refreshAll();
-        Title->setFocus();
-        Title->selectAll();
+        m_taskInfo->refreshFields();
+        m_taskInfo->focusTitle();
     }
 }
 
@@ -603,7 +404,7 @@ void TMain::focusInsertAnchor() {
 }
 
 void TMain::projectPosted(qint64 id, const QString& title) {
-    m_projectLinks->refreshAll();
+    m_projectInfo->refresh();
     const NodeId node = TaskTree->focusedNode();
     if (projectFormShown()) {
         ProjectForm->projectStored();
@@ -613,7 +414,7 @@ void TMain::projectPosted(qint64 id, const QString& title) {
         TaskStore->nodeChanged(node);
     }
     reloadProjectChoices();
-    reloadProjectHistory();
+    m_projectHistory->reload(dm1->EProjectActivity);
     updateNavigators();
 }
 
@@ -633,7 +434,7 @@ void TMain::deleteInsertedProjectNode() {
 void TMain::projectCancelled() {
     if (projectFormShown())
         ProjectForm->insertCancelled();
-    m_projectLinks->refreshAll();
+    m_projectInfo->refresh();
     updateNavigators();
 }
 
@@ -659,7 +460,7 @@ void TMain::cancelOrReport(engine::Dataset& ds) {
         showMessage(e.message(), MessageKind::Error);
     }
     if (&ds == &dm1->EProjects)
-        m_projectLinks->refreshAll();
+        m_projectInfo->refresh();
     updateNavigators();
 }
 

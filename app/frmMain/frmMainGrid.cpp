@@ -7,6 +7,7 @@
 #include "controls/FieldLink.h"
 #include "controls/ReverseSpinBox.h"
 #include "controls/TreeComboBox.h"
+#include "frmMain/TaskInfoPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,7 +89,7 @@ void TMain::bindGridEditors() {
         connect(&link, &controls::FieldLink::writeFailed, this,
                 [this](const QString& text) { showMessage(text, MessageKind::Warning); });
         // The detail panel shows the same fields, and the tree is synchronised from it.
-        connect(&link, &controls::FieldLink::written, this, [this] { m_taskLinks->refreshAll(); });
+        connect(&link, &controls::FieldLink::written, this, [this] { m_taskInfo->refreshFields(); });
     };
     bind("Status", GridStatus);
     bind("Priority", GridPriority);
@@ -99,7 +100,7 @@ void TMain::bindGridEditors() {
     bind("Project", GridProject);
     // And the other way round: a change typed in the panel shows in an open cell editor.
     for (const char* field : {"Status", "Priority", "Working", "AssignedTo", "EstComplDate", "Due", "Project"})
-        if (controls::FieldLink* link = m_taskLinks->find(QString::fromLatin1(field)))
+        if (controls::FieldLink* link = m_taskInfo->links().find(QString::fromLatin1(field)))
             connect(link, &controls::FieldLink::written, this, [this] { refreshGridEditors(); });
 }
 

@@ -5,6 +5,7 @@
 #include "controls/Dialogs.h"
 #include "engine/EngineError.h"
 #include "frmMain/FilterBar.h"
+#include "frmMain/HistoryPage.h"
 #include "frmProjects/frmProjects.h"
 #include "frmSaveView/frmSaveView.h"
 #include "frmUsers/frmUsers.h"
@@ -145,7 +146,7 @@ void TMain::reportUnreadable(const SettingsList& list, const QString& source) {
 QList<std::pair<QString, QTableView*>> TMain::gridColumns() const {
     return {{QStringLiteral("Pred"), PredGrid},
             {QStringLiteral("Succ"), SuccGrid},
-            {QStringLiteral("History"), HistoryGrid}};
+            {QStringLiteral("History"), m_taskHistory->grid()}};
 }
 
 void TMain::saveProjectFormLayout(SettingsList& list) const {

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -18,6 +19,11 @@
 #include <QVBoxLayout>
 
 namespace panel {
+
+namespace {
+// The journal's comment column.
+const int kCommentSize = 80;
+} // namespace
 
 // The label of a field, which is also the field's accessible name: a combo box would otherwise
 // be read out by its chosen item, and a date editor by its date.
@@ -52,6 +58,23 @@ QToolButton* navigatorButton(const QString& name, const QString& text, const QSt
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+QHBoxLayout* Navigator::build(const QString& prefix, const QString& commentName) {
+    post = navigatorButton(prefix + QStringLiteral("Post"), QStringLiteral("Post"),
+                           QStringLiteral("Save Changes (<Enter>)"), QStyle::SP_DialogApplyButton);
+    cancel = navigatorButton(prefix + QStringLiteral("Cancel"), QStringLiteral("Cancel"),
+                             QStringLiteral("Cancel Changes (<Esc>)"), QStyle::SP_DialogCancelButton);
+    comment = named(new QLineEdit, QString(commentName).remove(QLatin1Char(' ')), commentName);
+    comment->setPlaceholderText(commentName);
+    comment->setToolTip(commentName);
+    comment->setMaxLength(kCommentSize);
+    comment->setEnabled(false);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(post);
+    bar->addWidget(cancel);
+    bar->addWidget(comment, 1);
+    return bar;
 }
 
 // Journal time stamps are stored as local time with milliseconds.
@@ -112,6 +135,12 @@ QList<int> historyWidths(const QWidget& w) {
 QWidget* HistoryPane::build(QObject* owner, const QString& pageName, const QString& gridName,
                             const QString& changesName, std::function<void(int row)> rowChosen) {
     auto* page = named(new QWidget, pageName);
+    fill(page, owner, gridName, changesName, std::move(rowChosen));
+    return page;
+}
+
+void HistoryPane::fill(QWidget* page, QObject* owner, const QString& gridName, const QString& changesName,
+                       std::function<void(int row)> rowChosen) {
     auto* l = new QVBoxLayout(page);
     rows = historyModel(owner);
     grid = panel::grid(gridName, QStringLiteral("History"), rows);
@@ -139,7 +168,6 @@ QWidget* HistoryPane::build(QObject* owner, const QString& pageName, const QStri
     l->addWidget(scroll, 1);
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, owner,
                      [rowChosen](const QModelIndex& current) { rowChosen(current.row()); });
-    return page;
 }
 
 QString HistoryPane::showFields(int row) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -30,6 +31,16 @@ QLabel* caption(const QString& text, QWidget* field);
 QLineEdit* shownField(const QString& name, const QString& accessibleName);
 QToolButton* navigatorButton(const QString& name, const QString& text, const QString& hint,
                              QStyle::StandardPixmap icon);
+// The navigator of a detail page: save, discard, and the comment the journal gets with the change.
+struct Navigator {
+    QToolButton* post = nullptr;
+    QToolButton* cancel = nullptr;
+    QLineEdit* comment = nullptr;
+
+    // The buttons are named prefix + "Post" and "Cancel"; the comment after its caption, which it shows
+    // while empty. It takes text only while an edit runs.
+    QHBoxLayout* build(const QString& prefix, const QString& commentName);
+};
 // A journal time stamp as the user's locale writes it.
 QString stampText(const QVariant& stamp);
 QTableView* grid(const QString& name, const QString& accessibleName, RowsModel* model);
@@ -50,6 +61,9 @@ struct HistoryPane {
     // The page; choosing a row calls rowChosen with it.
     QWidget* build(QObject* owner, const QString& pageName, const QString& gridName,
                    const QString& changesName, std::function<void(int row)> rowChosen);
+    // The same on a page the caller made.
+    void fill(QWidget* page, QObject* owner, const QString& gridName, const QString& changesName,
+              std::function<void(int row)> rowChosen);
     // Shows the row's fields; returns its change text, which the owner shows its own way.
     QString showFields(int row);
 };

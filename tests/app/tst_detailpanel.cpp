@@ -679,6 +679,40 @@ class TestDetailPanel : public QObject {
         QCOMPARE(captions, 17);
     }
 
+    // Tab walks each info page from its first field down, as the captions read.
+    void tabFollowsTheCaptions_data() {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("task") << false << QStringList{"Title",    "AssignedTo",  "Status",
+                                                      "Priority", "DBCheckBox1", "EstComplDate",
+                                                      "Due",      "Project",     "Description"};
+        QTest::newRow("project") << true << QStringList{"ProjectTitle", "ProjectOwner", "ProjectStatus",
+                                                        "ProjectStart", "ProjectDue",   "ProjectComplete"};
+    }
+    void tabFollowsTheCaptions() {
+        QFETCH(bool, project);
+        QFETCH(QStringList, order);
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w(1);
+        QVERIFY(w.m);
+        w.click(project ? w.project(1) : w.task(2));
+        QTest::mouseClick(w.find<QLineEdit>(order.first()), Qt::LeftButton);
+        // The control that holds the focus, an editor's inner field counting as its editor.
+        const auto focused = [&order] {
+            for (QWidget* x = QApplication::focusWidget(); x; x = x->parentWidget())
+                if (order.contains(x->objectName()))
+                    return x->objectName();
+            return QStringLiteral("(elsewhere)");
+        };
+        QStringList walked{focused()};
+        while (walked.size() < order.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << focused();
+        }
+        QCOMPARE(walked, order);
+    }
+
     // The history's column widths come back after a restart, the last one too, and a width the
     // user drags is the one kept.
     void historyWidthsSurviveRestart() {
