@@ -8,6 +8,7 @@
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "dm/SortKey.h"
+#include "dm/TreePlaces.h"
 #include "engine/DateTimeNumber.h"
 #include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
@@ -56,22 +57,6 @@ using controls::NoNode;
 
 namespace {
 const int kRefreshInterval = 600000;
-
-QString statusText(int status) {
-    switch (status) {
-    case 0:
-        return QStringLiteral("Deleted");
-    case 1:
-        return QStringLiteral("Incomplete");
-    case 2:
-        return QStringLiteral("Completed");
-    case 3:
-        return QStringLiteral("On Hold");
-    default:
-        return QStringLiteral("?");
-    }
-}
-
 } // namespace
 
 TMain::TMain(QWidget* parent) : QMainWindow(parent) {
@@ -213,16 +198,9 @@ void TMain::buildLayout() {
                            QStringLiteral("Priority"), QStringLiteral("Working"),
                            QStringLiteral("Assigned To"), QStringLiteral("Est. Compl. Date"),
                            QStringLiteral("Due"), QStringLiteral("Project")});
-    TaskStore->cellData = [this](NodeId node, int column, int role) {
-        return TaskTreeCellData(node, column, role);
-    };
     TaskTree = new controls::TreeGrid(TaskStore);
     TaskTree->setObjectName(QStringLiteral("TaskTree"));
     TaskTree->setAccessibleName(QStringLiteral("Tasks"));
-    TaskTree->drawCell = [this](QPainter& p, const controls::CellPaint& cell) { TaskTreeDrawCell(p, cell); };
-    TaskTree->searchMatches = [this](NodeId node, const QString& typed) {
-        return TaskTreeSearch(node, typed);
-    };
     connect(TaskTree, &controls::TreeGrid::focusChanged, this, &TMain::TaskTreeFocusChanged);
     connect(TaskTree, &controls::TreeGrid::focusChanging, this, &TMain::TaskTreeFocusChanging);
     connect(TaskTree, &controls::TreeGrid::nodeCollapsed, this, &TMain::TaskTreeCollapsed);
@@ -232,7 +210,12 @@ void TMain::buildLayout() {
             TaskTree->header()->resizeSection(col++, width);
     }
     MainSplitter->addWidget(TaskTree);
-    buildGridEditors();
+    m_cells = std::make_unique<TaskTreeCells>(*dm1, *TaskTree, *TaskStore);
+    m_cells->dialogKey = [this](int key) { return DialogKey(key); };
+    connect(m_cells.get(), &TaskTreeCells::editorLeft, this, &TMain::SynchNode);
+    connect(m_cells.get(), &TaskTreeCells::writeFailed, this,
+            [this](const QString& text) { showMessage(text, MessageKind::Warning); });
+    connect(m_cells.get(), &TaskTreeCells::written, this, [this] { m_taskInfo->refreshFields(); });
 
     NoTask = new QStackedWidget;
     NoTask->setObjectName(QStringLiteral("NoTask"));
@@ -245,7 +228,8 @@ void TMain::buildLayout() {
     TaskDetails->setObjectName(QStringLiteral("TaskDetails"));
     m_taskInfo = new TaskInfoPage(*dm1);
     TaskDetails->addTab(m_taskInfo, QStringLiteral("Task Info"));
-    TaskDetails->addTab(buildCessorPage(), QStringLiteral("Predecessors/Successors"));
+    m_cessorPage = new CessorPage(*dm1, *this);
+    TaskDetails->addTab(m_cessorPage, QStringLiteral("Predecessors/Successors"));
     m_taskHistory = new HistoryPage(HistoryPage::Of::Task);
     TaskDetails->addTab(m_taskHistory, QStringLiteral("History"));
     NoTask->addWidget(TaskDetails);
@@ -544,7 +528,7 @@ void TMain::showRowGone(const QString& what) {
 }
 
 void TMain::TaskTreeFocusChanged(NodeId node, int) {
-    m_cellEditors->hideAll();
+    m_cells->hideEditors();
     const bool sameNode = std::exchange(m_shownNode, node) == node;
     if (dm1->ETasks.state() == engine::DatasetState::Insert)
         return;
@@ -559,7 +543,7 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
         else if (found == RowFound::Failed)
             NoTask->setCurrentIndex(0);
         else
-            m_cellEditors->openFocused();
+            m_cells->openFocused();
     } else if (r.isProject()) {
         const RowFound found = followFocus(dm1->EProjects, r.Project, sameNode);
         if (found == RowFound::Gone)
@@ -574,75 +558,8 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
     }
 }
 
-QVariant TMain::TaskTreeCellData(NodeId node, int column, int role) const {
-    const TaskNodeData& r = TaskStore->record(node);
-    if (role == Qt::DisplayRole) {
-        if (column == ColTitle)
-            return r.Title;
-        if (!r.isTask())
-            return QString();
-        switch (column) {
-        case ColStatus:
-            return statusText(r.Status);
-        case ColPriority:
-            return QString::number(r.Priority);
-        case ColWorking:
-            return QString();
-        case ColAssignedTo:
-            return r.AssignedName;
-        case ColEstComplDate:
-            return records::ShortDateText(r.EstComplDate);
-        case ColDue:
-            return records::ShortDateText(r.Due);
-        case ColProject:
-            return r.ProjectTitle;
-        default:
-            return QStringLiteral("?");
-        }
-    }
-    if (role == Qt::AccessibleTextRole && column == ColWorking && r.isTask())
-        return r.Working ? QStringLiteral("Working") : QStringLiteral("Not working");
-    if (role == Qt::AccessibleDescriptionRole && column == ColTitle && r.isTask())
-        return StatusIconDescription(r, os::today());
-    return {};
-}
-
-void TMain::TaskTreeDrawCell(QPainter& p, const controls::CellPaint& cell) const {
-    const TaskNodeData& r = TaskStore->record(cell.node);
-    const int m = cell.margin;
-    const QString text = TaskTreeCellData(cell.node, cell.column, Qt::DisplayRole).toString();
-    const QColor ground =
-        cell.focusedCell ? cell.palette.color(QPalette::Highlight) : cell.palette.color(QPalette::Base);
-    const QColor ink =
-        cell.focusedCell ? cell.palette.color(QPalette::Base) : cell.palette.color(QPalette::Text);
-    const QRect& c = cell.contentRect;
-    p.fillRect(c, ground);
-    // The icon is 13 pixels high; in taller rows it sits in the middle.
-    const int top = c.top() + std::max(0, (c.height() - 17) / 2);
-    int left = c.left() + m;
-    if (cell.column == ColWorking) {
-        if (r.isTask() && r.Working)
-            p.drawImage(QPoint(cell.cellRect.left() + m, top + m / 2), CheckPicture());
-        return;
-    }
-    if (cell.column == ColTitle && r.isTask()) {
-        DrawStatusIcon(p, QRect(c.left(), top, c.width(), 17), r, os::today());
-        left += 15;
-    }
-    p.setPen(ink);
-    p.setFont(cell.font);
-    p.drawText(QRect(left, c.top(), c.right() - left, c.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-}
-
-bool TMain::TaskTreeSearch(NodeId node, const QString& typed) const {
-    const QString& title = TaskStore->record(node).Title;
-    const int n = int(std::min(title.size(), typed.size()));
-    return title.left(n).compare(typed.left(n), Qt::CaseInsensitive) == 0;
-}
-
 void TMain::TaskTreeCollapsed(NodeId) {
-    m_cellEditors->hideAll();
+    m_cells->hideEditors();
 }
 
 void TMain::Sort1Click() {
@@ -733,4 +650,77 @@ const QList<qint64>& TMain::projectFilter() const {
 
 void TMain::showMessage(const QString& text, MessageKind kind) {
     ShowDataModuleMessage(text, kind, this);
+}
+
+void TMain::AssignPredecessorClick() {
+    m_cessorPage->AssignPredecessorClick();
+}
+
+void TMain::AssignSuccessorClick() {
+    m_cessorPage->AssignSuccessorClick();
+}
+
+void TMain::CreateNewPredecessorClick() {
+    m_cessorPage->CreateNewPredecessorClick();
+}
+
+void TMain::CreateNewSuccessorClick() {
+    m_cessorPage->CreateNewSuccessorClick();
+}
+
+TaskFilters TMain::taskFilters() const {
+    return {userFilter(), statusFilter(), projectFilter()};
+}
+
+bool TMain::focusTaskNode(qint64 id) {
+    return FindNode(true, id) != NoNode;
+}
+
+void TMain::recalcTaskNode(qint64 id) {
+    const NodeId node = FindNode(false, id);
+    if (node == NoNode)
+        return;
+    CalcDependencyState(*dm1, TaskStore->record(node));
+    TaskStore->nodeChanged(node);
+}
+
+NodeId TMain::addNewTaskNode() {
+    // The new node goes where "Insert Task" would put it, and stays there until the next load.
+    NodeId focused = TaskTree->focusedNode();
+    TaskStore->setAutoSort(false);
+    if (focused == NoNode && TabControl1->currentIndex() == 1)
+        focused = TaskStore->firstNode();
+    const NodeId added = AddNewTaskNode(*TaskStore, focused);
+    // A task node that holds no stored task yet: cancelling the insert removes it again.
+    TaskStore->record(added).ID = 0;
+    return added;
+}
+
+void TMain::removeTaskNode(NodeId node) {
+    TaskStore->removeNode(node);
+}
+
+void TMain::focusNewTaskNode(NodeId node) {
+    // The node is filled from the panel after the post: the panel must show the title.
+    m_taskInfo->links().find(QStringLiteral("Title"))->refresh();
+    TaskTree->setFocusedNode(node, 0);
+}
+
+void TMain::linkedTaskGivenUp(qint64 current) {
+    updateNavigators();
+    InsertAnchor = FindNode(false, current);
+    cancelOrReport(dm1->ETasks);
+    InsertAnchor = NoNode;
+}
+
+void TMain::linkedTaskStored() {
+    updateNavigators();
+    SynchNode();
+}
+
+void TMain::editNewTaskTitle() {
+    // The user types the real title at once.
+    NoTask->setCurrentIndex(1);
+    TaskDetails->setCurrentIndex(0);
+    m_taskInfo->focusTitle();
 }

@@ -5,6 +5,8 @@
 #include "dm/SettingsList.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
+#include "frmMain/CessorPage.h"
+#include "frmMain/TaskTreeCells.h"
 #include "frmProjects/ProjectFormHost.h"
 #include "widgets/DetailWidgets.h"
 
@@ -17,7 +19,6 @@ class QAction;
 class QCheckBox;
 class QDialog;
 class QPushButton;
-class TSelectCessor;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -55,20 +56,8 @@ class FieldLinks;
 class CellEditors;
 } // namespace controls
 
-// The columns of the task tree, by their logical index.
-enum TaskColumn {
-    ColTitle,
-    ColStatus,
-    ColPriority,
-    ColWorking,
-    ColAssignedTo,
-    ColEstComplDate,
-    ColDue,
-    ColProject
-};
-
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
-class TMain : public QMainWindow, public ProjectFormHost {
+class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost {
     Q_OBJECT
   public:
     explicit TMain(QWidget* parent = nullptr);
@@ -123,10 +112,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     // Saves the pending edit before the focus leaves its node; a save that fails keeps the focus.
     void TaskTreeFocusChanging(controls::NodeId oldNode, int oldColumn, controls::NodeId newNode,
                                int newColumn, bool* allow);
-    // Cell texts and what screen readers hear, by column.
-    QVariant TaskTreeCellData(controls::NodeId node, int column, int role) const;
-    void TaskTreeDrawCell(QPainter& painter, const controls::CellPaint& cell) const;
-    bool TaskTreeSearch(controls::NodeId node, const QString& typed) const;
     void TaskTreeCollapsed(controls::NodeId node);
 
     void showMessage(const QString& text, MessageKind kind) override;
@@ -145,7 +130,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void projectPosted(qint64 id, const QString& title);
     void deleteInsertedProjectNode();
     void projectCancelled();
-    void enableRemoveButton(bool predecessors, bool enabled);
 
     // Enter saves and Esc discards the task or project being edited.
     bool DialogKey(int key) override;
@@ -163,7 +147,7 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void reloadProjectChoices();
     void reloadUserChoices();
 
-    // The dependency commands of the Predecessors/Successors page, also run by the tree's popup.
+    // The dependency commands of the tree's popup, run by the Predecessors/Successors page.
     void AssignPredecessorClick();
     void AssignSuccessorClick();
     void CreateNewPredecessorClick();
@@ -182,11 +166,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     bool TaskTreeDragAllowed(controls::NodeId node) const;
     bool TaskTreeDragOver(controls::NodeId node, controls::NodeId target, controls::DropPosition where) const;
     void TaskTreeDragDrop(controls::NodeId node, controls::NodeId target, controls::DropPosition where);
-    void RemovePredecessorClick();
-    void RemoveSuccessorClick();
-    // Goes to the linked task of a list row.
-    void PredGridDblClick(int row);
-    void SuccGridDblClick(int row);
 
   signals:
     void taskListLoaded();
@@ -223,7 +202,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void applyAutoRefresh(bool on);
     void applyViewSettings();
     void showDetailPages(controls::NodeId node);
-    QWidget* buildCessorPage();
     // The detail pages' saves, discards and messages go to the window.
     void connectDetailPages();
     void bindDetailControls();
@@ -234,22 +212,19 @@ class TMain : public QMainWindow, public ProjectFormHost {
 
     // The "Projects", "Users" and "Status" boxes above the tree, and the lists they choose.
     FilterBar* m_filterBar = nullptr;
-    std::unique_ptr<controls::FieldLinks> m_gridLinks;
-    controls::CellEditors* m_cellEditors = nullptr;
-    // The in-tree editors (frmMainGrid.cpp).
-    void buildGridEditors();
-    void bindGridEditors();
-    void refreshGridEditors();
-    RowsModel* m_predRows = nullptr;
-    RowsModel* m_succRows = nullptr;
-    // The dependency commands (frmMainCessors.cpp).
-    void openCessorLookup(QChar mode);
-    bool linkCessor(QChar mode, qint64 other);
-    void createCessor(bool predecessor);
-    void removeCessor(bool predecessor);
-    void gotoCessor(bool predecessor, int row);
-    // Reads a task node's dependency letters again and repaints it; a task without a node is skipped.
-    void recalcTaskNode(qint64 id);
+    // The task tree's cells and their in-place editors; gone before the tree.
+    std::unique_ptr<TaskTreeCells> m_cells;
+    CessorPage* m_cessorPage = nullptr;
+    // The dependency page's side of the window.
+    TaskFilters taskFilters() const override;
+    bool focusTaskNode(qint64 id) override;
+    void recalcTaskNode(qint64 id) override;
+    controls::NodeId addNewTaskNode() override;
+    void removeTaskNode(controls::NodeId node) override;
+    void focusNewTaskNode(controls::NodeId node) override;
+    void linkedTaskGivenUp(qint64 current) override;
+    void linkedTaskStored() override;
+    void editNewTaskTitle() override;
     bool m_discardingNode = false;
     // The node the panel was last shown for; another column of it moves no row.
     controls::NodeId m_shownNode = controls::NoNode;
@@ -266,27 +241,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     controls::NodeId InsertAnchor = controls::NoNode;
 
     TaskInfoPage* m_taskInfo = nullptr;
-    // The in-place editors of the task tree's cells (columns 1 to 7).
-    QComboBox* GridStatus = nullptr;
-    controls::ReverseSpinBox* GridPriority = nullptr;
-    QCheckBox* GridWorking = nullptr;
-    QComboBox* GridAssignedTo = nullptr;
-    controls::DateEdit* GridEstComplDate = nullptr;
-    controls::DateEdit* GridDue = nullptr;
-    controls::TreeComboBox* GridProject = nullptr;
-    // Predecessors/Successors page.
-    QWidget* TabSheet4 = nullptr;
-    QWidget* PredPanel = nullptr;
-    QWidget* SuccPanel = nullptr;
-    QTableView* PredGrid = nullptr;
-    QTableView* SuccGrid = nullptr;
-    QPushButton* AssignPredecessor = nullptr;
-    QPushButton* CreateNewPredecessor = nullptr;
-    QPushButton* RemovePredecessor = nullptr;
-    QPushButton* AssignSuccessor = nullptr;
-    QPushButton* CreateNewSuccessor = nullptr;
-    QPushButton* RemoveSuccessor = nullptr;
-    TSelectCessor* SelectCessor = nullptr;
     HistoryPage* m_taskHistory = nullptr;
     // Project pages.
     ProjectInfoPage* m_projectInfo = nullptr;

@@ -39,186 +39,6 @@ using controls::NodeId;
 using controls::NoNode;
 using namespace panel;
 
-namespace {
-// The zero date reads as no date, as everywhere.
-QString dateText(const QVariant& v) {
-    return records::ShortDateText(engine::dateNumberFromSql(v));
-}
-
-// The dependency lists: the linked task's state code (drawn as its status icon), title, assigned
-// user, working mark (drawn) and estimated completion date. The ids name the link of each row.
-RowsModel* cessorModel(QObject* parent) {
-    return new RowsModel(
-        {QStringLiteral("Stat"), QStringLiteral("Title"), QStringLiteral("DisplayName"),
-         QStringLiteral("Working"), QStringLiteral("EstComplDate"), QStringLiteral("TaskID"),
-         QStringLiteral("PredecessorID")},
-        {{QStringLiteral("Stat"), [](const QVariantList&) { return QString(); },
-          [](const QVariantList& r) {
-              return r.at(0).isNull() ? QString() : StatusIconDescription(IconInputsOf(r.at(0).toString()));
-          }},
-         {QStringLiteral("Title"), [](const QVariantList& r) { return r.at(1).toString(); }},
-         {QStringLiteral("DisplayName"), [](const QVariantList& r) { return r.at(2).toString(); }},
-         {QStringLiteral("Working"), [](const QVariantList&) { return QString(); },
-          [](const QVariantList& r) {
-              if (r.at(3).isNull())
-                  return QString();
-              return r.at(3).toString() != QLatin1String("0") ? QStringLiteral("Working")
-                                                              : QStringLiteral("Not working");
-          }},
-         {QStringLiteral("EstComplDate"), [](const QVariantList& r) { return dateText(r.at(4)); }}},
-        parent);
-}
-
-enum { CessorStat, CessorTitle, CessorDisplayName, CessorWorking, CessorEstComplDate };
-const QList<int> kCessorWidths{15, 100, 75, 15, 70};
-const int kCessorRowHeight = 17;
-// The grid's margins around what a cell draws.
-const int kCellMargin = 2;
-
-// Every cell of the dependency lists is drawn here: the state code as the status icon, the
-// working flag as the check picture, other fields as clipped text.
-class CessorCellDelegate : public QStyledItemDelegate {
-  public:
-    CessorCellDelegate(RowsModel* rows, bool columnLines, QObject* parent)
-        : QStyledItemDelegate(parent), m_rows(rows), m_columnLines(columnLines) {}
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QRect cell = option.rect;
-        const bool selected = option.state & QStyle::State_Selected;
-        // The selection stays visible when the grid loses the focus, in the inactive colours.
-        const QPalette::ColorGroup group =
-            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        p->save();
-        p->fillRect(cell, option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base));
-        const QColor line = option.palette.color(group, QPalette::Mid);
-        p->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
-        if (m_columnLines)
-            p->fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
-        p->setClipRect(cell);
-        const QVariant value = m_rows->value(index.row(), fieldOf(index.column()));
-        if (value.isNull()) {
-            p->restore();
-            return;
-        }
-        if (index.column() == CessorWorking) {
-            if (value.toString() != QLatin1String("0"))
-                p->drawImage(QPoint(cell.left() + kCellMargin, cell.top() + kCellMargin), CheckPicture());
-        } else if (index.column() == CessorStat) {
-            // The icon takes a 17-pixel-high content rectangle for its 13 x 13 pixels.
-            DrawStatusIcon(*p, QRect(cell.left(), cell.top(), cell.width(), kCessorRowHeight),
-                           IconInputsOf(value.toString()));
-        } else {
-            p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-            p->setFont(option.font);
-            p->drawText(cell.adjusted(kCellMargin, 0, 0, 0),
-                        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                        index.data(Qt::DisplayRole).toString());
-        }
-        p->restore();
-    }
-
-  private:
-    static QString fieldOf(int column) {
-        static const QStringList fields{QStringLiteral("Stat"), QStringLiteral("Title"),
-                                        QStringLiteral("DisplayName"), QStringLiteral("Working"),
-                                        QStringLiteral("EstComplDate")};
-        return fields.value(column);
-    }
-    RowsModel* m_rows;
-    bool m_columnLines;
-};
-
-} // namespace
-
-QWidget* TMain::buildCessorPage() {
-    TabSheet4 = named(new QWidget, QStringLiteral("TabSheet4"));
-    auto* page = new QVBoxLayout(TabSheet4);
-    page->setContentsMargins(2, 2, 2, 2);
-    m_predRows = cessorModel(this);
-    m_succRows = cessorModel(this);
-    auto button = [](const QString& name, const QString& text, const QString& accessibleName) {
-        auto* b = named(new QPushButton(text), name, accessibleName);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto panel = [this](const QString& name, const QString& title, QTableView* g,
-                        std::initializer_list<QPushButton*> buttons) {
-        auto* p = named(new QWidget, name);
-        // The lists stand on the grids' white ground.
-        p->setAutoFillBackground(true);
-        QPalette ground = p->palette();
-        ground.setColor(QPalette::Window, ground.color(QPalette::Base));
-        p->setPalette(ground);
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(caption(title, g));
-        l->addWidget(g, 1);
-        auto* bar = new QHBoxLayout;
-        for (QPushButton* b : buttons)
-            bar->addWidget(b);
-        bar->addStretch(1);
-        l->addLayout(bar);
-        return p;
-    };
-    PredGrid = grid(QStringLiteral("PredGrid"), QStringLiteral("Predecessors"), m_predRows);
-    SuccGrid = grid(QStringLiteral("SuccGrid"), QStringLiteral("Successors"), m_succRows);
-    for (QTableView* g : {PredGrid, SuccGrid}) {
-        auto* rows = static_cast<RowsModel*>(g->model());
-        g->setItemDelegate(new CessorCellDelegate(rows, g == SuccGrid, g));
-        g->setShowGrid(false);
-        QHeaderView* header = g->horizontalHeader();
-        header->setStretchLastSection(false);
-        header->setMinimumSectionSize(1);
-        for (int col = 0; col < kCessorWidths.size(); ++col)
-            header->resizeSection(col, kCessorWidths.at(col));
-        header->setFixedHeight(kCessorRowHeight);
-        g->verticalHeader()->setMinimumSectionSize(1);
-        g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        g->verticalHeader()->setDefaultSectionSize(kCessorRowHeight);
-        // Like the list's cursor after it is opened, the first row is the selected one.
-        connect(rows, &QAbstractItemModel::modelReset, g, [g] {
-            if (g->model()->rowCount() > 0)
-                g->setCurrentIndex(g->model()->index(0, 0));
-        });
-    }
-    AssignPredecessor = button(QStringLiteral("AssignPredecessor"), QStringLiteral("Assign..."),
-                               QStringLiteral("Assign Predecessor"));
-    CreateNewPredecessor = button(QStringLiteral("CreateNewPredecessor"), QStringLiteral("Create New"),
-                                  QStringLiteral("Create New Predecessor"));
-    RemovePredecessor = button(QStringLiteral("RemovePredecessor"), QStringLiteral("Remove"),
-                               QStringLiteral("Remove Predecessor"));
-    AssignSuccessor = button(QStringLiteral("AssignSuccessor"), QStringLiteral("Assign..."),
-                             QStringLiteral("Assign Successor"));
-    CreateNewSuccessor = button(QStringLiteral("CreateNewSuccessor"), QStringLiteral("Create New"),
-                                QStringLiteral("Create New Successor"));
-    RemoveSuccessor = button(QStringLiteral("RemoveSuccessor"), QStringLiteral("Remove"),
-                             QStringLiteral("Remove Successor"));
-    RemovePredecessor->setEnabled(false);
-    RemoveSuccessor->setEnabled(false);
-    connect(AssignPredecessor, &QPushButton::clicked, this, &TMain::AssignPredecessorClick);
-    connect(CreateNewPredecessor, &QPushButton::clicked, this, &TMain::CreateNewPredecessorClick);
-    connect(RemovePredecessor, &QPushButton::clicked, this, &TMain::RemovePredecessorClick);
-    connect(AssignSuccessor, &QPushButton::clicked, this, &TMain::AssignSuccessorClick);
-    connect(CreateNewSuccessor, &QPushButton::clicked, this, &TMain::CreateNewSuccessorClick);
-    connect(RemoveSuccessor, &QPushButton::clicked, this, &TMain::RemoveSuccessorClick);
-    connect(PredGrid, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { PredGridDblClick(index.row()); });
-    connect(SuccGrid, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { SuccGridDblClick(index.row()); });
-
-    PredPanel = panel(QStringLiteral("PredPanel"), QStringLiteral("Predecessors"), PredGrid,
-                      {AssignPredecessor, CreateNewPredecessor, RemovePredecessor});
-    SuccPanel = panel(QStringLiteral("SuccPanel"), QStringLiteral("Successors"), SuccGrid,
-                      {AssignSuccessor, CreateNewSuccessor, RemoveSuccessor});
-    // Each list takes half the page.
-    page->addWidget(PredPanel, 1);
-    page->addWidget(SuccPanel, 1);
-
-    SelectCessor = new TSelectCessor(this);
-    SelectCessor->assign = [this](QChar mode, qint64 task) { return linkCessor(mode, task); };
-    return TabSheet4;
-}
-
 void TMain::connectDetailPages() {
     connect(m_taskInfo, &TaskInfoPage::postClicked, this, [this] { postOrReport(dm1->ETasks); });
     connect(m_taskInfo, &TaskInfoPage::cancelClicked, this, [this] { cancelOrReport(dm1->ETasks); });
@@ -235,9 +55,9 @@ void TMain::bindDetailControls() {
     m_taskInfo->bind();
     m_projectInfo->bind();
     const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
-    bindGridEditors();
+    m_cells->bind(m_taskInfo->links());
     m_taskInfo->setStatusChoices(statuses);
-    m_gridLinks->find(GridStatus)->setLookup(statuses.ids, statuses.names);
+    m_cells->setStatusChoices(statuses.ids, statuses.names);
     m_projectInfo->setStatusChoices(statuses);
     reloadUserChoices();
     reloadProjectChoices();
@@ -248,7 +68,7 @@ void TMain::bindDetailControls() {
 void TMain::reloadUserChoices() {
     const records::Choices users = records::userChoices(dm1->EDBDatabase1);
     m_taskInfo->setUserChoices(users);
-    m_gridLinks->find(GridAssignedTo)->setLookup(users.ids, users.names);
+    m_cells->setUserChoices(users.ids, users.names);
     m_projectInfo->setUserChoices(users);
 }
 
@@ -259,17 +79,15 @@ void TMain::reloadProjectChoices() {
     for (const records::ProjectChoice& p : records::projectChoices(dm1->EDBDatabase1))
         items.append({p.id, p.parent, p.title});
     m_taskInfo->setProjectChoices(items);
-    GridProject->setItems(items);
-    m_gridLinks->find(GridProject)->refresh();
+    m_cells->setProjectChoices(items);
 }
 
 void TMain::taskRecordChanged() {
     if (!m_taskInfo->bound())
         return;
     m_taskInfo->refresh();
-    m_gridLinks->refreshAll();
-    m_predRows->reload(dm1->EPredecessors);
-    m_succRows->reload(dm1->ESuccessors);
+    m_cells->refresh();
+    m_cessorPage->reload();
     m_taskHistory->reload(dm1->EActivity);
     updateNavigators();
 }
@@ -351,7 +169,9 @@ void TMain::observeDataModule() {
     });
     connect(e, &DataEvents::taskListsRead, this, [this] { setHistoryComment(false); });
     connect(e, &DataEvents::taskRecordChanged, this, &TMain::taskRecordChanged);
-    connect(e, &DataEvents::dependencyListMoved, this, &TMain::enableRemoveButton);
+    connect(e, &DataEvents::dependencyListMoved, this, [this](bool predecessors, bool enabled) {
+        m_cessorPage->enableRemoveButton(predecessors, enabled);
+    });
     connect(e, &DataEvents::projectInsertStarted, this, [this] { setProjectHistoryComment(true); });
     connect(e, &DataEvents::projectEditStarted, this, [this] { setProjectHistoryComment(true); });
     connect(e, &DataEvents::projectStored, this, [this](qint64 id, const QString& title) {

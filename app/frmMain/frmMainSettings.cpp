@@ -144,9 +144,9 @@ void TMain::reportUnreadable(const SettingsList& list, const QString& source) {
 }
 
 QList<std::pair<QString, QTableView*>> TMain::gridColumns() const {
-    return {{QStringLiteral("Pred"), PredGrid},
-            {QStringLiteral("Succ"), SuccGrid},
-            {QStringLiteral("History"), m_taskHistory->grid()}};
+    QList<std::pair<QString, QTableView*>> grids = m_cessorPage->grids();
+    grids.append({QStringLiteral("History"), m_taskHistory->grid()});
+    return grids;
 }
 
 void TMain::saveProjectFormLayout(SettingsList& list) const {

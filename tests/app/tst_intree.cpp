@@ -550,6 +550,8 @@ class TestInTree : public QObject {
         }
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
         QVERIFY(shownValue(editor) != before);
+        // The detail panel shows the change before the row is saved.
+        QCOMPARE(shownValue(w.panel(column)), shownValue(editor));
         QVERIFY(w.editorHasFocus(column));
         w.leave();
         QCOMPARE(w.taskCell(1, column), column == ColDue ? cellBefore : shown);
@@ -627,6 +629,29 @@ class TestInTree : public QObject {
         QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Working"), 1), QStringLiteral("1"));
         QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
+    }
+
+    // A field changed in the detail panel while its cell's editor is open shows in the editor at
+    // once, so that leaving the editor does not write the old value back.
+    void panelChangeShowsInOpenEditor() {
+        GuiFixture f(kLogin);
+        createDatabase(f);
+        Window w;
+        QVERIFY(w.m);
+        w.click(w.task(1), ColPriority);
+        verifyEditorOpen(w, ColPriority);
+        const QString before = shownValue(w.editor(ColPriority));
+        QWidget* panel = w.panel(ColPriority);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, panel->height() / 2));
+        QTRY_VERIFY(panel->hasFocus() || panel->isAncestorOf(focusedWidget()));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("3"));
+        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.shownEditor(), ColPriority);
+        QVERIFY(shownValue(w.editor(ColPriority)) != before);
+        QCOMPARE(shownValue(w.editor(ColPriority)), shownValue(panel));
+        pressKey(Qt::Key_Return);
+        QCOMPARE(stored(f, QStringLiteral("Priority"), 1), QStringLiteral("3"));
     }
 
     // Opening an empty date's calendar shows today's month without choosing today: closed with
