@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+
 MainMenus::MainMenus(QMenuBar* bar, QWidget* window) : QObject(window) {
     setObjectName(QStringLiteral("MainMenus"));
     buildFileMenu(bar);
