@@ -91,75 +91,12 @@ TMain::~TMain() {
 }
 
 void TMain::buildMenus() {
-    QMenuBar* bar = menuBar();
-    File1 = bar->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Print1 = File1->addAction(QStringLiteral("&Print..."), this, &TMain::Print1Click);
-    Print1->setObjectName(QStringLiteral("Print1"));
-    Export1 = File1->addAction(QStringLiteral("&Export"), this, &TMain::Export1Click);
-    Export1->setObjectName(QStringLiteral("Export1"));
-    Export1->setStatusTip(QString::fromLatin1(ExportCommand::kHint));
-    Export1->setToolTip(QString::fromLatin1(ExportCommand::kHint));
-    File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TMain::Exit1Click);
-    Exit1->setObjectName(QStringLiteral("Exit1"));
-
-    Edit1 = bar->addMenu(QStringLiteral("&Edit"));
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-
-    View1 = bar->addMenu(QStringLiteral("&View"));
-    View1->setObjectName(QStringLiteral("View1"));
-    connect(View1, &QMenu::aboutToShow, this, &TMain::View1Click);
-    Refresh1 = View1->addAction(QStringLiteral("&Refresh"), this, &TMain::Refresh1Click);
-    Refresh1->setObjectName(QStringLiteral("Refresh1"));
-    Refresh1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    AutoRefresh1 = View1->addAction(QStringLiteral("&Auto Refresh"));
-    AutoRefresh1->setObjectName(QStringLiteral("AutoRefresh1"));
-    AutoRefresh1->setCheckable(true);
-    AutoRefresh1->setChecked(true);
-    connect(AutoRefresh1, &QAction::triggered, this, &TMain::AutoRefresh1Click);
-    Sort1 = View1->addAction(QStringLiteral("&Sort"), this, &TMain::Sort1Click);
-    Sort1->setObjectName(QStringLiteral("Sort1"));
-    View1->addSeparator();
-    SaveCurrentViewAs1 =
-        View1->addAction(QStringLiteral("Sa&ve Current View As..."), this, &TMain::SaveCurrentViewAs1Click);
-    SaveCurrentViewAs1->setObjectName(QStringLiteral("SaveCurrentViewAs1"));
-    SavedViews1 = View1->addMenu(QStringLiteral("Saved &Views"));
-    SavedViews1->setObjectName(QStringLiteral("SavedViews1"));
-
-    Projects2 = bar->addMenu(QStringLiteral("&Projects"));
-    Projects2->setObjectName(QStringLiteral("Projects2"));
-    Projects1 = Projects2->addAction(QStringLiteral("&Projects"), this, &TMain::Projects1Click);
-    Projects1->setObjectName(QStringLiteral("Projects1"));
-    ProjectScratchpad1 =
-        Projects2->addAction(QStringLiteral("Project &Scratchpad"), this, &TMain::ProjectScratchpad1Click);
-    ProjectScratchpad1->setObjectName(QStringLiteral("ProjectScratchpad1"));
-
-    Administration1 = bar->addMenu(QStringLiteral("&Administration"));
-    Administration1->setObjectName(QStringLiteral("Administration1"));
-    Users1 = Administration1->addAction(QStringLiteral("&User Maintenance..."), this, [this] {
-        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
-            UserForm->Users1Click();
-    });
-    Users1->setObjectName(QStringLiteral("Users1"));
-    DeleteOldTasks1 = Administration1->addAction(QStringLiteral("De&lete Old Tasks..."), this, [this] {
-        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
-            DeleteForm->DeleteOldTasks1Click();
-    });
-    DeleteOldTasks1->setObjectName(QStringLiteral("DeleteOldTasks1"));
-    DatabaseConfiguration1 = Administration1->addAction(QStringLiteral("&Database Configuration..."));
-    DatabaseConfiguration1->setObjectName(QStringLiteral("DatabaseConfiguration1"));
-    DatabaseConfiguration1->setVisible(false);
-
-    Help1 = bar->addMenu(QStringLiteral("&Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    VorrelHelp1 = Help1->addAction(QStringLiteral("Vorrel &Help"), this, &TMain::VorrelHelp1Click);
-    VorrelHelp1->setObjectName(QStringLiteral("VorrelHelp1"));
-    VorrelForums1 = Help1->addAction(QStringLiteral("Vorrel &Forums..."), this, &TMain::VorrelForums1Click);
-    VorrelForums1->setObjectName(QStringLiteral("VorrelForums1"));
-    Help1->addSeparator();
-    AboutVorrel1 = Help1->addAction(QStringLiteral("&About Vorrel"), this, &TMain::AboutVorrel1Click);
-    AboutVorrel1->setObjectName(QStringLiteral("AboutVorrel1"));
+    m_menus = new MainMenus(menuBar(), this);
+    connect(m_menus, &MainMenus::triggered, this, &TMain::runCommand);
+    connect(m_menus, &MainMenus::enabledStatesWanted, this, [this] { m_menus->updateEnabled(menuFacts()); });
+    connect(m_menus, &MainMenus::viewMenuOpening, this, &TMain::View1Click);
+    connect(m_menus, &MainMenus::autoRefreshToggled, this, &TMain::applyAutoRefresh);
+    connect(m_menus, &MainMenus::savedViewChosen, this, &TMain::SavedViewClick);
 }
 
 void TMain::buildLayout() {
@@ -311,9 +248,9 @@ bool TMain::FormCreate() {
         reloadUserChoices();
         LoadTaskList();
     });
-    const bool projectAdmin = Projects2->menuAction()->isVisible();
+    const bool projectAdmin = m_menus->projectAdmin();
     m_projectInfo->setFieldsEnabled(projectAdmin);
-    applyAutoRefresh(AutoRefresh1->isChecked());
+    applyAutoRefresh(m_menus->autoRefresh());
 
     while (splash->isVisible()) {
         QApplication::processEvents();
@@ -335,10 +272,9 @@ bool TMain::identifyUser() {
                 MsgKind::Error, this);
             return false;
         }
-        Projects2->menuAction()->setVisible(user->projectAdmin);
+        m_menus->setRights(user->projectAdmin, user->administrator);
         CurrentUserID = user->id;
         dm1->CurrentUserID = CurrentUserID;
-        Administration1->menuAction()->setVisible(user->administrator);
         return true;
     }
     const qint64 count =
@@ -597,10 +533,6 @@ void TMain::applyAutoRefresh(bool on) {
     StatusPanel1->setText(on ? QStringLiteral("Auto Refresh: On") : QStringLiteral("Auto Refresh: Off"));
 }
 
-void TMain::AutoRefresh1Click() {
-    applyAutoRefresh(AutoRefresh1->isChecked());
-}
-
 void TMain::Timer1Timer() {
     if (dm1->ETasks.editing() || dm1->EProjects.editing() || QApplication::activeWindow() != this)
         return;
@@ -608,8 +540,7 @@ void TMain::Timer1Timer() {
 }
 
 void TMain::View1Click() {
-    AutoRefresh1->setChecked(Timer1->isActive());
-    SavedViews1->menuAction()->setEnabled(!SavedViews1->actions().isEmpty());
+    m_menus->setAutoRefresh(Timer1->isActive());
 }
 
 void TMain::VorrelHelp1Click() {

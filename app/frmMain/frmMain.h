@@ -3,16 +3,19 @@
 #include "controls/TreeGrid.h"
 #include "dm/ReportLayout.h"
 #include "dm/SettingsList.h"
+#include "dm/TaskCommands.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
 #include "frmMain/CessorPage.h"
 #include "frmMain/TaskTreeCells.h"
+#include "frmMain/MainMenus.h"
 #include "frmProjects/ProjectFormHost.h"
 #include "widgets/DetailWidgets.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -92,7 +95,6 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void Print1Click();
     void Export1Click();
     void Refresh1Click();
-    void AutoRefresh1Click();
     void Timer1Timer();
     void VorrelHelp1Click();
     void VorrelForums1Click();
@@ -160,8 +162,9 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void AddProject2Click();
     void DeleteProject2Click();
     void ExpandAll1Click();
-    void Edit1Click();
-    void TaskMenuPopup();
+    // The menus' commands, and what they may offer on the focused node.
+    void runCommand(MainMenus::Command command);
+    MainMenus::Facts menuFacts() const;
     // Dragging the focused node in the Project View; a drop is stored before the node moves.
     bool TaskTreeDragAllowed(controls::NodeId node) const;
     bool TaskTreeDragOver(controls::NodeId node, controls::NodeId target, controls::DropPosition where) const;
@@ -186,8 +189,8 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     // Whether the data module's current row is the focused node's own, as the commands need.
     bool onTaskRow(controls::NodeId node) const;
     bool onProjectRow(controls::NodeId node) const;
-    // Stores one changed field of the current row; a failure leaves the row as it was.
-    bool storeField(engine::TableDataset& ds, const QString& field, const QVariant& value);
+    // Runs a command of TaskCommands on ds, showing why when nothing was stored.
+    bool storeChange(engine::TableDataset& ds, const std::function<TaskCommands::Outcome()>& command);
     void buildLayout();
     void FormShow();
     bool FormClose();
@@ -253,51 +256,15 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     QStringList SortFieldList;
     TaskTreeStore* TaskStore = nullptr;
 
-    QMenu* File1 = nullptr;
-    QMenu* Edit1 = nullptr;
-    QMenu* View1 = nullptr;
-    QMenu* SavedViews1 = nullptr;
-    QAction* SaveCurrentViewAs1 = nullptr;
+    MainMenus* m_menus = nullptr;
     TSaveViewDialog* SaveViewDialog = nullptr;
     // The print options, kept in the settings record.
     ReportOptions PrintOptions;
-    QMenu* Projects2 = nullptr;
-    QAction* Projects1 = nullptr;
     TProjectForm* ProjectForm = nullptr;
-    QAction* ProjectScratchpad1 = nullptr;
     TScratchPad* ScratchPad = nullptr;
-    QAction* Print1 = nullptr;
-    QAction* Export1 = nullptr;
-    QAction* Users1 = nullptr;
-    QAction* DeleteOldTasks1 = nullptr;
     TPrintForm* PrintForm = nullptr;
     TUserForm* UserForm = nullptr;
     TDeleteForm* DeleteForm = nullptr;
-    QMenu* Administration1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Refresh1 = nullptr;
-    QAction* Sort1 = nullptr;
-    QAction* AutoRefresh1 = nullptr;
-    QAction* DatabaseConfiguration1 = nullptr;
-    QAction* VorrelHelp1 = nullptr;
-    QAction* VorrelForums1 = nullptr;
-    QAction* AboutVorrel1 = nullptr;
-    QAction* InsertTask1 = nullptr;
-    QAction* DeleteTask1 = nullptr;
-    QAction* AddProject2 = nullptr;
-    QAction* DeleteProject2 = nullptr;
-    QMenu* TaskMenu = nullptr;
-    QAction* AddTask1 = nullptr;
-    QAction* DeleteTask2 = nullptr;
-    QAction* AddProject1 = nullptr;
-    QAction* DeleteProject1 = nullptr;
-    QAction* ExpandAll1 = nullptr;
-    QAction* AssignPredecessorTask1 = nullptr;
-    QAction* CreateNewPredecessorTask1 = nullptr;
-    QAction* AssignSuccessorTask1 = nullptr;
-    QAction* CreateNewSuccessorTask1 = nullptr;
-    QAction* CopyProjecttoProjectScratchPad1 = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;

@@ -1,23 +1,24 @@
-// The commands that change which tasks and projects the tree holds, or where: insert and delete a
-// task, add and delete a project, expand a branch, and moving nodes by dragging them in the
-// Project View. Every change goes through ETasks or EProjects, so that it is journalled.
+// The window's side of the menus' commands, and the commands that change which tasks and projects
+// the tree holds, or where: insert and delete a task, add and delete a project, expand a branch, and
+// moving nodes by dragging them in the Project View. Every change goes through ETasks or EProjects,
+// so that it is journalled.
 #include "frmMain/frmMain.h"
 
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "controls/TreeComboBox.h"
 #include "dm/Rights.h"
+#include "dm/TaskCommands.h"
 #include "dm/TreePlaces.h"
 #include "engine/EngineError.h"
+#include "frmDelete/frmDelete.h"
 #include "frmMain/ProjectInfoPage.h"
 #include "frmMain/TaskInfoPage.h"
 #include "frmProjects/frmProjects.h"
 #include "frmScratchPad/frmScratchPad.h"
+#include "frmUsers/frmUsers.h"
 
-#include <QAction>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -26,68 +27,10 @@ using controls::DropPosition;
 using controls::NodeId;
 using controls::NoNode;
 
-namespace {
-QAction* command(QMenu* menu, const QString& text, const char* name, const QKeySequence& keys = {}) {
-    QAction* a = menu->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    a->setShortcut(keys);
-    return a;
-}
-} // namespace
-
 void TMain::buildCommands() {
-    InsertTask1 = command(Edit1, QStringLiteral("&Insert Task"), "InsertTask1", QKeySequence(Qt::Key_Insert));
-    DeleteTask1 = command(Edit1, QStringLiteral("&Delete Task"), "DeleteTask1",
-                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    Edit1->addSeparator();
-    AddProject2 = command(Edit1, QStringLiteral("Add Project"), "AddProject2");
-    DeleteProject2 = command(Edit1, QStringLiteral("Delete Project"), "DeleteProject2");
-    connect(Edit1, &QMenu::aboutToShow, this, &TMain::Edit1Click);
-    connect(InsertTask1, &QAction::triggered, this, &TMain::InsertTask1Click);
-    connect(DeleteTask1, &QAction::triggered, this, &TMain::DeleteTask1Click);
-    connect(AddProject2, &QAction::triggered, this, &TMain::AddProject2Click);
-    connect(DeleteProject2, &QAction::triggered, this, &TMain::DeleteProject2Click);
-
-    // The popup's shortcuts are shown for reference; the keys themselves act through "&Edit", so
-    // that one key never names two enabled commands of the window.
-    TaskMenu = new QMenu(this);
-    TaskMenu->setObjectName(QStringLiteral("TaskMenu"));
-    AddTask1 = command(TaskMenu, QStringLiteral("Add Task"), "AddTask1", InsertTask1->shortcut());
-    DeleteTask2 = command(TaskMenu, QStringLiteral("Delete Task"), "DeleteTask2", DeleteTask1->shortcut());
-    TaskMenu->addSeparator();
-    AddProject1 = command(TaskMenu, QStringLiteral("Add Project"), "AddProject1");
-    DeleteProject1 = command(TaskMenu, QStringLiteral("Delete Project"), "DeleteProject1");
-    TaskMenu->addSeparator();
-    ExpandAll1 = command(TaskMenu, QStringLiteral("Expand All"), "ExpandAll1");
-    TaskMenu->addSeparator();
-    AssignPredecessorTask1 =
-        command(TaskMenu, QStringLiteral("Assign Predecessor Task"), "AssignPredecessorTask1");
-    CreateNewPredecessorTask1 =
-        command(TaskMenu, QStringLiteral("Create New PredecessorTask"), "CreateNewPredecessorTask1");
-    TaskMenu->addSeparator();
-    AssignSuccessorTask1 = command(TaskMenu, QStringLiteral("Assign Successor Task"), "AssignSuccessorTask1");
-    CreateNewSuccessorTask1 =
-        command(TaskMenu, QStringLiteral("Create New Successor Task"), "CreateNewSuccessorTask1");
-    TaskMenu->addSeparator();
-    CopyProjecttoProjectScratchPad1 = command(TaskMenu, QStringLiteral("Copy Project to Project ScratchPad"),
-                                              "CopyProjecttoProjectScratchPad1");
-    CopyProjecttoProjectScratchPad1->setEnabled(false);
-    connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this,
-            &TMain::CopyProjecttoProjectScratchPad1Click);
-    connect(TaskMenu, &QMenu::aboutToShow, this, &TMain::TaskMenuPopup);
-    connect(AddTask1, &QAction::triggered, this, &TMain::InsertTask1Click);
-    connect(DeleteTask2, &QAction::triggered, this, &TMain::DeleteTask1Click);
-    connect(AddProject1, &QAction::triggered, this, &TMain::AddProject2Click);
-    connect(DeleteProject1, &QAction::triggered, this, &TMain::DeleteProject2Click);
-    connect(ExpandAll1, &QAction::triggered, this, &TMain::ExpandAll1Click);
-    connect(AssignPredecessorTask1, &QAction::triggered, this, &TMain::AssignPredecessorClick);
-    connect(CreateNewPredecessorTask1, &QAction::triggered, this, &TMain::CreateNewPredecessorClick);
-    connect(AssignSuccessorTask1, &QAction::triggered, this, &TMain::AssignSuccessorClick);
-    connect(CreateNewSuccessorTask1, &QAction::triggered, this, &TMain::CreateNewSuccessorClick);
-
     TaskTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TaskTree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { TaskMenu->popup(TaskTree->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { m_menus->popup(TaskTree->viewport()->mapToGlobal(pos)); });
     // A node held over a collapsed branch for a second opens it.
     TaskTree->setAutoExpandDelay(1000);
     TaskTree->dragAllowed = [this](NodeId node) { return TaskTreeDragAllowed(node); };
@@ -99,10 +42,80 @@ void TMain::buildCommands() {
     };
 }
 
+void TMain::runCommand(MainMenus::Command command) {
+    using C = MainMenus::Command;
+    switch (command) {
+    case C::Print:
+        return Print1Click();
+    case C::Export:
+        return Export1Click();
+    case C::Exit:
+        return Exit1Click();
+    case C::Refresh:
+        return Refresh1Click();
+    case C::Sort:
+        return Sort1Click();
+    case C::SaveCurrentViewAs:
+        return SaveCurrentViewAs1Click();
+    case C::Projects:
+        return Projects1Click();
+    case C::ProjectScratchpad:
+        return ProjectScratchpad1Click();
+    case C::Users:
+        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
+            UserForm->Users1Click();
+        return;
+    case C::DeleteOldTasks:
+        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
+            DeleteForm->DeleteOldTasks1Click();
+        return;
+    case C::Help:
+        return VorrelHelp1Click();
+    case C::Forums:
+        return VorrelForums1Click();
+    case C::About:
+        return AboutVorrel1Click();
+    case C::InsertTask:
+        return InsertTask1Click();
+    case C::DeleteTask:
+        return DeleteTask1Click();
+    case C::AddProject:
+        return AddProject2Click();
+    case C::DeleteProject:
+        return DeleteProject2Click();
+    case C::ExpandAll:
+        return ExpandAll1Click();
+    case C::AssignPredecessor:
+        return AssignPredecessorClick();
+    case C::CreateNewPredecessor:
+        return CreateNewPredecessorClick();
+    case C::AssignSuccessor:
+        return AssignSuccessorClick();
+    case C::CreateNewSuccessor:
+        return CreateNewSuccessorClick();
+    case C::CopyProjectToScratchpad:
+        return CopyProjecttoProjectScratchPad1Click();
+    }
+}
+
+MainMenus::Facts TMain::menuFacts() const {
+    MainMenus::Facts facts;
+    facts.projectView = TabControl1->currentIndex() == 1;
+    const NodeId node = TaskTree->focusedNode();
+    if (node == NoNode)
+        return facts;
+    const TaskNodeData& r = TaskStore->record(node);
+    facts.node = r.isTask()      ? MainMenus::Node::Task
+                 : r.isProject() ? MainMenus::Node::Project
+                                 : MainMenus::Node::Unassigned;
+    facts.first = node == TaskStore->firstNode();
+    return facts;
+}
+
 // What the menus offer, as the start found the right; the data module reads the right again from
 // the database when a project change is stored.
 bool TMain::projectAdmin() const {
-    return Projects2->menuAction()->isVisible();
+    return m_menus->projectAdmin();
 }
 
 bool TMain::onTaskRow(NodeId node) const {
@@ -123,34 +136,21 @@ bool TMain::onProjectRow(NodeId node) const {
     return (id.isNull() ? 0 : id.asInteger()) == TaskStore->record(node).Project;
 }
 
-bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVariant& value) {
+bool TMain::storeChange(engine::TableDataset& ds, const std::function<TaskCommands::Outcome()>& command) {
     const bool wasEditing = ds.editing();
-    if (!wasEditing) {
-        try {
-            ds.edit();
-        } catch (const engine::EngineError& e) {
-            showMessage(e.message(), MessageKind::Error);
-            return false;
-        }
-        // Refused (a row locked by another user); the data module has said why.
-        if (!ds.editing())
-            return false;
+    TaskCommands::Outcome outcome = TaskCommands::Outcome::Refused;
+    try {
+        outcome = command();
+    } catch (const engine::EngineError& e) {
+        showMessage(e.message(), Rights::isRefusal(e) ? MessageKind::Warning : MessageKind::Error);
     }
-    controls::FieldLinks& links = &ds == &dm1->ETasks ? m_taskInfo->links() : m_projectInfo->links();
-    engine::Field& f = ds.fieldByName(field);
-    const QVariant old = f.value();
-    f.setValue(value);
-    // The node is filled from the panel after the post: the panel must show the new value.
-    links.refreshAll();
-    if (postOrReport(ds))
+    updateNavigators();
+    if (outcome == TaskCommands::Outcome::Done)
         return true;
-    // Nothing was stored. What the user had typed before stays; the command's own change goes.
+    // The user's own edit is still open: the panel and the node show it again.
     if (wasEditing) {
-        f.setValue(old);
-        links.refreshAll();
+        (&ds == &dm1->ETasks ? m_taskInfo->links() : m_projectInfo->links()).refreshAll();
         SynchNode();
-    } else {
-        cancelOrReport(ds);
     }
     return false;
 }
@@ -225,8 +225,8 @@ void TMain::DeleteTask1Click() {
     NodeId next = TaskStore->nextNode(node);
     if (next == NoNode)
         next = TaskStore->previousNode(node);
-    // A deleted task keeps its row, with status 0 and a 'D' journal row.
-    if (!storeField(dm1->ETasks, QStringLiteral("Status"), 0)) {
+    const qint64 id = TaskStore->record(node).ID;
+    if (!storeChange(dm1->ETasks, [&] { return TaskCommands::markDeleted(dm1->ETasks, id); })) {
         TaskTree->setFocus();
         return;
     }
@@ -308,37 +308,6 @@ void TMain::ExpandAll1Click() {
         TaskStore->expandAll(node);
 }
 
-void TMain::Edit1Click() {
-    const NodeId node = TaskTree->focusedNode();
-    const bool projectView = TabControl1->currentIndex() == 1;
-    const bool admin = projectAdmin();
-    const bool task = node != NoNode && TaskStore->record(node).isTask();
-    InsertTask1->setEnabled(true);
-    DeleteTask1->setEnabled(task);
-    AddProject2->setEnabled(projectView && admin);
-    DeleteProject2->setEnabled(projectView && admin && node != NoNode && !task &&
-                               node != TaskStore->firstNode());
-}
-
-void TMain::TaskMenuPopup() {
-    const NodeId node = TaskTree->focusedNode();
-    const bool projectView = TabControl1->currentIndex() == 1;
-    const bool admin = projectAdmin();
-    const bool task = node != NoNode && TaskStore->record(node).isTask();
-    const bool group = node != NoNode && !task;
-    AddTask1->setEnabled(true);
-    DeleteTask2->setEnabled(task);
-    AddProject1->setEnabled(projectView && admin);
-    DeleteProject1->setEnabled(projectView && admin && group && node != TaskStore->firstNode());
-    ExpandAll1->setEnabled(group);
-    for (QAction* a :
-         {AssignPredecessorTask1, CreateNewPredecessorTask1, AssignSuccessorTask1, CreateNewSuccessorTask1})
-        a->setEnabled(task);
-    // The scratchpad creates projects, so only project administrators copy one into it.
-    CopyProjecttoProjectScratchPad1->setEnabled(admin && group && node != TaskStore->firstNode() &&
-                                                TaskStore->record(node).isProject());
-}
-
 void TMain::CopyProjecttoProjectScratchPad1Click() {
     const NodeId node = TaskTree->focusedNode();
     if (node == NoNode || !TaskStore->record(node).isProject())
@@ -382,14 +351,21 @@ void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
     const qint32 owner = place.owner;
     // Stored first: the node moves only when the database has taken the change.
     if (task) {
-        if (!onTaskRow(node) || !storeField(dm1->ETasks, QStringLiteral("Project"), owner))
+        const qint64 id = TaskStore->record(node).ID;
+        if (!onTaskRow(node) ||
+            !storeChange(dm1->ETasks, [&] { return TaskCommands::moveToProject(dm1->ETasks, id, owner); }))
             return;
+        // The panel shows the stored row now, its project's title too.
+        SynchNode();
         TaskNodeData& r = TaskStore->record(node);
         r.Project = owner;
         if (owner == -1)
             r.ProjectTitle.clear();
     } else {
-        if (!onProjectRow(node) || !storeField(dm1->EProjects, QStringLiteral("Parent"), owner))
+        const qint64 id = TaskStore->record(node).Project;
+        if (!onProjectRow(node) || !storeChange(dm1->EProjects, [&] {
+                return TaskCommands::moveProject(dm1->EProjects, id, owner);
+            }))
             return;
         TaskStore->record(node).setProjectParent(owner);
     }

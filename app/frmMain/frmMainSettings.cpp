@@ -174,7 +174,7 @@ void TMain::restoreProjectFormLayout(const SettingsList& list) {
 }
 
 void TMain::loadSavedViews() {
-    SavedViews1->clear();
+    m_menus->clearSavedViews();
     engine::TableDataset& views = dm1->EViews;
     views.close();
     views.setFilter(QStringLiteral("UserID = ") + QString::number(CurrentUserID));
@@ -272,7 +272,7 @@ void TMain::RestoreView(const SettingsList& list) {
     m_filterBar->rebuildCaptions();
     TabControl1Change();
     const bool on = list.switchValue(QStringLiteral("AutoRefresh"), true);
-    AutoRefresh1->setChecked(on);
+    m_menus->setAutoRefresh(on);
     applyAutoRefresh(on);
 }
 
@@ -337,16 +337,12 @@ void TMain::SaveCurrentViewAs1Click() {
         return;
     }
     // Only a view that was stored gets its entries.
-    const bool listed = std::any_of(SavedViews1->actions().cbegin(), SavedViews1->actions().cend(),
-                                    [&](const QAction* a) { return a->data().toString() == title; });
-    if (!listed)
+    if (!m_menus->hasSavedView(title))
         addSavedViewEntry(title);
 }
 
 void TMain::addSavedViewEntry(const QString& title) {
-    QAction* item = SavedViews1->addAction(menuCaption(title));
-    item->setData(title);
-    connect(item, &QAction::triggered, this, [this, title] { SavedViewClick(title); });
+    m_menus->addSavedView(menuCaption(title), title);
     if (SaveViewDialog->ComboBox1->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         SaveViewDialog->addTitle(title);
 }

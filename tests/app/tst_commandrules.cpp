@@ -1,12 +1,17 @@
 // The rules of the window commands without windows: linking tasks, creating a linked task in one
-// step, moving and deleting projects, and where new and dragged nodes go in the task tree.
+// step, deleting tasks and moving them and projects, and where new and dragged nodes go in the
+// task tree.
 #include "dm/Dependencies.h"
 #include "dm/ProjectCommands.h"
 #include "dm/Rights.h"
+#include "dm/TaskCommands.h"
 #include "dm/TreePlaces.h"
 #include "support/TestFolder.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <csignal>
 
 using Side = Dependencies::Side;
 using Outcome = ProjectCommands::Outcome;
@@ -77,6 +82,33 @@ struct ProjectViewTree {
 } // namespace
 Q_DECLARE_METATYPE(Result)
 Q_DECLARE_METATYPE(controls::DropPosition)
+
+namespace {
+// What else happens to the row before the command runs.
+enum class Before {
+    Nothing,
+    Typed,       // the user has retitled it, unsaved
+    Frozen,      // the database refuses every update of the table
+    TypedFrozen, // both
+    Locked,      // another copy holds the row's edit lock
+    Vanished,    // another copy removed the row after this one read it
+    Inserting    // the command names the task being inserted (id 0)
+};
+enum class Command { Delete, MoveTask, MoveProject };
+
+// Ends the peer however the test ends.
+struct Peer {
+    QProcess process;
+    ~Peer() {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(10000);
+        }
+    }
+};
+} // namespace
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Command)
 
 class TstCommandRules : public QObject {
     Q_OBJECT
@@ -324,6 +356,170 @@ class TstCommandRules : public QObject {
             scalarOn(m_session->folder, QStringLiteral("SELECT Project FROM Tasks WHERE ID = 2")).toInt(),
             result == Result::Done ? -1 : 1);
         QCOMPARE(db().transactionDepth(), 0);
+    }
+
+    // One field of the row the tree stands on, stored with its journal row; when it cannot be,
+    // the message says why and the row, the table and the user's open edit stay as they were.
+    void rowCommand_data() {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<qint64>("value"); // the project, or the parent project
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<Result>("result");
+        QTest::addColumn<QString>("message"); // part of the message shown, "" for none
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("journal");
+        const QStringList tasks{"1:1:-1:Current", "2:1:1:Other"};
+        const QStringList projects{"1:-1:Alpha", "2:-1:Beta", "3:1:Child"};
+        const QString frozen = QStringLiteral("frozen");
+        const QString gone = QStringLiteral("deleted by another user");
+        const QString locked = QString::fromLatin1(Tdm1::kTaskLockedMessage);
+        const Command del = Command::Delete, move = Command::MoveTask, parent = Command::MoveProject;
+        const qint64 none = -1;
+
+        QTest::newRow("delete") << del << qint64(1) << none << Before::Nothing << Result::Done << ""
+                                << QStringList{"1:0:-1:Current", tasks[1]}
+                                << QStringList{"1|D|Status: Deleted\r\n"};
+        QTest::newRow("delete stores the open edit with it")
+            << del << qint64(1) << none << Before::Typed << Result::Done << ""
+            << QStringList{"1:0:-1:Mine", tasks[1]} << QStringList{"1|D|Title: Mine\r\nStatus: Deleted\r\n"};
+        QTest::newRow("delete the task being inserted")
+            << del << qint64(0) << none << Before::Inserting << Result::Done << ""
+            << QStringList{tasks[0], tasks[1], "3:0:-1:(New Task)"}
+            << QStringList{
+                   "3|D|Title: (New Task)\r\nStatus: Deleted\r\nPriority: 5\r\nAssigned To: alice\r\n"};
+        QTest::newRow("delete refused by the database")
+            << del << qint64(1) << none << Before::Frozen << Result::EngineError << frozen << tasks
+            << QStringList{};
+        QTest::newRow("delete refused keeps the open edit")
+            << del << qint64(1) << none << Before::TypedFrozen << Result::EngineError << frozen << tasks
+            << QStringList{};
+        QTest::newRow("delete of a locked row") << del << qint64(1) << none << Before::Locked
+                                                << Result::Stopped << locked << tasks << QStringList{};
+        QTest::newRow("delete of a vanished row")
+            << del << qint64(1) << none << Before::Vanished << Result::EngineError << gone
+            << QStringList{tasks[1]} << QStringList{};
+        QTest::newRow("delete of an unknown task")
+            << del << qint64(9) << none << Before::Nothing << Result::Gone << "" << tasks << QStringList{};
+        QTest::newRow("move into a project")
+            << move << qint64(1) << qint64(2) << Before::Nothing << Result::Done << ""
+            << QStringList{"1:1:2:Current", tasks[1]} << QStringList{"1|E|Project: Beta\r\n"};
+        QTest::newRow("move out of every project")
+            << move << qint64(2) << none << Before::Nothing << Result::Done << ""
+            << QStringList{tasks[0], "2:1:-1:Other"} << QStringList{"2|E|Project: -1\r\n"};
+        QTest::newRow("move of a locked row") << move << qint64(1) << qint64(2) << Before::Locked
+                                              << Result::Stopped << locked << tasks << QStringList{};
+        QTest::newRow("move refused keeps the open edit")
+            << move << qint64(1) << qint64(2) << Before::TypedFrozen << Result::EngineError << frozen << tasks
+            << QStringList{};
+        QTest::newRow("project under another")
+            << parent << qint64(2) << qint64(3) << Before::Nothing << Result::Done << ""
+            << QStringList{projects[0], "2:3:Beta", projects[2]} << QStringList{"2|E|1"};
+        QTest::newRow("project to the top with its open edit")
+            << parent << qint64(3) << none << Before::Typed << Result::Done << ""
+            << QStringList{projects[0], projects[1], "3:-1:Mine"} << QStringList{"3|E|1"};
+        QTest::newRow("project under its own child")
+            << parent << qint64(1) << qint64(3) << Before::Typed << Result::EngineError << "ID = Parent"
+            << projects << QStringList{};
+        QTest::newRow("project of a vanished row")
+            << parent << qint64(2) << qint64(1) << Before::Vanished << Result::EngineError << gone
+            << QStringList{projects[0], projects[2]} << QStringList{};
+    }
+    void rowCommand() {
+        QFETCH(Command, command);
+        QFETCH(qint64, id);
+        QFETCH(qint64, value);
+        QFETCH(Before, before);
+        QFETCH(Result, result);
+        QFETCH(QString, message);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, journal);
+        Session& s = *m_session;
+        const bool onTasks = command != Command::MoveProject;
+        engine::TableDataset& table = onTasks ? s.dm.ETasks : s.dm.EProjects;
+        const char* tableName = onTasks ? "Tasks" : "Projects";
+        const QString rows =
+            onTasks ? QStringLiteral("SELECT ID || ':' || Status || ':' || IFNULL(Project, 'null') "
+                                     "|| ':' || Title FROM Tasks ORDER BY ID")
+                    : QStringLiteral("SELECT ID || ':' || Parent || ':' || Title FROM Projects "
+                                     "ORDER BY ID");
+        execOn(s.folder, QStringLiteral("UPDATE Tasks SET Project = -1 WHERE ID = 1"));
+        execOn(s.folder, QStringLiteral("UPDATE Tasks SET Project = 1 WHERE ID = 2"));
+        Peer peer;
+        // Standing on the row, as the tree's focused node has put it, or on another.
+        QVERIFY(table.locate(QStringLiteral("ID"), before == Before::Nothing ? 2 : qMax(id, qint64(1))));
+        const bool typed = before == Before::Typed || before == Before::TypedFrozen;
+        if (typed) {
+            table.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("Mine"));
+            QVERIFY(table.editing());
+        }
+        if (before == Before::Frozen || before == Before::TypedFrozen)
+            execOn(s.folder, QStringLiteral("CREATE TRIGGER Guard BEFORE UPDATE ON %1 BEGIN "
+                                            "SELECT RAISE(ABORT, '%1 are frozen'); END")
+                                 .arg(QLatin1String(tableName)));
+        switch (before) {
+        case Before::Nothing:
+        case Before::Typed:
+        case Before::Frozen:
+        case Before::TypedFrozen:
+            break;
+        case Before::Locked:
+            peer.process.start(peerProgram(),
+                               {QStringLiteral("lock"), s.folder.dataFolder(), QString::number(id)});
+            QVERIFY(peer.process.waitForStarted() && peer.process.waitForReadyRead(10000));
+            QCOMPARE(peer.process.readLine().trimmed(), QByteArray("locked"));
+            break;
+        case Before::Vanished:
+            execOn(s.folder,
+                   QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(QLatin1String(tableName)).arg(id));
+            break;
+        case Before::Inserting:
+            table.insert();
+            break;
+        }
+        const QString typedBefore = table.fieldByName(QStringLiteral("Title")).asString();
+        const QString field = command == Command::Delete     ? QStringLiteral("Status")
+                              : command == Command::MoveTask ? QStringLiteral("Project")
+                                                             : QStringLiteral("Parent");
+        const QVariant fieldBefore = table.fieldByName(field).value();
+
+        QString thrown;
+        const Result got = resultOf([&] {
+            try {
+                switch (command) {
+                case Command::Delete:
+                    return TaskCommands::markDeleted(table, id);
+                case Command::MoveTask:
+                    return TaskCommands::moveToProject(table, id, value);
+                case Command::MoveProject:
+                    return TaskCommands::moveProject(table, id, value);
+                }
+            } catch (const engine::EngineError& e) {
+                thrown = e.message();
+                throw;
+            }
+            return Outcome::Gone;
+        });
+        QCOMPARE(got, result);
+        // One message: the error's, or the data module's.
+        const QStringList shown = thrown.isEmpty() ? s.host.messages : QStringList{thrown} + s.host.messages;
+        QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(shown.first().contains(message), qPrintable(shown.first()));
+        QCOMPARE(columnOn(s.folder, rows), stored);
+        QCOMPARE(onTasks ? taskJournal() : projectJournal(), journal);
+        QCOMPARE(db().transactionDepth(), 0);
+        // Whatever did not go through: the user's edit stays open as typed, anything else in browse.
+        if (result == Result::Done) {
+            QCOMPARE(table.state(), engine::DatasetState::Browse);
+        } else if (typed) {
+            QCOMPARE(table.state(), engine::DatasetState::Edit);
+            QCOMPARE(table.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Mine"));
+            QCOMPARE(table.fieldByName(field).value(), fieldBefore);
+        } else {
+            QCOMPARE(table.state(), engine::DatasetState::Browse);
+            QCOMPARE(table.fieldByName(QStringLiteral("Title")).asString(), typedBefore);
+        }
     }
 
     // The node of a new task or project, and the project its row takes from the place.

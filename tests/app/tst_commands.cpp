@@ -162,6 +162,67 @@ class TestCommands : public QObject {
                               "CopyProjecttoProjectScratchPad1 Copy Project to Project ScratchPad"}));
     }
 
+    // Each item tells its own command, and the popup's items the same ones as "&Edit"'s.
+    void menuCommands_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<MainMenus::Command>("command");
+        using C = MainMenus::Command;
+        const QList<std::pair<const char*, C>> items{
+            {"Print1", C::Print},
+            {"Export1", C::Export},
+            {"Exit1", C::Exit},
+            {"InsertTask1", C::InsertTask},
+            {"DeleteTask1", C::DeleteTask},
+            {"AddProject2", C::AddProject},
+            {"DeleteProject2", C::DeleteProject},
+            {"Refresh1", C::Refresh},
+            {"Sort1", C::Sort},
+            {"SaveCurrentViewAs1", C::SaveCurrentViewAs},
+            {"Projects1", C::Projects},
+            {"ProjectScratchpad1", C::ProjectScratchpad},
+            {"Users1", C::Users},
+            {"DeleteOldTasks1", C::DeleteOldTasks},
+            {"VorrelHelp1", C::Help},
+            {"VorrelForums1", C::Forums},
+            {"AboutVorrel1", C::About},
+            {"AddTask1", C::InsertTask},
+            {"DeleteTask2", C::DeleteTask},
+            {"AddProject1", C::AddProject},
+            {"DeleteProject1", C::DeleteProject},
+            {"ExpandAll1", C::ExpandAll},
+            {"AssignPredecessorTask1", C::AssignPredecessor},
+            {"CreateNewPredecessorTask1", C::CreateNewPredecessor},
+            {"AssignSuccessorTask1", C::AssignSuccessor},
+            {"CreateNewSuccessorTask1", C::CreateNewSuccessor},
+            {"CopyProjecttoProjectScratchPad1", C::CopyProjectToScratchpad},
+        };
+        for (const auto& [item, command] : items)
+            QTest::newRow(item) << QString::fromLatin1(item) << command;
+    }
+    void menuCommands() {
+        QFETCH(QString, item);
+        QFETCH(MainMenus::Command, command);
+        QMainWindow window;
+        MainMenus menus(window.menuBar(), &window);
+        // The task items are offered on a task, the project items on a project.
+        const QStringList onTask{"DeleteTask1",
+                                 "DeleteTask2",
+                                 "AssignPredecessorTask1",
+                                 "CreateNewPredecessorTask1",
+                                 "AssignSuccessorTask1",
+                                 "CreateNewSuccessorTask1"};
+        menus.updateEnabled(
+            {.projectView = true,
+             .node = onTask.contains(item) ? MainMenus::Node::Task : MainMenus::Node::Project});
+        auto* action = window.findChild<QAction*>(item);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        QSignalSpy told(&menus, &MainMenus::triggered);
+        action->trigger();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().value<MainMenus::Command>(), command);
+    }
+
     // What each menu offers, computed as it opens, by view, focused node and right.
     void menuEnabling_data() {
         QTest::addColumn<int>("tab");
