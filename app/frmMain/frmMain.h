@@ -2,6 +2,7 @@
 
 #include "controls/TreeGrid.h"
 #include "dm/ReportLayout.h"
+#include "dm/AppContext.h"
 #include "dm/SettingsList.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
@@ -68,7 +69,7 @@ enum TaskColumn {
 class TMain : public QMainWindow, public ProjectFormHost {
     Q_OBJECT
   public:
-    explicit TMain(QWidget* parent = nullptr);
+    explicit TMain(AppContext& app, QWidget* parent = nullptr);
     ~TMain() override;
 
     // The start-up steps; false when the login may not use the program, which then ends.
@@ -77,7 +78,7 @@ class TMain : public QMainWindow, public ProjectFormHost {
     void SaveView(SettingsList& list) const;
     void RestoreView(const SettingsList& list);
 
-    // From now until the window goes, it follows the events of dm1, shows its messages and gives
+    // From now until the window goes, it follows the events of the data module, shows its messages and gives
     // it the typed comments.
     void observeDataModule();
 
@@ -95,6 +96,9 @@ class TMain : public QMainWindow, public ProjectFormHost {
     const SettingsList& settingsRecord() const { return settingsList; }
 
   private:
+    AppContext& m_app;
+    Tdm1& m_dm;
+
     // Commands, slots and the window's side of the data module's events.
     void LoadTaskList();
 
@@ -321,8 +325,6 @@ class TMain : public QMainWindow, public ProjectFormHost {
     QLineEdit* ProjectHistoryComment = nullptr;
     QLabel* ProjectChanges = nullptr;
 
-    QString LoginName;
-    qint64 CurrentUserID = -1;
     SettingsList settingsList;
     QString settingsFileName;
     QStringList SortFieldList;

@@ -22,8 +22,7 @@ using controls::NodeId;
 using controls::NoNode;
 
 namespace {
-qint64 currentTaskId() {
-    const engine::TableDataset& tasks = dm1->ETasks;
+qint64 currentTaskId(const engine::TableDataset& tasks) {
     return tasks.active() && tasks.hasRecord() ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : -1;
 }
 } // namespace
@@ -68,15 +67,15 @@ void TMain::recalcTaskNode(qint64 id) {
     const NodeId node = FindNode(false, id);
     if (node == NoNode)
         return;
-    CalcDependencyState(*dm1, TaskStore->record(node));
+    CalcDependencyState(m_dm, TaskStore->record(node));
     TaskStore->nodeChanged(node);
 }
 
 void TMain::openCessorLookup(QChar mode) {
     // A pending edit is saved first: a new task needs its id before anything can be linked to it.
-    if (!postOrReport(dm1->ETasks))
+    if (!postOrReport(m_dm.ETasks))
         return;
-    const qint64 current = currentTaskId();
+    const qint64 current = currentTaskId(m_dm.ETasks);
     if (current < 0)
         return;
     try {
@@ -87,14 +86,14 @@ void TMain::openCessorLookup(QChar mode) {
 }
 
 bool TMain::linkCessor(QChar mode, qint64 other) {
-    const qint64 current = currentTaskId();
+    const qint64 current = currentTaskId(m_dm.ETasks);
     if (current < 0)
         return false;
     const Dependencies::Side side =
         mode == QLatin1Char('S') ? Dependencies::Side::Successor : Dependencies::Side::Predecessor;
     try {
-        Dependencies::link(dm1->EDBDatabase1, current, other, side);
-        dm1->DBFTasksAfterScroll(dm1->ETasks);
+        Dependencies::link(m_dm.EDBDatabase1, current, other, side);
+        m_dm.DBFTasksAfterScroll(m_dm.ETasks);
         recalcTaskNode(other);
         recalcTaskNode(current);
     } catch (const engine::EngineError& e) {
@@ -106,10 +105,10 @@ bool TMain::linkCessor(QChar mode, qint64 other) {
 }
 
 void TMain::createCessor(bool predecessor) {
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     if (!postOrReport(tasks))
         return;
-    const qint64 current = currentTaskId();
+    const qint64 current = currentTaskId(m_dm.ETasks);
     if (current < 0)
         return;
     const Dependencies::Side side = predecessor ? Dependencies::Side::Predecessor : Dependencies::Side::Successor;
@@ -178,11 +177,11 @@ void TMain::removeCessor(bool predecessor) {
     const qint64 task = rows->value(row, QStringLiteral("TaskID")).toLongLong();
     const qint64 pred = rows->value(row, QStringLiteral("PredecessorID")).toLongLong();
     const qint64 other = predecessor ? pred : task;
-    if (!postOrReport(dm1->ETasks))
+    if (!postOrReport(m_dm.ETasks))
         return;
     try {
-        Dependencies::unlink(dm1->EDBDatabase1, task, pred);
-        dm1->DBFTasksAfterScroll(dm1->ETasks);
+        Dependencies::unlink(m_dm.EDBDatabase1, task, pred);
+        m_dm.DBFTasksAfterScroll(m_dm.ETasks);
         recalcTaskNode(other);
         recalcTaskNode(predecessor ? task : pred);
     } catch (const engine::EngineError& e) {
@@ -197,7 +196,7 @@ void TMain::gotoCessor(bool predecessor, int row) {
     const qint64 other =
         rows->value(row, predecessor ? QStringLiteral("PredecessorID") : QStringLiteral("TaskID"))
             .toLongLong();
-    if (!postOrReport(dm1->ETasks))
+    if (!postOrReport(m_dm.ETasks))
         return;
     if (FindNode(true, other) == NoNode)
         controls::Dialogs::message(predecessor ? QStringLiteral("Predecessor not currently visible.")

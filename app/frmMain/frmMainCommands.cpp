@@ -104,7 +104,7 @@ bool TMain::projectAdmin() const {
 }
 
 bool TMain::onTaskRow(NodeId node) const {
-    const engine::TableDataset& tasks = dm1->ETasks;
+    const engine::TableDataset& tasks = m_dm.ETasks;
     if (node == NoNode || !TaskStore->record(node).isTask() || !tasks.active() || !tasks.hasRecord())
         return false;
     // The node an insert added stands for the row being inserted.
@@ -114,7 +114,7 @@ bool TMain::onTaskRow(NodeId node) const {
 }
 
 bool TMain::onProjectRow(NodeId node) const {
-    const engine::TableDataset& projects = dm1->EProjects;
+    const engine::TableDataset& projects = m_dm.EProjects;
     if (node == NoNode || !TaskStore->record(node).isProject() || !projects.active() || !projects.hasRecord())
         return false;
     const engine::Field& id = projects.fieldByName(QStringLiteral("ID"));
@@ -134,7 +134,7 @@ bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVa
         if (!ds.editing())
             return false;
     }
-    controls::FieldLinks& links = &ds == &dm1->ETasks ? *m_taskLinks : *m_projectLinks;
+    controls::FieldLinks& links = &ds == &m_dm.ETasks ? *m_taskLinks : *m_projectLinks;
     engine::Field& f = ds.fieldByName(field);
     const QVariant old = f.value();
     f.setValue(value);
@@ -156,7 +156,7 @@ bool TMain::storeField(engine::TableDataset& ds, const QString& field, const QVa
 bool TMain::projectAdminOrTell() {
     try {
         // As stored now: another administrator may have changed the right since the start.
-        if (Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::ProjectAdmin))
+        if (Rights::holds(m_dm.EDBDatabase1, m_dm.CurrentUserID, Right::ProjectAdmin))
             return true;
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
@@ -170,7 +170,7 @@ void TMain::Projects1Click() {
     if (!projectAdminOrTell())
         return;
     // A change left open here is stored first: the window may move the project record.
-    if (!postOrReport(dm1->ETasks) || !postOrReport(dm1->EProjects))
+    if (!postOrReport(m_dm.ETasks) || !postOrReport(m_dm.EProjects))
         return;
     ProjectForm->show();
     ProjectForm->raise();
@@ -178,11 +178,11 @@ void TMain::Projects1Click() {
 }
 
 void TMain::InsertTask1Click() {
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     if (tasks.state() == engine::DatasetState::Insert)
         return;
     // As if the focus moved: an edit in progress is saved first, or the insert does not begin.
-    if (!postOrReport(tasks) || !postOrReport(dm1->EProjects))
+    if (!postOrReport(tasks) || !postOrReport(m_dm.EProjects))
         return;
     const bool projectView = TabControl1->currentIndex() == 1;
     const NodeId focused = TaskTree->focusedNode();
@@ -224,7 +224,7 @@ void TMain::DeleteTask1Click() {
     if (next == NoNode)
         next = TaskStore->previousNode(node);
     // A deleted task keeps its row, with status 0 and a 'D' journal row.
-    if (!storeField(dm1->ETasks, QStringLiteral("Status"), 0)) {
+    if (!storeField(m_dm.ETasks, QStringLiteral("Status"), 0)) {
         TaskTree->setFocus();
         return;
     }
@@ -242,10 +242,10 @@ void TMain::DeleteTask1Click() {
 void TMain::AddProject2Click() {
     if (TabControl1->currentIndex() != 1 || !projectAdmin())
         return;
-    engine::TableDataset& projects = dm1->EProjects;
-    if (dm1->ETasks.state() == engine::DatasetState::Insert)
+    engine::TableDataset& projects = m_dm.EProjects;
+    if (m_dm.ETasks.state() == engine::DatasetState::Insert)
         return;
-    if (!postOrReport(dm1->ETasks) || !postOrReport(projects))
+    if (!postOrReport(m_dm.ETasks) || !postOrReport(projects))
         return;
     const NodeId focused = TaskTree->focusedNode();
     InsertAnchor = focused;
@@ -285,7 +285,7 @@ void TMain::DeleteProject2Click() {
     if (node == TaskStore->firstNode() || !onProjectRow(node))
         return;
     const NodeId previous = TaskStore->previousNode(node);
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     try {
         // A project not stored yet is only given up.
         projects.remove();
@@ -381,14 +381,14 @@ void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
     const qint32 owner = place.owner;
     // Stored first: the node moves only when the database has taken the change.
     if (task) {
-        if (!onTaskRow(node) || !storeField(dm1->ETasks, QStringLiteral("Project"), owner))
+        if (!onTaskRow(node) || !storeField(m_dm.ETasks, QStringLiteral("Project"), owner))
             return;
         TaskNodeData& r = TaskStore->record(node);
         r.Project = owner;
         if (owner == -1)
             r.ProjectTitle.clear();
     } else {
-        if (!onProjectRow(node) || !storeField(dm1->EProjects, QStringLiteral("Parent"), owner))
+        if (!onProjectRow(node) || !storeField(m_dm.EProjects, QStringLiteral("Parent"), owner))
             return;
         TaskStore->record(node).setProjectParent(owner);
     }

@@ -189,7 +189,7 @@ QWidget* TMain::buildTaskInfoPage() {
     grid->addLayout(completed, row++, 0, 1, 2);
 
     // DBNavigator2 and the comment for the journal.
-    grid->addLayout(navigatorBar(dm1->ETasks, QStringLiteral("Task"), QStringLiteral("History Comment"),
+    grid->addLayout(navigatorBar(m_dm.ETasks, QStringLiteral("Task"), QStringLiteral("History Comment"),
                                  TaskPost, TaskCancel, HistoryComment),
                     row++, 0, 1, 2);
 
@@ -283,7 +283,7 @@ QWidget* TMain::buildCessorPage() {
     page->addWidget(PredPanel, 1);
     page->addWidget(SuccPanel, 1);
 
-    SelectCessor = new TSelectCessor(this);
+    SelectCessor = new TSelectCessor(m_app, this);
     SelectCessor->assign = [this](QChar mode, qint64 task) { return linkCessor(mode, task); };
     return TabSheet4;
 }
@@ -344,7 +344,7 @@ QWidget* TMain::buildProjectInfoPage() {
         grid->addWidget(edit, row++, 1);
     }
     grid->setRowStretch(row++, 1);
-    grid->addLayout(navigatorBar(dm1->EProjects, QStringLiteral("Project"),
+    grid->addLayout(navigatorBar(m_dm.EProjects, QStringLiteral("Project"),
                                  QStringLiteral("Project History Comment"), ProjectPost, ProjectCancel,
                                  ProjectHistoryComment),
                     row++, 0, 1, 2);
@@ -356,8 +356,8 @@ QWidget* TMain::buildProjectInfoPage() {
 void TMain::bindDetailControls() {
     m_taskLinks = std::make_unique<controls::FieldLinks>();
     m_projectLinks = std::make_unique<controls::FieldLinks>();
-    engine::TableDataset& tasks = dm1->ETasks;
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& tasks = m_dm.ETasks;
+    engine::TableDataset& projects = m_dm.EProjects;
     auto bind = [this](controls::FieldLinks& links, engine::Dataset& ds, const char* field, QWidget* w) {
         connect(&links.add(ds, QString::fromLatin1(field), w), &controls::FieldLink::writeFailed, this,
                 [this](const QString& text) { showMessage(text, MessageKind::Warning); });
@@ -378,7 +378,7 @@ void TMain::bindDetailControls() {
     bind(*m_projectLinks, projects, "DueDate", ProjectDue);
     bind(*m_projectLinks, projects, "DateComplete", ProjectComplete);
 
-    const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
+    const records::Choices statuses = records::statusChoices(m_dm.EDBDatabase1);
     bindGridEditors();
     m_taskLinks->find(Status)->setLookup(statuses.ids, statuses.names);
     m_gridLinks->find(GridStatus)->setLookup(statuses.ids, statuses.names);
@@ -390,7 +390,7 @@ void TMain::bindDetailControls() {
 }
 
 void TMain::reloadUserChoices() {
-    const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+    const records::Choices users = records::userChoices(m_dm.EDBDatabase1);
     m_taskLinks->find(AssignedTo)->setLookup(users.ids, users.names);
     m_gridLinks->find(GridAssignedTo)->setLookup(users.ids, users.names);
     m_projectLinks->find(ProjectOwner)->setLookup(users.ids, users.names);
@@ -400,7 +400,7 @@ void TMain::reloadProjectChoices() {
     // A task can leave every project again, as it can be created without one.
     QList<controls::TreeComboBox::Item> items{
         {controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(no project)")}};
-    for (const records::ProjectChoice& p : records::projectChoices(dm1->EDBDatabase1))
+    for (const records::ProjectChoice& p : records::projectChoices(m_dm.EDBDatabase1))
         items.append({p.id, p.parent, p.title});
     Project->setItems(items);
     GridProject->setItems(items);
@@ -413,16 +413,16 @@ void TMain::taskRecordChanged() {
         return;
     m_taskLinks->refreshAll();
     m_gridLinks->refreshAll();
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     const bool row = tasks.active() && tasks.hasRecord();
     DBEdit1->setText(
         row ? records::ShortDateText(tasks.fieldByName(QStringLiteral("DateComplete")).asDateTime())
             : QString());
     const qint64 id = row ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : 0;
     DBText7->setText(row && id > 0 ? QString::number(id) : QString());
-    m_predRows->reload(dm1->EPredecessors);
-    m_succRows->reload(dm1->ESuccessors);
-    TaskHistory.rows->reload(dm1->EActivity);
+    m_predRows->reload(m_dm.EPredecessors);
+    m_succRows->reload(m_dm.ESuccessors);
+    TaskHistory.rows->reload(m_dm.EActivity);
     if (TaskHistory.rows->rowCount() > 0)
         HistoryGrid->setCurrentIndex(TaskHistory.rows->index(0, 0));
     else
@@ -444,7 +444,7 @@ void TMain::ZActivityAfterScroll(int row) {
 
 void TMain::reloadProjectHistory() {
     m_reloadingProjectHistory = true;
-    ProjectHistory.rows->reload(dm1->EProjectActivity);
+    ProjectHistory.rows->reload(m_dm.EProjectActivity);
     m_reloadingProjectHistory = false;
     if (ProjectHistory.rows->rowCount() > 0)
         ProjectHistory.grid->setCurrentIndex(ProjectHistory.rows->index(0, 0));
@@ -458,10 +458,10 @@ void TMain::showProjectChanges(const QString& changes) {
 }
 
 void TMain::updateNavigators() {
-    const bool task = dm1 && dm1->ETasks.editing();
+    const bool task = m_dm.ETasks.editing();
     TaskPost->setEnabled(task);
     TaskCancel->setEnabled(task);
-    const bool project = dm1 && dm1->EProjects.editing();
+    const bool project = m_dm.EProjects.editing();
     ProjectPost->setEnabled(project);
     ProjectCancel->setEnabled(project);
 }
@@ -496,7 +496,7 @@ void TMain::SynchNode() {
     const NodeId node = TaskTree->focusedNode();
     if (node == NoNode || !TaskStore->record(node).isTask())
         return;
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     if (!tasks.active() || !tasks.hasRecord())
         return;
     TaskNodeData& r = TaskStore->record(node);
@@ -517,7 +517,7 @@ void TMain::SynchNode() {
 }
 
 void TMain::observeDataModule() {
-    DataEvents* e = &dm1->events();
+    DataEvents* e = &m_dm.events();
     connect(e, &DataEvents::message, this, &TMain::showMessage);
     connect(e, &DataEvents::taskInsertStarted, this, [this] {
         taskInsertStarted();
@@ -564,8 +564,8 @@ void TMain::observeDataModule() {
         setProjectHistoryComment(false);
     });
     connect(e, &DataEvents::projectHistoryMoved, this, &TMain::showProjectChanges);
-    dm1->setCommentSources([this] { return historyComment(); }, [this] { return projectHistoryComment(); });
-    dm1->setDetailsShown(true);
+    m_dm.setCommentSources([this] { return historyComment(); }, [this] { return projectHistoryComment(); });
+    m_dm.setDetailsShown(true);
 }
 
 void TMain::focusTaskTree() {
@@ -658,27 +658,27 @@ void TMain::cancelOrReport(engine::Dataset& ds) {
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
     }
-    if (&ds == &dm1->EProjects)
+    if (&ds == &m_dm.EProjects)
         m_projectLinks->refreshAll();
     updateNavigators();
 }
 
 bool TMain::DialogKey(int key) {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter && dm1->ETasks.editing()) {
-        postOrReport(dm1->ETasks);
+    if (enter && m_dm.ETasks.editing()) {
+        postOrReport(m_dm.ETasks);
         return true;
     }
-    if (enter && dm1->EProjects.editing()) {
-        postOrReport(dm1->EProjects);
+    if (enter && m_dm.EProjects.editing()) {
+        postOrReport(m_dm.EProjects);
         return true;
     }
-    if (key == Qt::Key_Escape && dm1->ETasks.editing()) {
-        cancelOrReport(dm1->ETasks);
+    if (key == Qt::Key_Escape && m_dm.ETasks.editing()) {
+        cancelOrReport(m_dm.ETasks);
         return true;
     }
-    if (key == Qt::Key_Escape && dm1->EProjects.editing()) {
-        cancelOrReport(dm1->EProjects);
+    if (key == Qt::Key_Escape && m_dm.EProjects.editing()) {
+        cancelOrReport(m_dm.EProjects);
         return true;
     }
     return false;

@@ -65,7 +65,7 @@ void TMain::buildGridEditors() {
     m_cellEditors->add(ColDue, GridDue, 0);
     m_cellEditors->add(ColProject, GridProject);
     m_cellEditors->canOpen = [this](NodeId node, int) {
-        return TaskStore->record(node).isTask() && dm1->ETasks.state() != engine::DatasetState::Insert;
+        return TaskStore->record(node).isTask() && m_dm.ETasks.state() != engine::DatasetState::Insert;
     };
     m_cellEditors->fill = [this](int, QWidget* editor) {
         if (controls::FieldLink* link = m_gridLinks->find(editor))
@@ -82,7 +82,7 @@ void TMain::buildGridEditors() {
 
 void TMain::bindGridEditors() {
     m_gridLinks = std::make_unique<controls::FieldLinks>();
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     auto bind = [&](const char* field, QWidget* w) {
         controls::FieldLink& link = m_gridLinks->add(tasks, QString::fromLatin1(field), w);
         connect(&link, &controls::FieldLink::writeFailed, this,
