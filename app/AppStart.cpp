@@ -6,7 +6,7 @@
 
 VorrelRun::~VorrelRun() {
     main.reset();
-    dm.reset();
+    context.reset();
 }
 
 std::unique_ptr<VorrelRun> startVorrel() {
@@ -15,19 +15,19 @@ std::unique_ptr<VorrelRun> startVorrel() {
     // The splash closes before the main window shows; that must not count as the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     auto run = std::make_unique<VorrelRun>();
-    run->dm = std::make_unique<Tdm1>();
-    run->startHost.watch(*run->dm);
-    dm1 = run->dm.get();
-    if (!run->dm->DataModuleCreate())
+    run->context = std::make_unique<AppContext>();
+    Tdm1& dm = run->context->data();
+    run->startHost.watch(dm);
+    if (!dm.DataModuleCreate())
         return run;
     // A database that opened but fails the window's first reads (a damaged table, a share that
     // went away) ends the start with the engine's words instead of ending the process.
     bool created = false;
     try {
-        run->main = std::make_unique<TMain>();
+        run->main = std::make_unique<TMain>(*run->context);
         created = run->main->FormCreate();
     } catch (const engine::EngineError& e) {
-        ShowDataModuleMessage(run->dm->describe(e), MessageKind::Error);
+        ShowDataModuleMessage(dm.describe(e), MessageKind::Error);
     } catch (const std::exception& e) {
         ShowDataModuleMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
     }

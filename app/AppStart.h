@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dm/dm.h"
+#include "dm/AppContext.h"
 #include "widgets/DialogHost.h"
 
 #include <memory>
@@ -11,7 +11,7 @@ class TMain;
 // (no database, or a login that may not use the program).
 struct VorrelRun {
     DialogHost startHost;
-    std::unique_ptr<Tdm1> dm;
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<TMain> main;
     ~VorrelRun();
 };

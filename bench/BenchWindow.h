@@ -19,8 +19,7 @@ std::unique_ptr<MainWindowDriver> startBenchWindow(const QString& programFolder,
                                                    MainWindowDriver::Options options = {}) {
     // A bench starts the program once, and it runs to the end.
     static std::optional<os::ScopedEnvironment> environment;
-    environment.emplace(os::Environment{.login = kBenchLogin, .programFolder = programFolder});
-    TSplash::setTimerIntervalForTesting(1);
+    environment.emplace(os::Environment{.login = kBenchLogin, .programFolder = programFolder, .splashMs = 1});
     controls::Dialogs::setScripted(true);
     // The models' own checks cost more than what is timed.
     options.checkModels = false;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     try {
         processEvents();
         treeNodes = driver->store->nodeCount();
-        current = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
+        current = driver->dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger();
         // The "Predecessors/Successors" page in front, its buttons and list within reach.
         driver->openPage("TaskDetails", 1);
         auto* assign = driver->find<QPushButton>("AssignPredecessor");
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         offered = lookupGrid->gridModel()->nodeCount();
 
         auto* rows = qobject_cast<RowsModel*>(predGrid->model());
-        engine::TableDataset& tasks = dm1->ETasks;
+        engine::TableDataset& tasks = driver->dm().ETasks;
         for (int r = 0; r < runs; ++r) {
             // A task edit with its journal row: the reference every command is measured against.
             tasks.fieldByName(QStringLiteral("Priority"))
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     }
     const QStringList messages = controls::Dialogs::shownTexts();
     const qint64 links =
-        dm1->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Predecessors")).toLongLong();
+        driver->dm().EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Predecessors")).toLongLong();
     driver.reset();
 
     const double fillRatio = medianMs(fillNs) / medianMs(plain->all);

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     Measure insert{"Insert Task + post", {}, {}};
     Measure remove{"Delete Task", {}, {}};
     Measure drop{"drop (task onto a project)", {}, {}};
-    engine::TableDataset& tasksTable = dm1->ETasks;
+    engine::TableDataset& tasksTable = driver->dm().ETasks;
     try {
         for (int r = 0; r < runs; ++r) {
             // Interleaved, so that a busy machine slows all of them alike.
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     }
     const QStringList messages = controls::Dialogs::shownTexts();
     const qint64 tasksInDb =
-        dm1->EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toLongLong();
+        driver->dm().EDBDatabase1.scalar(QStringLiteral("SELECT count(*) FROM Tasks")).toLongLong();
     driver.reset();
 
     const double base = medianMs(post.ns);

@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
         walk.cpu = cpuNs() - cpu0;
         walks << walk;
         // Walking changes nothing: an edit left pending is a fault, counted as a missing editor.
-        if (dm1->ETasks.editing()) {
+        if (driver->dm().ETasks.editing()) {
             ++walks.last().missing;
-            dm1->ETasks.cancel();
+            driver->dm().ETasks.cancel();
         }
     }
     const QStringList messages = controls::Dialogs::shownTexts();

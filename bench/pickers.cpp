@@ -111,16 +111,16 @@ int main(int argc, char** argv) {
     qint64 projectRows = 0, userRows = 0, nodes = 0;
     int projectColumns = 0, userColumns = 0;
     try {
-        PlainRead plainProjects(dataFolder, QStringLiteral("projects"), TProjectPicker::QueryText());
+        PlainRead plainProjects(dataFolder, QStringLiteral("projects"), TProjectPicker::QueryText(driver->dm().EDBDatabase1));
         PlainRead plainUsers(dataFolder, QStringLiteral("users"),
                              QStringLiteral("SELECT ID, DisplayName, Username FROM Users ORDER BY ") +
-                                 dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
+                                 driver->dm().EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
         // Brings the file into the system's cache before anything is timed.
         plainProjects.run();
         plainUsers.run();
 
         QList<qint64> everyTenth;
-        dm1->EDBDatabase1.select(QStringLiteral("SELECT ID FROM Projects WHERE ID % 10 = 0"), {},
+        driver->dm().EDBDatabase1.select(QStringLiteral("SELECT ID FROM Projects WHERE ID % 10 = 0"), {},
                                  [&](const QSqlQuery& q) { everyTenth << q.value(0).toLongLong(); });
         // Built, shown and painted, then hidden again as Ok or Esc would.
         auto showPicker = [&](const QList<qint64>& filter) {
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         tenth = measure(QStringLiteral("project picker, 1/10 checked"), runs, plainProjects,
                         [&] { showPicker(everyTenth); });
         users = measure(QStringLiteral("user picker fill"), runs, plainUsers,
-                        [&] { userPicker.fill({dm1->CurrentUserID}); });
+                        [&] { userPicker.fill({driver->dm().CurrentUserID}); });
         projectRows = plainProjects.rows;
         projectColumns = plainProjects.columns;
         userRows = plainUsers.rows;

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     TProjectForm& form = *found;
     form.StatusSelection->setAllChecked(true);
-    const QString sql = TProjectForm::QueryText(form.StatusSelection->checkedItems());
+    const QString sql = form.QueryText(form.StatusSelection->checkedItems());
 
     Measure build{"tree build (FormShow)", {}, {}, {}, {}};
     Measure open{"window opened", {}, {}, {}, {}};

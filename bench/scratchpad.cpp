@@ -13,6 +13,7 @@
 #include "VorrelApplication.h"
 #include "dm/ScratchPlan.h"
 #include "engine/DateTimeNumber.h"
+#include "dm/AppContext.h"
 #include "frmScratchPad/frmScratchPad.h"
 
 #include <QRandomGenerator>
@@ -239,10 +240,10 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     const os::ScopedEnvironment programEnvironment({.login = kBenchLogin, .programFolder = work.path()});
     controls::Dialogs::setScripted(true);
-    Tdm1 dm;
+    AppContext context;
+    Tdm1& dm = context.data();
     DialogHost host;
     host.watch(dm);
-    dm1 = &dm;
     if (!dm.DataModuleCreate()) {
         std::fprintf(stderr, "no database in %s\n", qPrintable(work.path()));
         return 1;
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
     quint64 sink = 0;
     int nodes = 0, planLinks = 0;
     qint64 templateBytes = 0;
-    TScratchPad pad;
+    TScratchPad pad(context);
     pad.resize(660, 420);
     try {
         for (int r = -1; r < runs; ++r) { // run -1 warms up and is not counted

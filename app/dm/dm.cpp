@@ -8,7 +8,6 @@
 
 using engine::EngineError;
 
-Tdm1* dm1 = nullptr;
 
 const char* const Tdm1::kTaskLockedMessage =
     "This task is being updated by another user.  Please try again later.";
@@ -93,8 +92,6 @@ Tdm1::Tdm1()
 Tdm1::~Tdm1() {
     closeAll();
     EDBDatabase1.close();
-    if (dm1 == this)
-        dm1 = nullptr;
 }
 
 void Tdm1::message(const QString& text, MessageKind kind) {

@@ -173,6 +173,3 @@ class Tdm1 {
     QString m_tempFolder;
     QString m_firstAdministrator;
 };
-
-// The one data module of the program, created first and kept for the run.
-extern Tdm1* dm1;

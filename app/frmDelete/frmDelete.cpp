@@ -1,5 +1,7 @@
 #include "frmDelete/frmDelete.h"
 
+#include "dm/AppContext.h"
+
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
 #include "dm/Rights.h"
@@ -21,7 +23,7 @@ using controls::Dialogs;
 using controls::MsgKind;
 using engine::EngineError;
 
-TDeleteForm::TDeleteForm(QWidget* owner) : QDialog(nullptr), m_owner(owner) {
+TDeleteForm::TDeleteForm(AppContext& app, QWidget* owner) : QDialog(nullptr), m_dm(app.data()), m_owner(owner) {
     setObjectName(QStringLiteral("DeleteForm"));
     setWindowTitle(QStringLiteral("Delete Tasks"));
 
@@ -108,7 +110,7 @@ PurgeCriteria TDeleteForm::criteria() const {
 void TDeleteForm::DeleteOldTasks1Click() {
     QWidget* parent = m_owner;
     try {
-        if (!dm1 || !Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::Administrator)) {
+        if (!Rights::holds(m_dm.EDBDatabase1, m_dm.CurrentUserID, Right::Administrator)) {
             Dialogs::message(QString::fromLatin1(UserRules::kAdministratorsOnly), MsgKind::Warning, parent);
             return;
         }
@@ -123,7 +125,7 @@ void TDeleteForm::DeleteOldTasks1Click() {
         Dialogs::message(QString::fromLatin1(Purge::kNoKindMessage), MsgKind::Warning, parent);
         return;
     }
-    Purge purge(dm1->EDBDatabase1);
+    Purge purge(m_dm.EDBDatabase1);
     try {
         const QList<qint64> ids = purge.findTasks(chosen);
         if (ids.isEmpty()) {
@@ -133,7 +135,7 @@ void TDeleteForm::DeleteOldTasks1Click() {
         if (Dialogs::ask(Purge::confirmText(int(ids.size())), {Button::Yes, Button::Cancel},
                          MsgKind::Confirmation, parent) != Button::Yes)
             return;
-        const Purge::Result result = purge.deleteTasks(ids, chosen, dm1->CurrentUserID);
+        const Purge::Result result = purge.deleteTasks(ids, chosen, m_dm.CurrentUserID);
         if (result.skipped > 0)
             Dialogs::message(Purge::resultText(result), MsgKind::Information, parent);
     } catch (const EngineError& e) {

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class AppContext;
+class Tdm1;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -18,7 +20,7 @@ class TDeleteForm : public QDialog {
   public:
     // owner: the window this one is centred on; it is not the Qt parent, so that the controls'
     // names stay this window's own.
-    explicit TDeleteForm(QWidget* owner = nullptr);
+    explicit TDeleteForm(AppContext& app, QWidget* owner = nullptr);
 
     // "De&lete Old Tasks...": for administrators only; the dialog, the selection, the
     // confirmation and the deletes.
@@ -41,5 +43,6 @@ class TDeleteForm : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    Tdm1& m_dm;
     QPointer<QWidget> m_owner;
 };

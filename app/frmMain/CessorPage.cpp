@@ -145,8 +145,8 @@ QWidget* listPanel(const QString& name, const QString& title, QTableView* g,
 
 } // namespace
 
-CessorPage::CessorPage(Tdm1& dm, CessorPageHost& host, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_host(host) {
+CessorPage::CessorPage(AppContext& app, CessorPageHost& host, QWidget* parent)
+    : QWidget(parent), m_dm(app.data()), m_host(host) {
     setObjectName(QStringLiteral("TabSheet4"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(2, 2, 2, 2);
@@ -178,7 +178,7 @@ CessorPage::CessorPage(Tdm1& dm, CessorPageHost& host, QWidget* parent)
     page->addWidget(PredPanel, 1);
     page->addWidget(SuccPanel, 1);
 
-    SelectCessor = new TSelectCessor(this);
+    SelectCessor = new TSelectCessor(app, this);
     SelectCessor->assign = [this](QChar mode, qint64 task) { return linkCessor(mode, task); };
 }
 

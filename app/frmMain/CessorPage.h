@@ -2,6 +2,7 @@
 
 #include "controls/TreeGrid.h"
 #include "dm/TaskList.h"
+#include "dm/AppContext.h"
 #include "dm/dm.h"
 
 #include <QList>
@@ -48,7 +49,7 @@ class CessorPageHost {
 class CessorPage : public QWidget {
     Q_OBJECT
   public:
-    CessorPage(Tdm1& dm, CessorPageHost& host, QWidget* parent = nullptr);
+    CessorPage(AppContext& app, CessorPageHost& host, QWidget* parent = nullptr);
 
     // Shows the lists of the current task again.
     void reload();

@@ -1,5 +1,7 @@
 #include "frmMain/FilterBar.h"
 
+#include "dm/AppContext.h"
+
 #include "controls/Dialogs.h"
 #include "dm/SettingsList.h"
 #include "dm/dm.h"
@@ -64,7 +66,7 @@ const QString kProjectsKey = QStringLiteral("ProjectSelection");
 
 } // namespace
 
-FilterBar::FilterBar(QWidget* window) : QSplitter(Qt::Horizontal, window) {
+FilterBar::FilterBar(AppContext& app, QWidget* window) : QSplitter(Qt::Horizontal, window), m_dm(app.data()) {
     setObjectName(QStringLiteral("NavPanel"));
     setFixedHeight(29);
     setChildrenCollapsible(false);
@@ -100,9 +102,9 @@ FilterBar::FilterBar(QWidget* window) : QSplitter(Qt::Horizontal, window) {
     connect(Image3, &QToolButton::clicked, this, &FilterBar::chooseStatuses);
     connect(Image4, &QToolButton::clicked, this, &FilterBar::chooseProjects);
 
-    UserPicker = new TUserPicker(window);
+    UserPicker = new TUserPicker(app, window);
     StatusPicker = new TStatusPicker(window);
-    ProjectPicker = new TProjectPicker(window);
+    ProjectPicker = new TProjectPicker(app, window);
 }
 
 QList<qint64>& FilterBar::filter(Filter which) {
@@ -170,8 +172,8 @@ void FilterBar::rebuildCaptions() {
                 text += table.lookup(QStringLiteral("ID"), id, field).toString() + QLatin1Char(';');
         return text;
     };
-    ProjectList->setText(names(dm1->EProjects, QStringLiteral("Title"), m_filters.projects));
-    UsernameList->setText(names(dm1->EUsers, QStringLiteral("DisplayName"), m_filters.users));
+    ProjectList->setText(names(m_dm.EProjects, QStringLiteral("Title"), m_filters.projects));
+    UsernameList->setText(names(m_dm.EUsers, QStringLiteral("DisplayName"), m_filters.users));
     QString statuses;
     for (qint64 code : m_filters.statuses)
         if (code >= 0 && code <= 3)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QSplitter>
 
+class AppContext;
+class Tdm1;
 class QDialog;
 class QLineEdit;
 class QToolButton;
@@ -21,7 +23,7 @@ class FilterBar : public QSplitter {
     enum class Filter { Users, Statuses, Projects };
 
     // The pickers are dialogs of window, as the other windows the main window opens.
-    explicit FilterBar(QWidget* window);
+    FilterBar(AppContext& app, QWidget* window);
 
     const TaskFilters& filters() const { return m_filters; }
     const QList<qint64>& userFilter() const { return m_filters.users; }
@@ -45,6 +47,7 @@ class FilterBar : public QSplitter {
     void filterChanged();
 
   private:
+    Tdm1& m_dm;
     void chooseUsers();
     void chooseStatuses();
     void chooseProjects();

@@ -59,7 +59,7 @@ namespace {
 const int kRefreshInterval = 600000;
 } // namespace
 
-TMain::TMain(QWidget* parent) : QMainWindow(parent) {
+TMain::TMain(AppContext& app, QWidget* parent) : QMainWindow(parent), m_app(app), m_dm(app.data()) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Vorrel"));
     controls::installAccessibility();
@@ -84,9 +84,9 @@ TMain::~TMain() {
     delete UserForm;
     delete DeleteForm;
     // Nothing reaches the window once its parts are going.
-    if (dm1 && QObject::disconnect(&dm1->events(), nullptr, this, nullptr)) {
-        dm1->setCommentSources({}, {});
-        dm1->setDetailsShown(false);
+    if (QObject::disconnect(&m_dm.events(), nullptr, this, nullptr)) {
+        m_dm.setCommentSources({}, {});
+        m_dm.setDetailsShown(false);
     }
 }
 
@@ -104,7 +104,7 @@ void TMain::buildLayout() {
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(6, 6, 6, 0);
 
-    m_filterBar = new FilterBar(this);
+    m_filterBar = new FilterBar(m_app, this);
     connect(m_filterBar, &FilterBar::filterChanged, this, &TMain::LoadTaskList);
     outer->addWidget(m_filterBar);
 
@@ -147,7 +147,7 @@ void TMain::buildLayout() {
             TaskTree->header()->resizeSection(col++, width);
     }
     MainSplitter->addWidget(TaskTree);
-    m_cells = std::make_unique<TaskTreeCells>(*dm1, *TaskTree, *TaskStore);
+    m_cells = std::make_unique<TaskTreeCells>(m_dm, *TaskTree, *TaskStore);
     m_cells->dialogKey = [this](int key) { return DialogKey(key); };
     connect(m_cells.get(), &TaskTreeCells::editorLeft, this, &TMain::SynchNode);
     connect(m_cells.get(), &TaskTreeCells::writeFailed, this,
@@ -163,9 +163,9 @@ void TMain::buildLayout() {
 
     TaskDetails = new QTabWidget;
     TaskDetails->setObjectName(QStringLiteral("TaskDetails"));
-    m_taskInfo = new TaskInfoPage(*dm1);
+    m_taskInfo = new TaskInfoPage(m_dm);
     TaskDetails->addTab(m_taskInfo, QStringLiteral("Task Info"));
-    m_cessorPage = new CessorPage(*dm1, *this);
+    m_cessorPage = new CessorPage(m_app, *this);
     TaskDetails->addTab(m_cessorPage, QStringLiteral("Predecessors/Successors"));
     m_taskHistory = new HistoryPage(HistoryPage::Of::Task);
     TaskDetails->addTab(m_taskHistory, QStringLiteral("History"));
@@ -173,7 +173,7 @@ void TMain::buildLayout() {
 
     ProjectPages = new QTabWidget;
     ProjectPages->setObjectName(QStringLiteral("ProjectPages"));
-    m_projectInfo = new ProjectInfoPage(*dm1);
+    m_projectInfo = new ProjectInfoPage(m_dm);
     ProjectPages->addTab(m_projectInfo, QStringLiteral("Project Info"));
     m_projectHistory = new HistoryPage(HistoryPage::Of::Project);
     ProjectPages->addTab(m_projectHistory, QStringLiteral("History"));
@@ -228,21 +228,21 @@ bool TMain::FormCreate() {
     loadSavedViews();
     // The filters start as the pickers would set them: this user, open and paused tasks, all projects,
     // unless the settings say otherwise.
-    m_filterBar->readFilter(settingsList, FilterBar::Filter::Users, {CurrentUserID});
+    m_filterBar->readFilter(settingsList, FilterBar::Filter::Users, {m_app.session().user.id});
     m_filterBar->readFilter(settingsList, FilterBar::Filter::Statuses, {1, 3});
     m_filterBar->readFilter(settingsList, FilterBar::Filter::Projects, {});
 
     bindDetailControls();
-    ProjectForm = new TProjectForm(this);
+    ProjectForm = new TProjectForm(m_app, this);
     // The projects may have changed their titles, places and statuses.
     connect(ProjectForm, &QDialog::finished, this, [this] { LoadTaskList(); });
     restoreProjectFormLayout(settingsList);
-    ScratchPad = new TScratchPad;
-    PrintForm = new TPrintForm(this);
-    DeleteForm = new TDeleteForm(this);
+    ScratchPad = new TScratchPad(m_app);
+    PrintForm = new TPrintForm(m_app, this);
+    DeleteForm = new TDeleteForm(m_app, this);
     // Purged tasks and changed users show at once.
     connect(DeleteForm, &QDialog::finished, this, [this] { LoadTaskList(); });
-    UserForm = new TUserForm(this);
+    UserForm = new TUserForm(m_app, this);
     UserForm->FormCreate(settingsList);
     connect(UserForm, &QDialog::finished, this, [this] {
         reloadUserChoices();
@@ -260,32 +260,13 @@ bool TMain::FormCreate() {
 }
 
 bool TMain::identifyUser() {
-    LoginName = records::currentLogin();
-    if (const std::optional<records::LoginUser> user = records::findLoginUser(dm1->EDBDatabase1, LoginName)) {
-        // The user window opens on the row it stands on: the user's own.
-        dm1->EUsers.locate(QStringLiteral("ID"), user->id);
-        if (!user->enabled) {
-            Dialogs::message(
-                QStringLiteral("User ") + LoginName +
-                    QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel "
-                                   "administrator."),
-                MsgKind::Error, this);
-            return false;
-        }
-        m_menus->setRights(user->projectAdmin, user->administrator);
-        CurrentUserID = user->id;
-        dm1->CurrentUserID = CurrentUserID;
-        return true;
+    if (const std::optional<QString> refusal = m_app.signIn(records::currentLogin())) {
+        Dialogs::message(*refusal, MsgKind::Error, this);
+        return false;
     }
-    const qint64 count =
-        dm1->EDBDatabase1.scalar(QStringLiteral("SELECT COUNT(*) as TheCount FROM USERS")).toLongLong();
-    Dialogs::message(
-        QStringLiteral("User ") + LoginName +
-            QStringLiteral(" has not been established as a Vorrel user.  Please contact your Vorrel "
-                           "administrator. (Total user count: ") +
-            QString::number(count) + QLatin1Char(')'),
-        MsgKind::Error, this);
-    return false;
+    const records::LoginUser& user = m_app.session().user;
+    m_menus->setRights(user.projectAdmin, user.administrator);
+    return true;
 }
 
 void TMain::showEvent(QShowEvent* event) {
@@ -320,7 +301,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 bool TMain::FormClose() {
     // Closing the window must not throw away what is being typed: an edit that cannot be saved
     // keeps the window open (the reason has been shown), and Esc discards it.
-    if (!postOrReport(dm1->ETasks) || !postOrReport(dm1->EProjects))
+    if (!postOrReport(m_dm.ETasks) || !postOrReport(m_dm.EProjects))
         return false;
     if (m_settingsUnreadable)
         return true;
@@ -340,7 +321,7 @@ void TMain::applyViewSettings() {
 
 void TMain::TabControl1Change() {
     // A pending edit is saved before the view changes; one that cannot be saved keeps the view.
-    if (!postOrReport(dm1->ETasks)) {
+    if (!postOrReport(m_dm.ETasks)) {
         const QSignalBlocker block(TabControl1);
         TabControl1->setCurrentIndex(m_loadedTab);
         return;
@@ -357,11 +338,11 @@ void TMain::LoadTaskList() {
         ~CursorBack() { QApplication::restoreOverrideCursor(); }
     } cursorBack;
     // A reload must not throw away what is being typed, nor go on past a save that failed.
-    if (!postOrReport(dm1->ETasks))
+    if (!postOrReport(m_dm.ETasks))
         return;
     qint64 refocus = -1;
-    if (isVisible() && !m_inFormShow && dm1->ETasks.active() && dm1->ETasks.hasRecord())
-        refocus = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
+    if (isVisible() && !m_inFormShow && m_dm.ETasks.active() && m_dm.ETasks.hasRecord())
+        refocus = m_dm.ETasks.fieldByName(QStringLiteral("ID")).asInteger();
     const bool projectView = TabControl1->currentIndex() == 1;
     QList<qint32> expanded;
     if (projectView)
@@ -369,7 +350,7 @@ void TMain::LoadTaskList() {
             expanded << TaskStore->record(n).Project;
 
     const TaskListCounts counts =
-        BuildTaskTree(*dm1, *TaskStore, projectView, m_filterBar->filters(), SortFieldList, expanded);
+        BuildTaskTree(m_dm, *TaskStore, projectView, m_filterBar->filters(), SortFieldList, expanded);
 
     // A node id from before the reload may now stand for another task: only a found task counts.
     // The parents stay as the load left them: a task inside "Unassigned Tasks" keeps it closed.
@@ -392,7 +373,7 @@ NodeId TMain::FindNode(bool select, qint64 id, controls::Reveal reveal) {
     const NodeId node = FindTaskNode(*TaskStore, id);
     if (node != NoNode && select) {
         TaskTree->setFocusedNode(node, std::max(TaskTree->focusedColumn(), 0), reveal);
-        engine::TableDataset& tasks = dm1->ETasks;
+        engine::TableDataset& tasks = m_dm.ETasks;
         // The focus has usually moved the row already.
         if (!tasks.hasRecord() || tasks.fieldByName(QStringLiteral("ID")).asInteger() != id)
             tasks.locate(QStringLiteral("ID"), id);
@@ -417,8 +398,8 @@ void TMain::TaskTreeFocusChanging(NodeId oldNode, int, NodeId newNode, int, bool
     *allow = true;
     if (oldNode == newNode || m_discardingNode)
         return;
-    engine::TableDataset& tasks = dm1->ETasks;
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& tasks = m_dm.ETasks;
+    engine::TableDataset& projects = m_dm.EProjects;
     const bool oldExists = oldNode != NoNode && TaskStore->isValid(oldNode);
     // While a new row is being inserted, only leaving its own node saves it.
     if (tasks.state() == engine::DatasetState::Insert && oldExists) {
@@ -466,14 +447,14 @@ void TMain::showRowGone(const QString& what) {
 void TMain::TaskTreeFocusChanged(NodeId node, int) {
     m_cells->hideEditors();
     const bool sameNode = std::exchange(m_shownNode, node) == node;
-    if (dm1->ETasks.state() == engine::DatasetState::Insert)
+    if (m_dm.ETasks.state() == engine::DatasetState::Insert)
         return;
     showDetailPages(node);
     if (node == NoNode)
         return;
     const TaskNodeData& r = TaskStore->record(node);
     if (r.isTask()) {
-        const RowFound found = followFocus(dm1->ETasks, r.ID, sameNode);
+        const RowFound found = followFocus(m_dm.ETasks, r.ID, sameNode);
         if (found == RowFound::Gone)
             showRowGone(QStringLiteral("task"));
         else if (found == RowFound::Failed)
@@ -481,7 +462,7 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
         else
             m_cells->openFocused();
     } else if (r.isProject()) {
-        const RowFound found = followFocus(dm1->EProjects, r.Project, sameNode);
+        const RowFound found = followFocus(m_dm.EProjects, r.Project, sameNode);
         if (found == RowFound::Gone)
             showRowGone(QStringLiteral("project"));
         else if (found == RowFound::Failed)
@@ -489,7 +470,7 @@ void TMain::TaskTreeFocusChanged(NodeId node, int) {
         if (found != RowFound::Yes || sameNode)
             return;
         m_projectInfo->refresh();
-        m_projectHistory->reload(dm1->EProjectActivity);
+        m_projectHistory->reload(m_dm.EProjectActivity);
         updateNavigators();
     }
 }
@@ -507,13 +488,13 @@ void TMain::Print1Click() {
     // The dialog shows and keeps the options of the settings record.
     PrintForm->setOptions(PrintOptions);
     PrintForm->Print1Click(
-        {TaskStore, TaskTree, TabControl1->currentIndex() == 1, [this] { return postOrReport(dm1->ETasks); },
+        {TaskStore, TaskTree, TabControl1->currentIndex() == 1, [this] { return postOrReport(m_dm.ETasks); },
          [this] { TaskTreeFocusChanged(TaskTree->focusedNode(), TaskTree->focusedColumn()); }});
     PrintOptions = PrintForm->options();
 }
 
 void TMain::Export1Click() {
-    if (postOrReport(dm1->ETasks))
+    if (postOrReport(m_dm.ETasks))
         ExportCommand::Export1Click(*TaskStore, this);
 }
 
@@ -534,7 +515,7 @@ void TMain::applyAutoRefresh(bool on) {
 }
 
 void TMain::Timer1Timer() {
-    if (dm1->ETasks.editing() || dm1->EProjects.editing() || QApplication::activeWindow() != this)
+    if (m_dm.ETasks.editing() || m_dm.EProjects.editing() || QApplication::activeWindow() != this)
         return;
     LoadTaskList();
 }
@@ -611,7 +592,7 @@ void TMain::recalcTaskNode(qint64 id) {
     const NodeId node = FindNode(false, id);
     if (node == NoNode)
         return;
-    CalcDependencyState(*dm1, TaskStore->record(node));
+    CalcDependencyState(m_dm, TaskStore->record(node));
     TaskStore->nodeChanged(node);
 }
 
@@ -640,7 +621,7 @@ void TMain::focusNewTaskNode(NodeId node) {
 void TMain::linkedTaskGivenUp(qint64 current) {
     updateNavigators();
     InsertAnchor = FindNode(false, current);
-    cancelOrReport(dm1->ETasks);
+    cancelOrReport(m_dm.ETasks);
     InsertAnchor = NoNode;
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/TreeGrid.h"
 #include "dm/ReportLayout.h"
+#include "dm/AppContext.h"
 #include "dm/SettingsList.h"
 #include "dm/TaskCommands.h"
 #include "dm/TaskList.h"
@@ -63,7 +64,7 @@ class CellEditors;
 class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost {
     Q_OBJECT
   public:
-    explicit TMain(QWidget* parent = nullptr);
+    explicit TMain(AppContext& app, QWidget* parent = nullptr);
     ~TMain() override;
 
     // The start-up steps; false when the login may not use the program, which then ends.
@@ -72,7 +73,7 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void SaveView(SettingsList& list) const;
     void RestoreView(const SettingsList& list);
 
-    // From now until the window goes, it follows the events of dm1, shows its messages and gives
+    // From now until the window goes, it follows the events of the data module, shows its messages and gives
     // it the typed comments.
     void observeDataModule();
 
@@ -88,6 +89,9 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     const SettingsList& settingsRecord() const { return settingsList; }
 
   private:
+    AppContext& m_app;
+    Tdm1& m_dm;
+
     // Commands, slots and the window's side of the data module's events.
     void LoadTaskList();
 
@@ -249,8 +253,6 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     ProjectInfoPage* m_projectInfo = nullptr;
     HistoryPage* m_projectHistory = nullptr;
 
-    QString LoginName;
-    qint64 CurrentUserID = -1;
     SettingsList settingsList;
     QString settingsFileName;
     QStringList SortFieldList;

@@ -62,11 +62,11 @@ void TMain::runCommand(MainMenus::Command command) {
     case C::ProjectScratchpad:
         return ProjectScratchpad1Click();
     case C::Users:
-        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
+        if (postOrReport(m_dm.ETasks) && postOrReport(m_dm.EProjects))
             UserForm->Users1Click();
         return;
     case C::DeleteOldTasks:
-        if (postOrReport(dm1->ETasks) && postOrReport(dm1->EProjects))
+        if (postOrReport(m_dm.ETasks) && postOrReport(m_dm.EProjects))
             DeleteForm->DeleteOldTasks1Click();
         return;
     case C::Help:
@@ -119,7 +119,7 @@ bool TMain::projectAdmin() const {
 }
 
 bool TMain::onTaskRow(NodeId node) const {
-    const engine::TableDataset& tasks = dm1->ETasks;
+    const engine::TableDataset& tasks = m_dm.ETasks;
     if (node == NoNode || !TaskStore->record(node).isTask() || !tasks.active() || !tasks.hasRecord())
         return false;
     // The node an insert added stands for the row being inserted.
@@ -129,7 +129,7 @@ bool TMain::onTaskRow(NodeId node) const {
 }
 
 bool TMain::onProjectRow(NodeId node) const {
-    const engine::TableDataset& projects = dm1->EProjects;
+    const engine::TableDataset& projects = m_dm.EProjects;
     if (node == NoNode || !TaskStore->record(node).isProject() || !projects.active() || !projects.hasRecord())
         return false;
     const engine::Field& id = projects.fieldByName(QStringLiteral("ID"));
@@ -149,7 +149,7 @@ bool TMain::storeChange(engine::TableDataset& ds, const std::function<TaskComman
         return true;
     // The user's own edit is still open: the panel and the node show it again.
     if (wasEditing) {
-        (&ds == &dm1->ETasks ? m_taskInfo->links() : m_projectInfo->links()).refreshAll();
+        (&ds == &m_dm.ETasks ? m_taskInfo->links() : m_projectInfo->links()).refreshAll();
         SynchNode();
     }
     return false;
@@ -158,7 +158,7 @@ bool TMain::storeChange(engine::TableDataset& ds, const std::function<TaskComman
 bool TMain::projectAdminOrTell() {
     try {
         // As stored now: another administrator may have changed the right since the start.
-        if (Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::ProjectAdmin))
+        if (Rights::holds(m_dm.EDBDatabase1, m_dm.CurrentUserID, Right::ProjectAdmin))
             return true;
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
@@ -172,7 +172,7 @@ void TMain::Projects1Click() {
     if (!projectAdminOrTell())
         return;
     // A change left open here is stored first: the window may move the project record.
-    if (!postOrReport(dm1->ETasks) || !postOrReport(dm1->EProjects))
+    if (!postOrReport(m_dm.ETasks) || !postOrReport(m_dm.EProjects))
         return;
     ProjectForm->show();
     ProjectForm->raise();
@@ -180,11 +180,11 @@ void TMain::Projects1Click() {
 }
 
 void TMain::InsertTask1Click() {
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     if (tasks.state() == engine::DatasetState::Insert)
         return;
     // As if the focus moved: an edit in progress is saved first, or the insert does not begin.
-    if (!postOrReport(tasks) || !postOrReport(dm1->EProjects))
+    if (!postOrReport(tasks) || !postOrReport(m_dm.EProjects))
         return;
     const bool projectView = TabControl1->currentIndex() == 1;
     const NodeId focused = TaskTree->focusedNode();
@@ -226,7 +226,7 @@ void TMain::DeleteTask1Click() {
     if (next == NoNode)
         next = TaskStore->previousNode(node);
     const qint64 id = TaskStore->record(node).ID;
-    if (!storeChange(dm1->ETasks, [&] { return TaskCommands::markDeleted(dm1->ETasks, id); })) {
+    if (!storeChange(m_dm.ETasks, [&] { return TaskCommands::markDeleted(m_dm.ETasks, id); })) {
         TaskTree->setFocus();
         return;
     }
@@ -244,10 +244,10 @@ void TMain::DeleteTask1Click() {
 void TMain::AddProject2Click() {
     if (TabControl1->currentIndex() != 1 || !projectAdmin())
         return;
-    engine::TableDataset& projects = dm1->EProjects;
-    if (dm1->ETasks.state() == engine::DatasetState::Insert)
+    engine::TableDataset& projects = m_dm.EProjects;
+    if (m_dm.ETasks.state() == engine::DatasetState::Insert)
         return;
-    if (!postOrReport(dm1->ETasks) || !postOrReport(projects))
+    if (!postOrReport(m_dm.ETasks) || !postOrReport(projects))
         return;
     const NodeId focused = TaskTree->focusedNode();
     InsertAnchor = focused;
@@ -286,7 +286,7 @@ void TMain::DeleteProject2Click() {
     if (node == TaskStore->firstNode() || !onProjectRow(node))
         return;
     const NodeId previous = TaskStore->previousNode(node);
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     try {
         // A project not stored yet is only given up.
         projects.remove();
@@ -353,7 +353,7 @@ void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
     if (task) {
         const qint64 id = TaskStore->record(node).ID;
         if (!onTaskRow(node) ||
-            !storeChange(dm1->ETasks, [&] { return TaskCommands::moveToProject(dm1->ETasks, id, owner); }))
+            !storeChange(m_dm.ETasks, [&] { return TaskCommands::moveToProject(m_dm.ETasks, id, owner); }))
             return;
         // The panel shows the stored row now, its project's title too.
         SynchNode();
@@ -363,8 +363,8 @@ void TMain::TaskTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
             r.ProjectTitle.clear();
     } else {
         const qint64 id = TaskStore->record(node).Project;
-        if (!onProjectRow(node) || !storeChange(dm1->EProjects, [&] {
-                return TaskCommands::moveProject(dm1->EProjects, id, owner);
+        if (!onProjectRow(node) || !storeChange(m_dm.EProjects, [&] {
+                return TaskCommands::moveProject(m_dm.EProjects, id, owner);
             }))
             return;
         TaskStore->record(node).setProjectParent(owner);

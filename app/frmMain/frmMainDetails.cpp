@@ -40,10 +40,10 @@ using controls::NoNode;
 using namespace panel;
 
 void TMain::connectDetailPages() {
-    connect(m_taskInfo, &TaskInfoPage::postClicked, this, [this] { postOrReport(dm1->ETasks); });
-    connect(m_taskInfo, &TaskInfoPage::cancelClicked, this, [this] { cancelOrReport(dm1->ETasks); });
-    connect(m_projectInfo, &ProjectInfoPage::postClicked, this, [this] { postOrReport(dm1->EProjects); });
-    connect(m_projectInfo, &ProjectInfoPage::cancelClicked, this, [this] { cancelOrReport(dm1->EProjects); });
+    connect(m_taskInfo, &TaskInfoPage::postClicked, this, [this] { postOrReport(m_dm.ETasks); });
+    connect(m_taskInfo, &TaskInfoPage::cancelClicked, this, [this] { cancelOrReport(m_dm.ETasks); });
+    connect(m_projectInfo, &ProjectInfoPage::postClicked, this, [this] { postOrReport(m_dm.EProjects); });
+    connect(m_projectInfo, &ProjectInfoPage::cancelClicked, this, [this] { cancelOrReport(m_dm.EProjects); });
     auto warn = [this](const QString& text) { showMessage(text, MessageKind::Warning); };
     connect(m_taskInfo, &TaskInfoPage::writeFailed, this, warn);
     connect(m_projectInfo, &ProjectInfoPage::writeFailed, this, warn);
@@ -54,7 +54,7 @@ void TMain::connectDetailPages() {
 void TMain::bindDetailControls() {
     m_taskInfo->bind();
     m_projectInfo->bind();
-    const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
+    const records::Choices statuses = records::statusChoices(m_dm.EDBDatabase1);
     m_cells->bind(m_taskInfo->links());
     m_taskInfo->setStatusChoices(statuses);
     m_cells->setStatusChoices(statuses.ids, statuses.names);
@@ -66,7 +66,7 @@ void TMain::bindDetailControls() {
 }
 
 void TMain::reloadUserChoices() {
-    const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+    const records::Choices users = records::userChoices(m_dm.EDBDatabase1);
     m_taskInfo->setUserChoices(users);
     m_cells->setUserChoices(users.ids, users.names);
     m_projectInfo->setUserChoices(users);
@@ -76,7 +76,7 @@ void TMain::reloadProjectChoices() {
     // A task can leave every project again, as it can be created without one.
     QList<controls::TreeComboBox::Item> items{
         {controls::TreeComboBox::NoKey, controls::TreeComboBox::NoKey, QStringLiteral("(no project)")}};
-    for (const records::ProjectChoice& p : records::projectChoices(dm1->EDBDatabase1))
+    for (const records::ProjectChoice& p : records::projectChoices(m_dm.EDBDatabase1))
         items.append({p.id, p.parent, p.title});
     m_taskInfo->setProjectChoices(items);
     m_cells->setProjectChoices(items);
@@ -88,13 +88,13 @@ void TMain::taskRecordChanged() {
     m_taskInfo->refresh();
     m_cells->refresh();
     m_cessorPage->reload();
-    m_taskHistory->reload(dm1->EActivity);
+    m_taskHistory->reload(m_dm.EActivity);
     updateNavigators();
 }
 
 void TMain::updateNavigators() {
-    m_taskInfo->setEditing(dm1 && dm1->ETasks.editing());
-    m_projectInfo->setEditing(dm1 && dm1->EProjects.editing());
+    m_taskInfo->setEditing(m_dm.ETasks.editing());
+    m_projectInfo->setEditing(m_dm.EProjects.editing());
 }
 
 QString TMain::historyComment() const {
@@ -125,7 +125,7 @@ void TMain::SynchNode() {
     const NodeId node = TaskTree->focusedNode();
     if (node == NoNode || !TaskStore->record(node).isTask())
         return;
-    engine::TableDataset& tasks = dm1->ETasks;
+    engine::TableDataset& tasks = m_dm.ETasks;
     if (!tasks.active() || !tasks.hasRecord())
         return;
     TaskNodeData& r = TaskStore->record(node);
@@ -138,7 +138,7 @@ void TMain::SynchNode() {
 }
 
 void TMain::observeDataModule() {
-    DataEvents* e = &dm1->events();
+    DataEvents* e = &m_dm.events();
     connect(e, &DataEvents::message, this, &TMain::showMessage);
     connect(e, &DataEvents::taskInsertStarted, this, [this] {
         taskInsertStarted();
@@ -187,8 +187,8 @@ void TMain::observeDataModule() {
         setProjectHistoryComment(false);
     });
     connect(e, &DataEvents::projectHistoryMoved, m_projectHistory, &HistoryPage::showChanges);
-    dm1->setCommentSources([this] { return historyComment(); }, [this] { return projectHistoryComment(); });
-    dm1->setDetailsShown(true);
+    m_dm.setCommentSources([this] { return historyComment(); }, [this] { return projectHistoryComment(); });
+    m_dm.setDetailsShown(true);
 }
 
 void TMain::focusTaskTree() {
@@ -234,7 +234,7 @@ void TMain::projectPosted(qint64 id, const QString& title) {
         TaskStore->nodeChanged(node);
     }
     reloadProjectChoices();
-    m_projectHistory->reload(dm1->EProjectActivity);
+    m_projectHistory->reload(m_dm.EProjectActivity);
     updateNavigators();
 }
 
@@ -279,27 +279,27 @@ void TMain::cancelOrReport(engine::Dataset& ds) {
     } catch (const engine::EngineError& e) {
         showMessage(e.message(), MessageKind::Error);
     }
-    if (&ds == &dm1->EProjects)
+    if (&ds == &m_dm.EProjects)
         m_projectInfo->refresh();
     updateNavigators();
 }
 
 bool TMain::DialogKey(int key) {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter && dm1->ETasks.editing()) {
-        postOrReport(dm1->ETasks);
+    if (enter && m_dm.ETasks.editing()) {
+        postOrReport(m_dm.ETasks);
         return true;
     }
-    if (enter && dm1->EProjects.editing()) {
-        postOrReport(dm1->EProjects);
+    if (enter && m_dm.EProjects.editing()) {
+        postOrReport(m_dm.EProjects);
         return true;
     }
-    if (key == Qt::Key_Escape && dm1->ETasks.editing()) {
-        cancelOrReport(dm1->ETasks);
+    if (key == Qt::Key_Escape && m_dm.ETasks.editing()) {
+        cancelOrReport(m_dm.ETasks);
         return true;
     }
-    if (key == Qt::Key_Escape && dm1->EProjects.editing()) {
-        cancelOrReport(dm1->EProjects);
+    if (key == Qt::Key_Escape && m_dm.EProjects.editing()) {
+        cancelOrReport(m_dm.EProjects);
         return true;
     }
     return false;

@@ -175,9 +175,9 @@ void TMain::restoreProjectFormLayout(const SettingsList& list) {
 
 void TMain::loadSavedViews() {
     m_menus->clearSavedViews();
-    engine::TableDataset& views = dm1->EViews;
+    engine::TableDataset& views = m_dm.EViews;
     views.close();
-    views.setFilter(QStringLiteral("UserID = ") + QString::number(CurrentUserID));
+    views.setFilter(QStringLiteral("UserID = ") + QString::number(m_app.session().user.id));
     // In the table's key order (user, title), not in the order the views happened to be saved.
     views.open();
     for (views.first(); !views.eof(); views.next()) {
@@ -277,7 +277,7 @@ void TMain::RestoreView(const SettingsList& list) {
 }
 
 void TMain::SavedViewClick(const QString& title) {
-    engine::TableDataset& views = dm1->EViews;
+    engine::TableDataset& views = m_dm.EViews;
     SettingsList view;
     try {
         // Another copy of the program may have deleted the view since the menu was built.
@@ -299,7 +299,7 @@ void TMain::SaveCurrentViewAs1Click() {
     if (SaveViewDialog->exec() != QDialog::Accepted)
         return;
     const QString title = SaveViewDialog->title();
-    engine::TableDataset& views = dm1->EViews;
+    engine::TableDataset& views = m_dm.EViews;
     const int size = views.fieldByName(QStringLiteral("Title")).size();
     if (title.trimmed().isEmpty()) {
         Dialogs::message(QStringLiteral("Please give the view a title."), MsgKind::Warning, this);
@@ -323,7 +323,7 @@ void TMain::SaveCurrentViewAs1Click() {
             views.edit();
         } else {
             views.insert();
-            views.fieldByName(QStringLiteral("UserID")).setValue(CurrentUserID);
+            views.fieldByName(QStringLiteral("UserID")).setValue(m_app.session().user.id);
             views.fieldByName(QStringLiteral("Title")).setValue(title);
         }
         if (!views.editing())

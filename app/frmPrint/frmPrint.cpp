@@ -1,5 +1,7 @@
 #include "frmPrint/frmPrint.h"
 
+#include "dm/AppContext.h"
+
 #include "controls/Dialogs.h"
 #include "controls/TreeGrid.h"
 #include "dm/ReportExtras.h"
@@ -58,8 +60,8 @@ std::vector<ReportScreenColumn> ReportScreenColumns(const controls::TreeGrid& vi
     return columns;
 }
 
-TPrintForm::TPrintForm(QWidget* owner)
-    : QDialog(nullptr), m_owner(owner), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+TPrintForm::TPrintForm(AppContext& app, QWidget* owner)
+    : QDialog(nullptr), m_dm(app.data()), m_owner(owner), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print Options"));
 
@@ -242,7 +244,7 @@ void TPrintForm::Print1Click(const Source& source) {
     input.focused = source.view->focusedNode();
     input.columns = ReportScreenColumns(*source.view);
     input.options = options();
-    input.extras = DatabaseReportExtras(dm1->EDBDatabase1);
+    input.extras = DatabaseReportExtras(m_dm.EDBDatabase1);
     QString error;
     bool failed = false;
     try {

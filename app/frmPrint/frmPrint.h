@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class AppContext;
+class Tdm1;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -27,7 +29,7 @@ class TPrintForm : public QDialog {
   public:
     // owner: the window this one is centred on and stays in front of; it is not the Qt parent, so
     // that the controls' names stay this window's own.
-    explicit TPrintForm(QWidget* owner = nullptr);
+    explicit TPrintForm(AppContext& app, QWidget* owner = nullptr);
     ~TPrintForm() override;
 
     // What "&Print..." reads of the main window.
@@ -84,6 +86,7 @@ class TPrintForm : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    Tdm1& m_dm;
     bool printerReady() const;
 
     QPointer<QWidget> m_owner;

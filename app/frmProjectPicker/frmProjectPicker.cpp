@@ -1,5 +1,7 @@
 #include "frmProjectPicker/frmProjectPicker.h"
 
+#include "dm/AppContext.h"
+
 #include "dm/dm.h"
 #include "engine/DateTimeNumber.h"
 
@@ -15,13 +17,13 @@ using controls::NodeId;
 using controls::NoNode;
 
 
-QString TProjectPicker::QueryText() {
+QString TProjectPicker::QueryText(const engine::Database& db) {
     // Projects whose status has no description are left out, as everywhere projects are listed.
     return ProjectNodeColumns() + QStringLiteral(", StatusDescs WHERE Status = StatusCode ORDER BY ") +
-           dm1->EDBDatabase1.textOrder(QStringLiteral("Projects.Title"));
+           db.textOrder(QStringLiteral("Projects.Title"));
 }
 
-TProjectPicker::TProjectPicker(QWidget* parent) : TPicker(parent) {
+TProjectPicker::TProjectPicker(AppContext& app, QWidget* parent) : TPicker(parent), m_dm(app.data()) {
     setObjectName(QStringLiteral("ProjectPicker"));
     setWindowTitle(QStringLiteral("Choose Projects"));
     resize(434, 240);
@@ -66,7 +68,7 @@ void TProjectPicker::fill(const QList<qint64>& filter) {
         m_nodeOf.clear();
 
         std::vector<ProjectNodeData> rows;
-        dm1->EDBDatabase1.select(QueryText(), {},
+        m_dm.EDBDatabase1.select(QueryText(m_dm.EDBDatabase1), {},
                                  [&rows](const QSqlQuery& q) { rows.push_back(ProjectNodeFrom(q)); });
         QHash<qint64, size_t> rowOf;
         rowOf.reserve(qsizetype(rows.size()));
@@ -84,7 +86,7 @@ void TProjectPicker::fill(const QList<qint64>& filter) {
                 return true;
             }
             bool found = false;
-            dm1->EDBDatabase1.select(ProjectNodeColumns() + QStringLiteral(" WHERE Projects.ID = ?"), {id},
+            m_dm.EDBDatabase1.select(ProjectNodeColumns() + QStringLiteral(" WHERE Projects.ID = ?"), {id},
                                      [&](const QSqlQuery& q) {
                                          *out = ProjectNodeFrom(q);
                                          found = true;

@@ -8,6 +8,11 @@
 #include <QHash>
 #include <QList>
 
+class AppContext;
+namespace engine {
+class Database;
+}
+class Tdm1;
 class QPushButton;
 
 
@@ -16,7 +21,7 @@ class QPushButton;
 class TProjectPicker : public TPicker {
     Q_OBJECT
   public:
-    explicit TProjectPicker(QWidget* parent = nullptr);
+    explicit TProjectPicker(AppContext& app, QWidget* parent = nullptr);
 
     // Builds the tree from the Projects table, checking the projects of filter, and runs modally.
     // Engine errors reach the caller.
@@ -29,12 +34,13 @@ class TProjectPicker : public TPicker {
     QString checkedCaption() const;
 
     // The statement the tree is built from.
-    static QString QueryText();
+    static QString QueryText(const engine::Database& db);
 
     // The node of the project, or NoNode.
     controls::NodeId FindInProjectTree(qint64 id) const { return m_nodeOf.value(id, controls::NoNode); }
 
   private:
+    Tdm1& m_dm;
     ProjectTreeStore* ProjectStore = nullptr;
     controls::TreeGrid* ProjectTree = nullptr;
     // Every node by project id: a fill looks up the parent of each of thousands of projects.

@@ -1,5 +1,7 @@
 #include "frmProjects/frmProjects.h"
 
+#include "dm/AppContext.h"
+
 #include "controls/CellEditors.h"
 #include "controls/CheckComboBox.h"
 #include "controls/DateEdit.h"
@@ -43,7 +45,8 @@ using controls::NoNode;
 using namespace panel;
 
 
-TProjectForm::TProjectForm(ProjectFormHost* host) : QDialog(nullptr), m_host(host) {
+TProjectForm::TProjectForm(AppContext& app, ProjectFormHost* host)
+    : QDialog(nullptr), m_dm(app.data()), m_host(host) {
     setObjectName(QStringLiteral("ProjectForm"));
     setWindowTitle(QStringLiteral("Projects"));
     setWindowModality(Qt::ApplicationModal);
@@ -158,7 +161,7 @@ void TProjectForm::buildLayout() {
     CopyProjecttoProjectScratchPad1 = PopupMenu1->addAction(QStringLiteral("Copy Project to Project ScratchPad"));
     CopyProjecttoProjectScratchPad1->setObjectName(QStringLiteral("CopyProjecttoProjectScratchPad1"));
     connect(CopyProjecttoProjectScratchPad1, &QAction::triggered, this, [this] {
-        engine::TableDataset& projects = dm1->EProjects;
+        engine::TableDataset& projects = m_dm.EProjects;
         if (!m_host->postOrReport(projects) || !projects.hasRecord())
             return;
         // The scratchpad checks the user's right to maintain projects itself, as it runs.
@@ -228,7 +231,7 @@ QWidget* TProjectForm::buildInfoPage() {
     HistoryComment = named(new QLineEdit, QStringLiteral("HistoryComment"), QStringLiteral("History Comment"));
     HistoryComment->setPlaceholderText(QStringLiteral("History Comment"));
     HistoryComment->setToolTip(QStringLiteral("History Comment"));
-    HistoryComment->setMaxLength(dm1->EProjectActivity.fieldByName(QStringLiteral("Comment")).size());
+    HistoryComment->setMaxLength(m_dm.EProjectActivity.fieldByName(QStringLiteral("Comment")).size());
     HistoryComment->setEnabled(false);
     auto* strip = new QHBoxLayout;
     strip->addWidget(Post);
@@ -236,11 +239,11 @@ QWidget* TProjectForm::buildInfoPage() {
     strip->addWidget(HistoryComment, 1);
     grid->addLayout(strip, row++, 0, 1, 2);
     connect(Post, &QToolButton::clicked, this, [this] {
-        m_host->postOrReport(dm1->EProjects);
+        m_host->postOrReport(m_dm.EProjects);
         updateNavigator();
     });
     connect(Cancel, &QToolButton::clicked, this, [this] {
-        m_host->cancelOrReport(dm1->EProjects);
+        m_host->cancelOrReport(m_dm.EProjects);
         updateNavigator();
     });
     return page;
@@ -261,7 +264,7 @@ void TProjectForm::buildGridEditors() {
     m_cellEditors->add(PColStartDate, GridStartDate);
     m_cellEditors->add(PColDueDate, GridDueDate);
     m_cellEditors->add(PColDateComplete, GridDateComplete);
-    m_cellEditors->canOpen = [](NodeId, int) { return dm1->EProjects.state() != engine::DatasetState::Insert; };
+    m_cellEditors->canOpen = [this](NodeId, int) { return m_dm.EProjects.state() != engine::DatasetState::Insert; };
     m_cellEditors->fill = [this](int, QWidget* editor) {
         if (controls::FieldLink* link = m_gridLinks ? m_gridLinks->find(editor) : nullptr)
             link->refresh();
@@ -272,7 +275,7 @@ void TProjectForm::buildGridEditors() {
 void TProjectForm::bindControls() {
     m_links = std::make_unique<controls::FieldLinks>();
     m_gridLinks = std::make_unique<controls::FieldLinks>();
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     auto bind = [&](controls::FieldLinks& links, controls::FieldLinks& others, const char* field, QWidget* w) {
         controls::FieldLink& link = links.add(projects, QString::fromLatin1(field), w);
         connect(&link, &controls::FieldLink::writeFailed, this, [this](const QString& text) { message(text); });
@@ -296,9 +299,9 @@ void TProjectForm::bindControls() {
 }
 
 void TProjectForm::loadChoices() {
-    const records::Choices statuses = records::statusChoices(dm1->EDBDatabase1);
+    const records::Choices statuses = records::statusChoices(m_dm.EDBDatabase1);
     // A project may have no owner.
-    const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+    const records::Choices users = records::userChoices(m_dm.EDBDatabase1);
     const QList<qint64> ids = QList<qint64>{-1} + users.ids;
     const QStringList names = QStringList{QString()} + users.names;
     for (controls::FieldLinks* links : {m_links.get(), m_gridLinks.get()}) {
@@ -319,7 +322,7 @@ void TProjectForm::showEvent(QShowEvent* event) {
         FormShow();
 }
 
-QString TProjectForm::QueryText(const QList<int>& checkedItems) {
+QString TProjectForm::QueryText(const QList<int>& checkedItems) const {
     QString sql = ProjectNodeColumns() + QStringLiteral(", StatusDescs WHERE Projects.Status = StatusDescs.StatusCode");
     if (!checkedItems.isEmpty()) {
         QStringList codes;
@@ -327,14 +330,14 @@ QString TProjectForm::QueryText(const QList<int>& checkedItems) {
             codes << QString::number(item + 1);
         sql += QStringLiteral(" AND Projects.Status IN (") + codes.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    return sql + QStringLiteral(" ORDER BY ") + dm1->EDBDatabase1.textOrder(QStringLiteral("Projects.Title"));
+    return sql + QStringLiteral(" ORDER BY ") + m_dm.EDBDatabase1.textOrder(QStringLiteral("Projects.Title"));
 }
 
 void TProjectForm::FormShow() {
     loadChoices();
     const QList<int> checked = StatusSelection->checkedItems();
     m_builtWith = checked;
-    engine::Database& db = dm1->EDBDatabase1;
+    engine::Database& db = m_dm.EDBDatabase1;
     std::vector<ProjectNodeData> rows;
     try {
         db.select(QueryText(checked), {}, [&](const QSqlQuery& q) { rows.push_back(ProjectNodeFrom(q)); });
@@ -415,7 +418,7 @@ bool TProjectForm::ProjectTreeIncrementalSearch(NodeId node, const QString& type
 }
 
 bool TProjectForm::onRecord(qint64 id) const {
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     return projects.active() && projects.hasRecord() && projects.state() != engine::DatasetState::Insert &&
            projects.fieldByName(QStringLiteral("ID")).asInteger() == id;
 }
@@ -426,7 +429,7 @@ void TProjectForm::focusNode(NodeId node, int column) {
 
 void TProjectForm::ProjectTreeFocusChanging(NodeId oldNode, int, NodeId newNode, int, bool* allow) {
     *allow = true;
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     if (oldNode == newNode || m_discarding || !projects.editing())
         return;
     // Leaving the project being edited, or the new one, stores it; if that fails the focus stays.
@@ -436,7 +439,7 @@ void TProjectForm::ProjectTreeFocusChanging(NodeId oldNode, int, NodeId newNode,
 
 void TProjectForm::ProjectTreeFocusChanged(NodeId node, int column) {
     m_cellEditors->hideAll();
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     if (projects.state() == engine::DatasetState::Insert || node == NoNode)
         return;
     const qint64 id = ProjectStore->record(node).ID;
@@ -459,11 +462,11 @@ void TProjectForm::ProjectTreeFocusChanged(NodeId node, int column) {
 void TProjectForm::recordChanged() {
     m_links->refreshAll();
     m_gridLinks->refreshAll();
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     const bool stored = projects.active() && projects.hasRecord() && projects.state() != engine::DatasetState::Insert;
     IDLabel->setText(stored ? QString::number(projects.fieldByName(QStringLiteral("ID")).asInteger()) : QString());
     if (stored)
-        History.rows->reload(dm1->EProjectActivity);
+        History.rows->reload(m_dm.EProjectActivity);
     else
         History.rows->clear();
     if (History.rows->rowCount() > 0)
@@ -474,14 +477,14 @@ void TProjectForm::recordChanged() {
 }
 
 void TProjectForm::updateNavigator() {
-    const bool editing = dm1->EProjects.editing();
+    const bool editing = m_dm.EProjects.editing();
     Post->setEnabled(editing);
     Cancel->setEnabled(editing);
 }
 
 void TProjectForm::SynchProjectNode() {
     const NodeId node = ProjectTree->focusedNode();
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     if (node == NoNode || !projects.active() || !projects.hasRecord())
         return;
     ProjectNodeData& d = ProjectStore->record(node);
@@ -506,7 +509,7 @@ void TProjectForm::SynchProjectNode() {
 // ---- commands ----
 
 void TProjectForm::startInsert(NodeId node, qint32 parent) {
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     ProjectNodeData& d = ProjectStore->record(node);
     d = ProjectNodeData();
     d.Parent = parent;
@@ -522,7 +525,7 @@ void TProjectForm::startInsert(NodeId node, qint32 parent) {
 }
 
 bool TProjectForm::beginInsert(NodeId* focused) {
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     // A pending edit or new project is stored first, so that a new child has its parent's id.
     if (!m_host->postOrReport(projects))
         return false;
@@ -538,7 +541,7 @@ bool TProjectForm::beginInsert(NodeId* focused) {
 }
 
 void TProjectForm::AddProject1Click() {
-    if (dm1->EProjects.state() == engine::DatasetState::Insert)
+    if (m_dm.EProjects.state() == engine::DatasetState::Insert)
         return;
     NodeId focused = NoNode;
     if (!beginInsert(&focused))
@@ -561,12 +564,12 @@ void TProjectForm::MovetoRootLevel1Click() {
     const NodeId node = ProjectTree->focusedNode();
     if (node == NoNode || ProjectStore->parentOf(node) == NoNode)
         return;
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     if (!m_host->postOrReport(projects))
         return;
     const qint64 id = ProjectStore->record(node).ID;
     try {
-        dm1->MoveProjectToRootLevel(id);
+        m_dm.MoveProjectToRootLevel(id);
         if (onRecord(id))
             projects.refresh();
     } catch (const engine::EngineError& e) {
@@ -585,7 +588,7 @@ void TProjectForm::DeleteProject1Click() {
     if (controls::Dialogs::ask(QStringLiteral("Delete Project?"), {controls::Button::Yes, controls::Button::No},
                                controls::MsgKind::Confirmation, this) != controls::Button::Yes)
         return;
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     // A new project that was never stored only has to go.
     if (projects.state() == engine::DatasetState::Insert && ProjectStore->record(node).ID == 0) {
         m_host->cancelOrReport(projects);
@@ -644,7 +647,7 @@ void TProjectForm::PopupMenu1Popup() {
 void TProjectForm::StatusSelectionExit() {
     if (StatusSelection->checkedItems() == m_builtWith)
         return;
-    if (!m_host->postOrReport(dm1->EProjects)) {
+    if (!m_host->postOrReport(m_dm.EProjects)) {
         updateNavigator();
         return;
     }
@@ -654,7 +657,7 @@ void TProjectForm::StatusSelectionExit() {
 // ---- dragging ----
 
 bool TProjectForm::ProjectTreeDragAllowed(NodeId node) const {
-    return node != NoNode && dm1->EProjects.state() != engine::DatasetState::Insert;
+    return node != NoNode && m_dm.EProjects.state() != engine::DatasetState::Insert;
 }
 
 bool TProjectForm::ProjectTreeDragOver(NodeId node, NodeId target, DropPosition) const {
@@ -665,7 +668,7 @@ bool TProjectForm::ProjectTreeDragOver(NodeId node, NodeId target, DropPosition)
 void TProjectForm::ProjectTreeDragDrop(NodeId node, NodeId target, DropPosition where) {
     if (target == NoNode || !ProjectTreeDragOver(node, target, where))
         return;
-    engine::TableDataset& projects = dm1->EProjects;
+    engine::TableDataset& projects = m_dm.EProjects;
     if (!m_host->postOrReport(projects))
         return;
     const qint64 id = ProjectStore->record(node).ID;
@@ -720,7 +723,7 @@ void TProjectForm::keyPressEvent(QKeyEvent* event) {
 
 void TProjectForm::done(int result) {
     // Closing the window stores what was typed; if that fails the window stays open.
-    if (!m_host->postOrReport(dm1->EProjects)) {
+    if (!m_host->postOrReport(m_dm.EProjects)) {
         updateNavigator();
         return;
     }

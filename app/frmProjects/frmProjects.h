@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class AppContext;
+class Tdm1;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -36,14 +38,14 @@ enum ProjectColumn { PColTitle, PColStatus, PColOwner, PColStartDate, PColDueDat
 class TProjectForm : public QDialog {
     Q_OBJECT
   public:
-    explicit TProjectForm(ProjectFormHost* host);
+    TProjectForm(AppContext& app, ProjectFormHost* host);
     ~TProjectForm() override;
 
     // Builds the tree from the table with the current status choice; every show runs it.
     void FormShow();
     // The statement listing the projects of the checked items of StatusSelection (item 0 is
     // status 1); with none checked, every project.
-    static QString QueryText(const QList<int>& checkedItems);
+    QString QueryText(const QList<int>& checkedItems) const;
     controls::NodeId FindInProjectTree(qint64 id) const;
 
     void ProjectTreeFocusChanged(controls::NodeId node, int column);
@@ -116,6 +118,7 @@ class TProjectForm : public QDialog {
     void done(int result) override;
 
   private:
+    Tdm1& m_dm;
     void buildLayout();
     QWidget* buildInfoPage();
     void buildGridEditors();

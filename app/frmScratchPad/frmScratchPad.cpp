@@ -1,5 +1,7 @@
 #include "frmScratchPad/frmScratchPad.h"
 
+#include "dm/AppContext.h"
+
 #include "BuildSettings.h"
 #include "controls/DateEdit.h"
 #include "controls/Dialogs.h"
@@ -11,6 +13,7 @@
 #include "dm/dm.h"
 #include "engine/EngineError.h"
 #include "frmScratchPad/LinkStrip.h"
+#include "os/Os.h"
 #include "frmScratchPad/frmShadow.h"
 #include "records/Users.h"
 #include "widgets/RowsModel.h"
@@ -47,8 +50,6 @@ using controls::NoNode;
 
 namespace {
 
-QString g_treeFileForTesting;
-
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -83,7 +84,7 @@ void showError(const engine::EngineError& e, QWidget* parent) {
 
 } // namespace
 
-TScratchPad::TScratchPad(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+TScratchPad::TScratchPad(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Dialog), m_dm(app.data()) {
     setObjectName(QStringLiteral("ScratchPad"));
     setWindowTitle(QStringLiteral("Project ScratchPad"));
     setWindowModality(Qt::ApplicationModal);
@@ -97,13 +98,8 @@ TScratchPad::TScratchPad(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 TScratchPad::~TScratchPad() = default;
 
 QString TScratchPad::treeFilePath() {
-    if (!g_treeFileForTesting.isEmpty())
-        return g_treeFileForTesting;
-    return QDir(QStringLiteral(VORREL_TREE_DAT_FOLDER)).filePath(QStringLiteral("tree.dat"));
-}
-
-void TScratchPad::setTreeFilePathForTesting(const QString& path) {
-    g_treeFileForTesting = path;
+    const QString& moved = os::environment().fixedFilesFolder;
+    return QDir(moved.isEmpty() ? QStringLiteral(VORREL_TREE_DAT_FOLDER) : moved).filePath(QStringLiteral("tree.dat"));
 }
 
 void TScratchPad::buildLayout() {
@@ -320,12 +316,12 @@ void TScratchPad::OpenEmpty() {
 }
 
 bool TScratchPad::CopyProjectToScratchpad(qint64 projectId) {
-    engine::Database& db = dm1->EDBDatabase1;
+    engine::Database& db = m_dm.EDBDatabase1;
     try {
         // The right as stored now, and the branch as it stands at that moment: the menus that offer
         // the command may have been built before a change.
         engine::Database::Transaction tx(db);
-        Rights::require(db, dm1->CurrentUserID, Right::ProjectAdmin);
+        Rights::require(db, m_dm.CurrentUserID, Right::ProjectAdmin);
         removeAllNodes();
         CopyProjectBranch(db, *ScratchStore, qint32(projectId), NoNode);
         keepNoNodeFocused();
@@ -391,7 +387,7 @@ void TScratchPad::reloadUsers() {
     QScopedValueRollback<bool> filling(m_filling, true);
     AssignedTo->clear();
     try {
-        const records::Choices users = records::userChoices(dm1->EDBDatabase1);
+        const records::Choices users = records::userChoices(m_dm.EDBDatabase1);
         for (int i = 0; i < users.ids.size(); ++i)
             AssignedTo->addItem(users.names.at(i), users.ids.at(i));
     } catch (const engine::EngineError& e) {
@@ -404,9 +400,9 @@ void TScratchPad::reloadUsers() {
 void TScratchPad::reloadTemplates(const QString& select) {
     const QString keep = select.isNull() ? currentTemplate() : select;
     try {
-        dm1->RunQuery(QStringLiteral("SELECT Title FROM Templates ORDER BY Title"));
-        TemplateRows->reload(dm1->EQuery);
-        dm1->EQuery.close();
+        m_dm.RunQuery(QStringLiteral("SELECT Title FROM Templates ORDER BY Title"));
+        TemplateRows->reload(m_dm.EQuery);
+        m_dm.EQuery.close();
     } catch (const engine::EngineError& e) {
         TemplateRows->clear();
         showError(e, this);
@@ -660,7 +656,7 @@ void TScratchPad::Button2Click() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         try {
-            CreateNewProject(*dm1, *ScratchStore);
+            CreateNewProject(m_dm, *ScratchStore);
         } catch (const engine::EngineError& e) {
             error = e.message();
             refused = Rights::isRefusal(e);
@@ -682,13 +678,13 @@ void TScratchPad::Button3Click() {
                                          QStringLiteral("Enter a name for this template"), firstTitle, this)
                              .value_or(firstTitle);
     try {
-        if (TemplateExists(*dm1, name) &&
+        if (TemplateExists(m_dm, name) &&
             Dialogs::ask(QStringLiteral("Replace Existing Template \"%1\"?").arg(name),
                          {Button::Yes, Button::Cancel}, MsgKind::Confirmation, this) != Button::Yes)
             return;
         NumberScratchTasks(*ScratchStore);
         const int rowHeight = ScratchTree->visualRect(ScratchStore->indexOf(first)).height();
-        StoreTemplate(*dm1, name,
+        StoreTemplate(m_dm, name,
                       WriteTemplateData(ScratchToTemplate(*ScratchStore),
                                         rowHeight > 0 ? quint32(rowHeight) : TemplateRowHeight));
     } catch (const engine::EngineError& e) {
@@ -722,7 +718,7 @@ void TScratchPad::LoadTemplateClick() {
         return;
     std::optional<QByteArray> data;
     try {
-        data = LoadTemplateData(*dm1, title);
+        data = LoadTemplateData(m_dm, title);
     } catch (const engine::EngineError& e) {
         showError(e, this);
         return;
@@ -743,7 +739,7 @@ void TScratchPad::Delete2Click() {
                      {Button::Yes, Button::Cancel}, MsgKind::Confirmation, this) != Button::Yes)
         return;
     try {
-        DeleteTemplate(*dm1, title);
+        DeleteTemplate(m_dm, title);
     } catch (const engine::EngineError& e) {
         showError(e, this);
     }
@@ -759,12 +755,12 @@ void TScratchPad::Rename1Click() {
     if (!answer || answer->isEmpty() || *answer == title)
         return;
     try {
-        if (TemplateExists(*dm1, *answer)) {
+        if (TemplateExists(m_dm, *answer)) {
             Dialogs::message(QStringLiteral("There is a template named \"%1\" already.").arg(*answer),
                              MsgKind::Warning, this);
             return;
         }
-        RenameTemplate(*dm1, title, *answer);
+        RenameTemplate(m_dm, title, *answer);
     } catch (const engine::EngineError& e) {
         showError(e, this);
         reloadTemplates(title);

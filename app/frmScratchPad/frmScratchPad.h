@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class AppContext;
+class Tdm1;
 class LinkStrip;
 class QAction;
 class QComboBox;
@@ -30,7 +32,7 @@ enum class DropPosition;
 class TScratchPad : public QWidget {
     Q_OBJECT
   public:
-    explicit TScratchPad(QWidget* parent = nullptr);
+    explicit TScratchPad(AppContext& app, QWidget* parent = nullptr);
     ~TScratchPad() override;
 
     // Empties the plan and shows the window, one new project focused.
@@ -42,7 +44,6 @@ class TScratchPad : public QWidget {
 
     // The fixed file a click on the free area of the button bar loads.
     static QString treeFilePath();
-    static void setTreeFilePathForTesting(const QString& path);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +52,7 @@ class TScratchPad : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    Tdm1& m_dm;
     void buildLayout();
     QWidget* buildDetailsPage();
     QWidget* buildTemplatesPage();

@@ -18,7 +18,8 @@
 
 namespace {
 
-int g_timerInterval = 1500;
+// How long the picture stays at a start.
+constexpr int kShownMs = 1500;
 
 constexpr int PictureWidth = 474;
 constexpr int PictureHeight = 257;
@@ -185,12 +186,8 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
-    Timer1->setInterval(g_timerInterval);
+    Timer1->setInterval(os::environment().splashMs.value_or(kShownMs));
     connect(Timer1, &QTimer::timeout, this, &QWidget::close);
-}
-
-void TSplash::setTimerIntervalForTesting(int ms) {
-    g_timerInterval = ms;
 }
 
 QImage TSplash::picture() {

@@ -23,9 +23,6 @@ class TSplash : public QDialog {
     // The 474 x 257 product picture, drawn in code so it needs no resource files.
     static QImage picture();
 
-    // Interval given to Timer1 by later constructors, so tests need not wait 1.5 s.
-    static void setTimerIntervalForTesting(int ms);
-
     QPushButton* CloseButton = nullptr;
     QTimer* Timer1 = nullptr;
 

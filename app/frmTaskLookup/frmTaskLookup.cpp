@@ -1,5 +1,7 @@
 #include "frmTaskLookup/frmTaskLookup.h"
 
+#include "dm/AppContext.h"
+
 #include "dm/dm.h"
 
 #include <QHBoxLayout>
@@ -16,7 +18,7 @@ namespace {
 enum { ColTask, ColStatus, ColAssignedTo };
 }
 
-TSelectCessor::TSelectCessor(QWidget* parent) : QDialog(parent) {
+TSelectCessor::TSelectCessor(AppContext& app, QWidget* parent) : QDialog(parent), m_dm(app.data()) {
     setObjectName(QStringLiteral("SelectCessor"));
     setWindowTitle(QStringLiteral("Select Task"));
     setAccessibleName(QStringLiteral("Select Task"));
@@ -77,14 +79,14 @@ void TSelectCessor::execute(QChar mode, qint64 currentTask, const TaskFilters& f
 }
 
 void TSelectCessor::FormShow(qint64 currentTask, const TaskFilters& filters) {
-    engine::QueryDataset& list = dm1->ETaskList;
+    engine::QueryDataset& list = m_dm.ETaskList;
     list.setSql(CessorLookupQueryText(currentTask, filters,
-                                      dm1->EDBDatabase1.textOrder(QStringLiteral("Tasks.Title"))));
+                                      m_dm.EDBDatabase1.textOrder(QStringLiteral("Tasks.Title"))));
     m_store->beginUpdate();
     try {
         m_store->clear();
         // The rows go straight into the list, in the order the statement gives them.
-        dm1->EDBDatabase1.select(list.sql(), {}, [this](const QSqlQuery& q) {
+        m_dm.EDBDatabase1.select(list.sql(), {}, [this](const QSqlQuery& q) {
             CessorNodeData& r = m_store->record(m_store->addChild(NoNode));
             r.ID = qint32(q.value(0).toLongLong());
             r.Title = q.value(1).toString();

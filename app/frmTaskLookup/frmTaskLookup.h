@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class AppContext;
+class Tdm1;
 class QPushButton;
 
 // A row of the task lookup list.
@@ -25,7 +27,7 @@ using CessorStore = controls::TreeGridStore<CessorNodeData>;
 class TSelectCessor : public QDialog {
     Q_OBJECT
   public:
-    explicit TSelectCessor(QWidget* parent = nullptr);
+    explicit TSelectCessor(AppContext& app, QWidget* parent = nullptr);
 
     // Fills the list for the current task and shows the window; returns at once, the window being
     // modal to the application. Engine errors reach the caller, and the window then stays hidden.
@@ -38,6 +40,7 @@ class TSelectCessor : public QDialog {
     void AddPredecessorClick();
 
   private:
+    Tdm1& m_dm;
     void FormShow(qint64 currentTask, const TaskFilters& filters);
     QVariant cellData(controls::NodeId node, int column, int role) const;
     void drawCell(QPainter& p, const controls::CellPaint& cell) const;

@@ -1,5 +1,7 @@
 #include "frmUserPicker/frmUserPicker.h"
 
+#include "dm/AppContext.h"
+
 #include "dm/dm.h"
 
 #include <QAction>
@@ -44,7 +46,7 @@ class ColumnCheckList : public QListWidget {
 
 } // namespace
 
-TUserPicker::TUserPicker(QWidget* parent) : TPicker(parent) {
+TUserPicker::TUserPicker(AppContext& app, QWidget* parent) : TPicker(parent), m_dm(app.data()) {
     setObjectName(QStringLiteral("UserPicker"));
     setWindowTitle(QStringLiteral("Choose Users"));
     resize(434, 190);
@@ -74,9 +76,9 @@ int TUserPicker::execute(const QList<qint64>& filter) {
 void TUserPicker::fill(const QList<qint64>& filter) {
     static_cast<ColumnCheckList*>(CheckList)->setColumns(width() / 200 + 1);
     const QSet<qint64> chosen(filter.cbegin(), filter.cend());
-    engine::QueryDataset& q = dm1->EQuery;
+    engine::QueryDataset& q = m_dm.EQuery;
     q.setSql(QStringLiteral("SELECT ID, DisplayName, Username FROM Users ORDER BY ") +
-             dm1->EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
+             m_dm.EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
     q.open();
     CheckList->clear();
     PickerUserIDs.clear();

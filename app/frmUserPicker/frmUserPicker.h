@@ -4,6 +4,8 @@
 
 #include <QList>
 
+class AppContext;
+class Tdm1;
 class QListWidget;
 class QPushButton;
 
@@ -11,7 +13,7 @@ class QPushButton;
 class TUserPicker : public TPicker {
     Q_OBJECT
   public:
-    explicit TUserPicker(QWidget* parent = nullptr);
+    explicit TUserPicker(AppContext& app, QWidget* parent = nullptr);
 
     // Fills the check list from the Users table, checking the users of filter, and runs modally.
     // Engine errors reach the caller.
@@ -26,6 +28,7 @@ class TUserPicker : public TPicker {
     QList<qint64> PickerUserIDs;
 
   private:
+    Tdm1& m_dm;
     void setAllChecked(bool checked);
 
     QListWidget* CheckList = nullptr;

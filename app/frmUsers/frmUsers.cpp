@@ -1,5 +1,7 @@
 #include "frmUsers/frmUsers.h"
 
+#include "dm/AppContext.h"
+
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "dm/Rights.h"
@@ -41,7 +43,7 @@ namespace {
 const int kDesignWidths[UsersModel::ColumnCount] = {100, 140, 60, 90, 80};
 }
 
-TUserForm::TUserForm(QWidget* owner) : QDialog(nullptr), m_owner(owner) {
+TUserForm::TUserForm(AppContext& app, QWidget* owner) : QDialog(nullptr), m_dm(app.data()), m_owner(owner) {
     setObjectName(QStringLiteral("UserForm"));
     setWindowTitle(QStringLiteral("User Maintenance"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -79,7 +81,7 @@ void TUserForm::buildLayout() {
                       &TUserForm::Delete1Click);
 
     Splitter = named(new QSplitter(Qt::Horizontal), QStringLiteral("Splitter"));
-    m_model = new UsersModel(dm1->EUsers, this);
+    m_model = new UsersModel(m_dm.EUsers, this);
     UserGrid = named(new QTableView, QStringLiteral("UserGrid"), QStringLiteral("Users"));
     UserGrid->setModel(m_model);
     UserGrid->setItemDelegate(new CheckCellDelegate(UserGrid));
@@ -141,7 +143,7 @@ void TUserForm::buildLayout() {
 void TUserForm::bindControls() {
     m_links = std::make_unique<controls::FieldLinks>();
     auto bind = [this](const char* field, QWidget* w) {
-        controls::FieldLink& link = m_links->add(dm1->EUsers, QString::fromLatin1(field), w);
+        controls::FieldLink& link = m_links->add(m_dm.EUsers, QString::fromLatin1(field), w);
         connect(&link, &controls::FieldLink::writeFailed, this, &TUserForm::message);
         connect(&link, &controls::FieldLink::written, this, [this] {
             m_model->recordChanged();
@@ -235,7 +237,7 @@ int TUserForm::rightWidth() const {
 
 void TUserForm::Users1Click() {
     try {
-        if (!dm1 || !Rights::holds(dm1->EDBDatabase1, dm1->CurrentUserID, Right::Administrator)) {
+        if (!Rights::holds(m_dm.EDBDatabase1, m_dm.CurrentUserID, Right::Administrator)) {
             Dialogs::message(QString::fromLatin1(UserRules::kAdministratorsOnly), MsgKind::Warning, m_owner);
             return;
         }
@@ -264,7 +266,7 @@ void TUserForm::showEvent(QShowEvent* event) {
 }
 
 void TUserForm::FormShow() {
-    engine::TableDataset& users = dm1->EUsers;
+    engine::TableDataset& users = m_dm.EUsers;
     users.setOrder({QStringLiteral("Username")});
     try {
         if (!users.active())
@@ -286,7 +288,7 @@ bool TUserForm::FormCloseQuery() {
     if (!leaveRecord())
         return false;
     try {
-        if (!UserRules::enabledAdministratorExists(dm1->EDBDatabase1)) {
+        if (!UserRules::enabledAdministratorExists(m_dm.EDBDatabase1)) {
             Dialogs::message(QString::fromLatin1(UserRules::kNoEnabledAdministrator), MsgKind::Warning, this);
             return false;
         }
@@ -305,7 +307,7 @@ void TUserForm::done(int result) {
 }
 
 void TUserForm::keyPressEvent(QKeyEvent* event) {
-    const bool editing = dm1->EUsers.editing();
+    const bool editing = m_dm.EUsers.editing();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::NoModifier && event->key() == Qt::Key_Escape && editing) {
         cancelRecord();
@@ -354,7 +356,7 @@ void TUserForm::recordShown() {
 }
 
 void TUserForm::updateNavigator() {
-    const engine::TableDataset& users = dm1->EUsers;
+    const engine::TableDataset& users = m_dm.EUsers;
     Post->setEnabled(users.editing());
     Cancel->setEnabled(users.editing());
     Delete1->setEnabled(users.active() && users.hasRecord());
@@ -370,7 +372,7 @@ void TUserForm::rowChosen(int row, int) {
         if (leaveRecord()) {
             try {
                 // A user removed by somebody else meanwhile leaves the record where it was.
-                dm1->EUsers.locate(QStringLiteral("ID"), id);
+                m_dm.EUsers.locate(QStringLiteral("ID"), id);
             } catch (const EngineError& e) {
                 message(e.message());
             }
@@ -380,7 +382,7 @@ void TUserForm::rowChosen(int row, int) {
 }
 
 bool TUserForm::leaveRecord() {
-    engine::TableDataset& users = dm1->EUsers;
+    engine::TableDataset& users = m_dm.EUsers;
     if (!users.editing())
         return true;
     if (users.state() == engine::DatasetState::Insert && !users.modified()) {
@@ -391,11 +393,11 @@ bool TUserForm::leaveRecord() {
 }
 
 bool TUserForm::postRecord() {
-    engine::TableDataset& users = dm1->EUsers;
+    engine::TableDataset& users = m_dm.EUsers;
     if (!users.editing())
         return true;
     try {
-        UserRules::storeUser(users, dm1->CurrentUserID);
+        UserRules::storeUser(users, m_dm.CurrentUserID);
     } catch (const EngineError& e) {
         showError(e);
         updateNavigator();
@@ -407,7 +409,7 @@ bool TUserForm::postRecord() {
 }
 
 void TUserForm::cancelRecord() {
-    engine::TableDataset& users = dm1->EUsers;
+    engine::TableDataset& users = m_dm.EUsers;
     const bool inserting = users.state() == engine::DatasetState::Insert;
     try {
         users.cancel();
@@ -423,7 +425,7 @@ void TUserForm::Insert1Click() {
     if (!leaveRecord())
         return;
     try {
-        dm1->EUsers.insert();
+        m_dm.EUsers.insert();
     } catch (const EngineError& e) {
         message(e.message());
         return;
@@ -434,7 +436,7 @@ void TUserForm::Insert1Click() {
 }
 
 void TUserForm::UsernameExit() {
-    engine::TableDataset& users = dm1->EUsers;
+    engine::TableDataset& users = m_dm.EUsers;
     if (!users.editing() || Username->text().isEmpty() || !DisplayName->text().isEmpty())
         return;
     try {
@@ -446,7 +448,7 @@ void TUserForm::UsernameExit() {
 }
 
 void TUserForm::Delete1Click() {
-    engine::TableDataset& users = dm1->EUsers;
+    engine::TableDataset& users = m_dm.EUsers;
     if (!users.active() || !users.hasRecord())
         return;
     if (Dialogs::ask(QString::fromLatin1(UserRules::kDeleteQuestion), {Button::Yes, Button::No},
@@ -459,7 +461,7 @@ void TUserForm::Delete1Click() {
     }
     if (users.editing())
         cancelRecord();
-    engine::Database& db = dm1->EDBDatabase1;
+    engine::Database& db = m_dm.EDBDatabase1;
     const qint64 id = users.fieldByName(QStringLiteral("ID")).asInteger();
     try {
         if (!UserRules::otherAdministratorExists(db, id)) {
@@ -474,7 +476,7 @@ void TUserForm::Delete1Click() {
                 return;
             reassignTo = TaskReassignment->assignee();
         }
-        UserRules::deleteUser(users, reassignTo, dm1->CurrentUserID);
+        UserRules::deleteUser(users, reassignTo, m_dm.CurrentUserID);
     } catch (const EngineError& e) {
         showError(e);
     }

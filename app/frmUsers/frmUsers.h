@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class AppContext;
+class Tdm1;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -30,7 +32,7 @@ class TUserForm : public QDialog {
   public:
     // owner: the window this one stays in front of; it is not the Qt parent, so that the
     // controls' names stay this window's own.
-    explicit TUserForm(QWidget* owner = nullptr);
+    explicit TUserForm(AppContext& app, QWidget* owner = nullptr);
     ~TUserForm() override;
 
     // "&User Maintenance...": for administrators only, the window modally.
@@ -72,6 +74,7 @@ class TUserForm : public QDialog {
     void done(int result) override;
 
   private:
+    Tdm1& m_dm;
     void buildLayout();
     void bindControls();
     void rowChosen(int row, int previous);

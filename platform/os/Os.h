@@ -40,6 +40,8 @@ struct Environment {
     QDateTime clock; // valid: the clock stands still at this moment
     std::function<bool(const QString&)> shellOpen;
     std::optional<QString> libraryFile; // reported for any code; "" cannot be told
+    QString fixedFilesFolder;           // non-empty: where the installed fixed files are read from
+    std::optional<int> splashMs;        // how long the start-up picture stays
 };
 
 // The environment in force: the one of the innermost ScopedEnvironment, else an empty one.

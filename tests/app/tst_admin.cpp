@@ -86,7 +86,7 @@ struct UserWindow {
     TUserForm form;
     QTableView* grid = nullptr;
 
-    UserWindow() {
+    explicit UserWindow(AppContext& app) : form(app) {
         testModels(&form);
         form.show();
         if (QTest::qWaitForWindowActive(&form))
@@ -207,7 +207,7 @@ void TestAdmin::rights() {
 void TestAdmin::userGrid() {
     Session s;
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     QCOMPARE(w.form.windowTitle(), QStringLiteral("User Maintenance"));
     QVERIFY(w.grid->alternatingRowColors());
@@ -256,7 +256,7 @@ void TestAdmin::userGrid() {
 void TestAdmin::editInGridAndPanel() {
     Session s;
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
 
     // A click on carol's "Enabled" cell unticks it in the grid and in the panel at once.
@@ -307,7 +307,7 @@ void TestAdmin::insertFillsDisplayName() {
     QFETCH(QString, storedDisplayName);
     Session s;
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     w.clickCell("bob", 0);
     QTest::keyClick(w.grid, Qt::Key_Insert);
@@ -343,7 +343,7 @@ void TestAdmin::insertFillsDisplayName() {
 void TestAdmin::duplicateUsernameRefused() {
     Session s;
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     w.clickCell("carol", 0);
     clickMark(w.form.Username);
@@ -372,7 +372,7 @@ void TestAdmin::duplicateUsernameRefused() {
 void TestAdmin::closeNeedsEnabledAdministrator() {
     Session s;
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     // Alice is the only enabled administrator; dave is one but not enabled.
     w.clickCell("alice", 2);
@@ -444,7 +444,7 @@ void TestAdmin::deleteUser() {
 
     Session s(1, setupSql);
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     w.clickCell(login, 0);
     QStringList listed;
@@ -506,7 +506,7 @@ void TestAdmin::deleteAndReassignmentTogether() {
     otherUsers.edit();
     QVERIFY(otherUsers.editing());
 
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     w.clickCell("bob", 0);
     OnModal<TTaskReassignment> dialog([](TTaskReassignment& d) { QTest::keyClick(&d, Qt::Key_Return); });
@@ -538,7 +538,7 @@ void TestAdmin::rightWithdrawnWhileOpen() {
     QFETCH(QStringList, shown);
     Session s;
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     execOn(s.folder, "UPDATE Users SET Administrator = 0 WHERE ID = 1");
     const QString users =
@@ -566,9 +566,9 @@ void TestAdmin::rightWithdrawnWhileOpen() {
     QCOMPARE(s.column("SELECT AssignedTo FROM Tasks ORDER BY ID"), kTaskOwners);
     // What was typed stays, so that it can be dropped.
     QCOMPARE(w.form.Post->isEnabled(), command != "delete");
-    if (dm1->EUsers.editing())
+    if (s.dm->EUsers.editing())
         QTest::keyClick(&w.form, Qt::Key_Escape);
-    QVERIFY(!dm1->EUsers.editing());
+    QVERIFY(!s.dm->EUsers.editing());
     QCOMPARE(w.logins(), (QStringList{"alice", "bob", "carol", "dave"}));
     QCOMPARE(s.folder.takeShown(), QStringList());
 }
@@ -580,7 +580,7 @@ void TestAdmin::administratorsDeletingEachOther() {
     Session s(
         1, "UPDATE Users SET Administrator = 1 WHERE ID = 2;UPDATE Users SET Administrator = 0 WHERE ID = 4");
     QVERIFY(s.ready());
-    UserWindow w;
+    UserWindow w(s.app);
     QVERIFY(w.grid);
     engine::Database bobsCopy(records::catalog(), "bobs-copy");
     bobsCopy.open(s.folder.dataFolder());
@@ -619,7 +619,7 @@ void TestAdmin::userWindowSettings() {
     list.setText("UserLeft=40\r\nUserTop=50\r\nUserHeight=420\r\nUserWidth=720\r\nUserRightWidth=230\r\n"
                  "UserCol1Width=170\r\nUserCol3Width=abc\r\nUserMax=y\r\n");
     {
-        TUserForm form;
+        TUserForm form(s.app);
         const int designCol3 = form.UserGrid->columnWidth(3);
         form.FormCreate(list);
         form.show();
@@ -646,7 +646,7 @@ void TestAdmin::userWindowSettings() {
     }
     // A window that was neither placed nor shown leaves its place to the next start.
     {
-        TUserForm unplaced;
+        TUserForm unplaced(s.app);
         unplaced.FormCreate(SettingsList());
         SettingsList saved;
         unplaced.saveSettings(saved);
@@ -655,7 +655,7 @@ void TestAdmin::userWindowSettings() {
         QVERIFY(saved.contains("UserWidth") && saved.contains("UserCol4Width"));
     }
     list.setText("UserMax=Y\r\nUserLeft=40\r\n");
-    TUserForm maximized;
+    TUserForm maximized(s.app);
     maximized.FormCreate(list);
     maximized.show();
     QVERIFY(QTest::qWaitForWindowExposed(&maximized));
@@ -669,7 +669,7 @@ void TestAdmin::userWindowSettings() {
 void TestAdmin::deleteDialog() {
     Session s;
     QVERIFY(s.ready());
-    TDeleteForm form;
+    TDeleteForm form(s.app);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Delete Tasks"));
@@ -781,7 +781,7 @@ void TestAdmin::purge() {
         sql += ';' + setupSql;
     Session s(1, sql);
     QVERIFY(s.ready());
-    TDeleteForm form;
+    TDeleteForm form(s.app);
     OnModal<TDeleteForm> dialog([&](TDeleteForm& d) {
         for (const QString& what : clicks) {
             if (what == "escape") {

@@ -78,7 +78,7 @@ struct Window : MainWindowDriver {
     QString letters(qint64 id) const {
         return QString(QChar(record(id).PredState)) + QChar(record(id).SuccState);
     }
-    qint64 currentTask() const { return dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(); }
+    qint64 currentTask() const { return dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(); }
 
     // Focuses the task and brings its Predecessors/Successors page to the front.
     void openCessors(qint64 id) const {

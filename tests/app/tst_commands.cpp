@@ -351,13 +351,13 @@ class TestCommands : public QObject {
         const int loadsBefore = w.loads();
 
         w.command(how, "AddTask1", "InsertTask1", QKeySequence(Qt::Key_Insert));
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
         QCOMPARE(w.store->nodeCount(), nodes + 1);
         QCOMPARE(w.main().insertAnchor(), tab == 1 && anchor == NoNode ? w.store->firstNode() : anchor);
         const NodeId added = w.tree->focusedNode();
         QCOMPARE(w.titleOf(added), QStringLiteral("(New Task)"));
         QCOMPARE(w.placeOf(added), place);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Project")).asInteger(), project);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Project")).asInteger(), project);
         QCOMPARE(w.store->record(added).Project, project);
         QCOMPARE(w.find<QStackedWidget>("NoTask")->currentIndex(), 1);
         auto* title = w.find<QLineEdit>("Title");
@@ -367,7 +367,7 @@ class TestCommands : public QObject {
         QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(title, QStringLiteral("Zed"));
         QTest::keyClick(title, Qt::Key_Return);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         const int id = scalarOn(f, QStringLiteral("SELECT ID FROM Tasks WHERE Title = 'Zed'")).toInt();
         QVERIFY(id > 0);
         QCOMPARE(taskValue(f, "Project", id).toInt(), project);
@@ -395,7 +395,7 @@ class TestCommands : public QObject {
             w.command(how, "AddTask1", "InsertTask1", QKeySequence(Qt::Key_Insert));
             QCOMPARE(w.titles(), withNew);
             QCOMPARE(w.tree->focusedNode(), added);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
         }
         QTest::keyClick(w.tree, Qt::Key_Escape);
         QCOMPARE(w.titles(), before);
@@ -444,7 +444,7 @@ class TestCommands : public QObject {
         w.command(how, "DeleteTask2", "DeleteTask1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
         QCOMPARE(f.takeShown(), QStringList{QStringLiteral("Delete Task?")});
         QCOMPARE(w.focused(), after);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         if (yes) {
             QCOMPARE(w.node(focus), NoNode);
             QCOMPARE(w.store->nodeCount(), (tab == 0 ? 7 : 12) - 1);
@@ -458,9 +458,9 @@ class TestCommands : public QObject {
         // The rows follow the focused node.
         const TaskNodeData& r = w.record(after);
         if (r.isTask())
-            QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), r.ID);
+            QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), r.ID);
         else
-            QCOMPARE(dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger(), r.Project);
+            QCOMPARE(w.dm().EProjects.fieldByName(QStringLiteral("ID")).asInteger(), r.Project);
         QCOMPARE(QApplication::focusWidget(), w.tree);
         QCOMPARE((w.loads() - loadsBefore), 0);
     }
@@ -519,9 +519,9 @@ class TestCommands : public QObject {
         QCOMPARE(w.titles(), before);
         QCOMPARE(w.focused(), typed.isEmpty() ? QStringLiteral("A2") : typed);
         QCOMPARE(w.record(w.focused()).Status, qint16(1));
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 2);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Status")).asInteger(), 1);
-        QCOMPARE(dm1->ETasks.state(),
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 2);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Status")).asInteger(), 1);
+        QCOMPARE(w.dm().ETasks.state(),
                  typed.isEmpty() ? engine::DatasetState::Browse : engine::DatasetState::Edit);
         QCOMPARE(title->text(), typed.isEmpty() ? QStringLiteral("A2") : typed);
         QCOMPARE(taskValue(f, "Status", 2).toInt(), 1);
@@ -582,12 +582,12 @@ class TestCommands : public QObject {
         w.click(w.node(focus));
         const int loadsBefore = w.loads();
         w.command(how, "AddProject1", "AddProject2", {});
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
         const NodeId added = w.tree->focusedNode();
         QCOMPARE(w.titleOf(added), QStringLiteral("(new project)"));
         QCOMPARE(w.placeOf(added), place);
         QCOMPARE(w.store->record(added).ID, -1);
-        QCOMPARE(dm1->EProjects.fieldByName(QStringLiteral("Parent")).asInteger(), parent);
+        QCOMPARE(w.dm().EProjects.fieldByName(QStringLiteral("Parent")).asInteger(), parent);
         QCOMPARE(w.find<QStackedWidget>("NoTask")->currentIndex(), 2);
         QCOMPARE(w.find<QTabWidget>("ProjectPages")->currentIndex(), 0);
         auto* title = w.find<QLineEdit>("ProjectTitle");
@@ -596,7 +596,7 @@ class TestCommands : public QObject {
         QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(title, QStringLiteral("Omega"));
         QTest::keyClick(title, Qt::Key_Return);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         const int id = scalarOn(f, QStringLiteral("SELECT ID FROM Projects WHERE Title = 'Omega'")).toInt();
         QVERIFY(id > 4);
         QCOMPARE(projectParent(f, id).toInt(), parent);
@@ -727,13 +727,13 @@ class TestCommands : public QObject {
         if (task) {
             QCOMPARE(r.Project, owner);
             QCOMPARE(taskValue(f, "Project", id).toInt(), owner);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
             QCOMPARE(journalOn(f), QStringList{QStringLiteral("E|%1|Project: %2\r\n|").arg(id).arg(ownerText)});
             QCOMPARE(r.ProjectTitle, owner == -1 ? QString() : ownerText);
         } else {
             QCOMPARE(r.projectParent(), owner);
             QCOMPARE(projectParent(f, id).toInt(), owner);
-            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+            QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
             QCOMPARE(journalOn(f, "ProjectActivity"),
                      QStringList{QStringLiteral("E|%1|Project: %2\r\n\r\n|").arg(id).arg(ownerText)});
         }
@@ -793,8 +793,8 @@ class TestCommands : public QObject {
         QCOMPARE(w.focused(), dragged);
         QVERIFY(journalOn(f).isEmpty());
         QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
     }
 
     // Users who may not maintain projects still move tasks.
@@ -842,8 +842,8 @@ class TestCommands : public QObject {
         QCOMPARE(r.Project, was.Project);
         QCOMPARE(r.AssignedTo, was.AssignedTo);
         QCOMPARE(r.ProjectTitle, was.ProjectTitle);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(taskValue(f, "Project", 1).toInt(), 1);
         QCOMPARE(projectParent(f, 2).toInt(), 1);
         QVERIFY(journalOn(f).isEmpty());
@@ -878,7 +878,7 @@ class TestCommands : public QObject {
         w.click(alpha);
         if (command == QLatin1String("add")) {
             w.command(QStringLiteral("popup"), "AddProject1", "AddProject2", {});
-            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
             auto* title = w.find<QLineEdit>("ProjectTitle");
             QTest::keyClicks(title, QStringLiteral("Omega"));
             QTest::keyClick(title, Qt::Key_Return);
@@ -905,11 +905,11 @@ class TestCommands : public QObject {
             QVERIFY2(!MainWindowDriver::topLevel(window) || !MainWindowDriver::topLevel(window)->isVisible(), window);
         // A new project refused keeps what was typed.
         if (command == QLatin1String("add")) {
-            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
             QCOMPARE(w.find<QLineEdit>("ProjectTitle")->text(), QStringLiteral("Omega"));
             return;
         }
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(w.titles(), kProjectTree);
     }
 };

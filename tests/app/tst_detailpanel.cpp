@@ -212,7 +212,7 @@ class TestDetailPanel : public QObject {
         w.click(w.task(1));
         w.enter(w.Title);
         QTest::keyClicks(w.Title, QStringLiteral("Renamed"));
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         QVERIFY(w.HistoryComment->isEnabled());
         QVERIFY(w.TaskPost->isEnabled());
         QCOMPARE(w.record(1).Title, QStringLiteral("First"));
@@ -222,7 +222,7 @@ class TestDetailPanel : public QObject {
 
         QTest::keyClicks(w.HistoryComment, QStringLiteral("it's done"));
         QTest::keyClick(w.HistoryComment, Qt::Key_Return);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(taskTitleInDb(f, 1), QStringLiteral("Renamed"));
         QCOMPARE(journalOn(f), QStringList{"E|1|Title: Renamed\r\n|its done"});
         QVERIFY(!w.HistoryComment->isEnabled());
@@ -244,7 +244,7 @@ class TestDetailPanel : public QObject {
         QTest::keyClick(w.Status, Qt::Key_Down);
         QCOMPARE(w.Status->currentText(), QStringLiteral("On Hold"));
         QTest::keyClick(w.Priority, Qt::Key_Up); // towards 1
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), 4);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), 4);
         QTest::mouseClick(w.DBCheckBox1, Qt::LeftButton, {}, QPoint(6, w.DBCheckBox1->height() / 2));
         w.leave();
         QCOMPARE(w.record(1).Status, 3);
@@ -252,7 +252,7 @@ class TestDetailPanel : public QObject {
         QVERIFY(w.record(1).Working);
 
         QTest::keyClick(w.tree, Qt::Key_Escape);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(w.Status->currentText(), QStringLiteral("Incomplete"));
         QCOMPARE(w.Priority->value(), 5);
         QVERIFY(!w.DBCheckBox1->isChecked());
@@ -272,13 +272,13 @@ class TestDetailPanel : public QObject {
         QTest::keyClicks(w.Description, QStringLiteral("a"));
         QTest::keyClick(w.Description, Qt::Key_Return); // a new line, not a post
         QTest::keyClicks(w.Description, QStringLiteral("b'c"));
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         // Another column of the same row saves nothing.
         w.click(w.task(1), 2);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
 
         w.click(w.task(3));
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 3);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 3);
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Description FROM Tasks WHERE ID = 1")).toString(),
                  QStringLiteral("a\nb'c"));
         QCOMPARE(journalOn(f), QStringList{"E|1|Description: a bc|"});
@@ -312,7 +312,7 @@ class TestDetailPanel : public QObject {
         };
         const int before = w.store->nodeCount();
         startInsert();
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
         QCOMPARE(w.store->nodeCount(), before + 1);
         QCOMPARE(w.main().insertAnchor(), w.task(3));
         QCOMPARE(w.NoTask->currentIndex(), 1);
@@ -322,7 +322,7 @@ class TestDetailPanel : public QObject {
         QCOMPARE(QApplication::focusWidget(), w.Title);
         const int nodes = w.store->nodeCount();
         QTest::keyClick(w.Title, Qt::Key_Escape);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(w.store->nodeCount(), nodes - 1);
         QCOMPARE(w.tree->focusedNode(), w.task(3));
         QCOMPARE(w.Title->text(), QStringLiteral("Third"));
@@ -333,12 +333,12 @@ class TestDetailPanel : public QObject {
         QTest::keyClicks(w.Title, QStringLiteral("Order paper"));
         QCOMPARE(w.Title->text(), QStringLiteral("Order paper"));
         QTest::keyClick(w.Title, Qt::Key_Escape);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QVERIFY(journalOn(f).isEmpty());
 
         const NodeId added = startInsert();
         QTest::keyClick(w.Title, Qt::Key_Return);
-        const qint64 id = dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger();
+        const qint64 id = w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger();
         QCOMPARE(w.store->record(added).ID, id);
         QCOMPARE(w.store->record(added).Title, QStringLiteral("(New Task)"));
         QCOMPARE(journalOn(f), QStringList{QStringLiteral("I|%1|Title: (New Task)\r\nStatus: Incomplete\r\n"
@@ -362,7 +362,7 @@ class TestDetailPanel : public QObject {
         QTest::mouseClick(w.Title, Qt::LeftButton);
         QTest::keyClicks(w.Title, QStringLiteral("x"));
         QCOMPARE(f.takeShown(), QStringList{QString::fromLatin1(Tdm1::kTaskLockedMessage)});
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(w.Title->text(), QStringLiteral("First"));
         ::kill(pid_t(peer.processId()), SIGKILL);
         QVERIFY(peer.waitForFinished(10000));
@@ -394,7 +394,7 @@ class TestDetailPanel : public QObject {
         QVERIFY(w.ProjectHistoryComment->isEnabled());
         QTest::keyClicks(w.ProjectHistoryComment, QStringLiteral("renamed"));
         QTest::keyClick(w.ProjectHistoryComment, Qt::Key_Return);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(w.store->record(w.project(1)).Title, QStringLiteral("Alpha's"));
         QCOMPARE(journalOn(f, "ProjectActivity"),
                  (QStringList{"I|1|Title: Alpha\r\n|", "E|1|Title: Alpha's\r\n|renamed"}));
@@ -459,7 +459,7 @@ class TestDetailPanel : public QObject {
         QVERIFY(w.m);
         QCOMPARE(w.tree->focusedNode(), w.task(1));
         QCOMPARE(w.store->firstNode(), w.task(1));
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
 
         const QAbstractItemModel* pred = w.find<QTableView>("PredGrid")->model();
         QCOMPARE(pred->rowCount(), 1);
@@ -526,9 +526,9 @@ class TestDetailPanel : public QObject {
         QVERIFY2(shown.first().contains(reason), qPrintable(shown.first()));
         QCOMPARE(w.loads(), loads);
         QCOMPARE(tabs->currentIndex(), 0);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Mine"));
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Title")).asString(), QStringLiteral("Mine"));
         QCOMPARE(title->text(), QStringLiteral("Mine"));
         QCOMPARE(w.record(1).Title, QStringLiteral("Mine"));
         QCOMPARE(w.find<QStackedWidget>("NoTask")->currentIndex(), 1);
@@ -538,7 +538,7 @@ class TestDetailPanel : public QObject {
 
         // Esc gives the edit up; then the focus moves on.
         QTest::keyClick(w.tree, Qt::Key_Escape);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(w.record(1).Title, QStringLiteral("First"));
         QTest::keyClick(w.tree, Qt::Key_Down);
         QCOMPARE(w.tree->focusedNode(), w.task(2));
@@ -593,8 +593,8 @@ class TestDetailPanel : public QObject {
             QCOMPARE(pages->currentIndex(), 1);
             QCOMPARE(w.find<QLineEdit>("Title")->text(), QStringLiteral("Third"));
         }
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
     }
 
     // What a screen reader says for each control of the panels: its caption, not its content.

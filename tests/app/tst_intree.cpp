@@ -312,7 +312,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.focusedId(), qint64(next));
         QCOMPARE(w.tree->focusedColumn(), 0);
         verifyNoEditor(w);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), next);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), next);
 
         // Shift+Tab on the first cell goes to the first cell of the node before, not to its last.
         pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -332,7 +332,7 @@ class TestInTree : public QObject {
         pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(w.focusedId(), qint64(from));
         verifyNoEditor(w);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
@@ -389,7 +389,7 @@ class TestInTree : public QObject {
         QCOMPARE(w.tree->focusedNode(), target);
         if (to > 0) {
             verifyEditorOpen(w, ColStatus);
-            QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), to);
+            QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), to);
         } else {
             QCOMPARE(w.tree->focusedColumn(), 1);
             verifyNoEditor(w);
@@ -472,8 +472,8 @@ class TestInTree : public QObject {
             // The editor shows the row it stands on, as the detail panel does.
             QCOMPARE(shownValue(w.editor(toColumn)), shownValue(w.panel(toColumn)));
         }
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger(), to);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("ID")).asInteger(), to);
         QVERIFY(journalOn(f, "Activity", false).isEmpty());
     }
 
@@ -530,7 +530,7 @@ class TestInTree : public QObject {
             return;
         if (locked) {
             QCOMPARE(f.takeShown(), QStringList{QString::fromLatin1(Tdm1::kTaskLockedMessage)});
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
             QCOMPARE(shownValue(editor), before);
             verifyEditorOpen(w, column);
             w.leave();
@@ -544,11 +544,11 @@ class TestInTree : public QObject {
             QTest::qWait(QApplication::keyboardInputInterval() + 100);
             w.click(w.task(1), column);
             changeInEditor(w, column);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
             QVERIFY(shownValue(editor) != before);
             return;
         }
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         QVERIFY(shownValue(editor) != before);
         // The detail panel shows the change before the row is saved.
         QCOMPARE(shownValue(w.panel(column)), shownValue(editor));
@@ -558,7 +558,7 @@ class TestInTree : public QObject {
         QCOMPARE(stored(f, field, 1), storedBefore);
 
         pressKey(Qt::Key_Return);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, field, 1), value);
         QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|1|") + changes});
         if (column == ColDue)
@@ -590,13 +590,13 @@ class TestInTree : public QObject {
         QVERIFY(w.m);
         w.click(w.task(from), ColPriority);
         typeText(QStringLiteral("2"));
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         pressKey(key);
         QCOMPARE(w.focusedId(), qint64(to));
         verifyEditorOpen(w, toColumn);
         QCOMPARE(w.record(from).Priority, 2);
         const bool saved = to != from;
-        QCOMPARE(dm1->ETasks.state(), saved ? engine::DatasetState::Browse : engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), saved ? engine::DatasetState::Browse : engine::DatasetState::Edit);
         QCOMPARE(stored(f, QStringLiteral("Priority"), from), saved ? "2" : "5");
         QCOMPARE(journalOn(f, "Activity", false),
                  saved ? QStringList{QStringLiteral("E|%1|Priority: 2\r\n").arg(from)} : QStringList{});
@@ -613,10 +613,10 @@ class TestInTree : public QObject {
         auto* box = static_cast<QCheckBox*>(w.editor(ColWorking));
         pressKey(Qt::Key_Space);
         QVERIFY(box->isChecked());
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             pressKey(key);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
             QVERIFY(box->isChecked());
             verifyEditorOpen(w, ColWorking);
         }
@@ -626,7 +626,7 @@ class TestInTree : public QObject {
         verifyEditorOpen(w, ColAssignedTo);
         QCOMPARE(w.taskCell(1, ColWorking), QStringLiteral("Working"));
         pressKey(Qt::Key_Return);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Working"), 1), QStringLiteral("1"));
         QCOMPARE(journalOn(f, "Activity", false), QStringList{QStringLiteral("E|1|Working: 1\r\n")});
     }
@@ -646,7 +646,7 @@ class TestInTree : public QObject {
         QTRY_VERIFY(panel->hasFocus() || panel->isAncestorOf(focusedWidget()));
         pressKey(Qt::Key_A, Qt::ControlModifier);
         typeText(QStringLiteral("3"));
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         QCOMPARE(w.shownEditor(), ColPriority);
         QVERIFY(shownValue(w.editor(ColPriority)) != before);
         QCOMPARE(shownValue(w.editor(ColPriority)), shownValue(panel));
@@ -668,12 +668,12 @@ class TestInTree : public QObject {
         QCalendarWidget* calendar = edit->calendarWidget();
         QTRY_VERIFY(calendar->isVisible());
         QCOMPARE(calendar->selectedDate(), kToday);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
         QVERIFY(days);
         QTest::keyClick(days, Qt::Key_Escape);
         QTRY_VERIFY(!calendar->isVisible());
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(shownValue(w.editor(ColDue)), QStringLiteral("(empty)"));
         w.leave();
         QCOMPARE(stored(f, QStringLiteral("Due"), 1), QStringLiteral("(null)"));
@@ -738,12 +738,12 @@ class TestInTree : public QObject {
         else
             typeText(QString::number(priority));
         QCOMPARE(spin->value(), priority);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), priority);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Priority")).asInteger(), priority);
         QVERIFY(w.editorHasFocus(ColPriority));
 
         pressKey(Qt::Key_Enter);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         QCOMPARE(stored(f, QStringLiteral("Priority"), 2), QString::number(priority));
         QCOMPARE(journalOn(f, "Activity", false),
                  QStringList{QStringLiteral("E|2|Priority: %1\r\n").arg(priority)});
@@ -794,7 +794,7 @@ class TestInTree : public QObject {
             typeText(QStringLiteral("o"));
         }
         QCOMPARE(status->currentText(), chosen);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         QVERIFY(w.editorHasFocus(ColStatus));
         if (leaveFirst) {
             w.leave();
@@ -804,8 +804,8 @@ class TestInTree : public QObject {
         }
 
         pressKey(Qt::Key_Escape);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Status")).asInteger(), 1);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Status")).asInteger(), 1);
         QCOMPARE(w.record(2).Status, 1);
         QCOMPARE(w.taskCell(2, ColStatus), QStringLiteral("Incomplete"));
         QCOMPARE(status->currentText(), QStringLiteral("Incomplete"));
@@ -836,8 +836,8 @@ class TestInTree : public QObject {
 
         pickDay(due, kPicked.day());
         QCOMPARE(due->date(), kPicked);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
-        QCOMPARE(dm1->ETasks.fieldByName(QStringLiteral("Due")).asDateTime(),
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().ETasks.fieldByName(QStringLiteral("Due")).asDateTime(),
                  engine::toDateTimeNumber(kPicked));
         QCOMPARE(w.record(1).Due, 0.0);
         w.leave();
@@ -846,16 +846,16 @@ class TestInTree : public QObject {
 
         if (then == QLatin1String("Enter")) {
             pressKey(Qt::Key_Return);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         } else if (then == QLatin1String("other editor")) {
             w.click(w.task(1), ColPriority);
             verifyEditorOpen(w, ColPriority);
             QCOMPARE(w.record(1).Due, 0.0);
             w.leave();
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         } else {
             w.click(w.task(2), ColTitle);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
         }
         QCOMPARE(w.record(1).Due, engine::toDateTimeNumber(kPicked));
         QCOMPARE(w.taskCell(1, ColDue), shortDate(kPicked));
@@ -889,7 +889,7 @@ class TestInTree : public QObject {
             w.click(w.task(1), column);
             verifyEditorOpen(w, column);
             pressKey(Qt::Key_Insert);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
             QCOMPARE(w.shownEditor(), -1);
             QCOMPARE(focusedWidget(), w.find<QLineEdit>("Title"));
             const NodeId added = w.tree->focusedNode();
@@ -898,10 +898,10 @@ class TestInTree : public QObject {
             QCOMPARE(w.tree->focusedNode(), added);
             QCOMPARE(w.tree->focusedColumn(), column);
             verifyNoEditor(w);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
             pressKey(Qt::Key_Tab);
             QCOMPARE(w.shownEditor(), -1);
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
             return;
         }
         const NodeId node = where == QLatin1String("project") ? w.project(1) : w.store->firstNode();
@@ -949,7 +949,7 @@ class TestInTree : public QObject {
         verifyEditorOpen(w, column);
         QCOMPARE(w.editor(column)->geometry() != before, resized <= column);
         QCOMPARE(shownValue(w.editor(column)), value);
-        QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
     }
 };
 

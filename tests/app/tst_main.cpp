@@ -233,20 +233,20 @@ class TestMain : public QObject {
 
         QWidget other;
         if (situation == QLatin1String("edit")) {
-            QVERIFY(dm1->ETasks.locate(QStringLiteral("ID"), taskId));
-            dm1->ETasks.edit();
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Edit);
+            QVERIFY(w.dm().ETasks.locate(QStringLiteral("ID"), taskId));
+            w.dm().ETasks.edit();
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Edit);
         } else if (situation == QLatin1String("insert")) {
-            dm1->ETasks.insert();
-            QCOMPARE(dm1->ETasks.state(), engine::DatasetState::Insert);
+            w.dm().ETasks.insert();
+            QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Insert);
         } else if (situation == QLatin1String("other window")) {
             QVERIFY(showAndActivate(&other));
         }
         const int before = w.loads();
         QVERIFY(w.letTimerFire());
         QCOMPARE(w.loads() - before, reloads);
-        if (dm1->ETasks.editing())
-            dm1->ETasks.cancel();
+        if (w.dm().ETasks.editing())
+            w.dm().ETasks.cancel();
     }
 
     void refreshCommand() {

@@ -113,7 +113,7 @@ class TstPlainText : public QObject {
         changes->grab();
         QCOMPARE(shownText(changes), QStringLiteral("Project: ") + picture);
 
-        TPrintForm form(w.m);
+        TPrintForm form(*w.run->context, w.m);
         const QString pdf = QDir::tempPath() + QLatin1Char('/') + picture + QStringLiteral(".pdf");
         form.printer().setOutputFormat(QPrinter::PdfFormat);
         form.printer().setOutputFileName(pdf);

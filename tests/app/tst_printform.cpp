@@ -217,7 +217,7 @@ class TestPrintForm : public QObject {
 
 void TestPrintForm::dialog() {
     Session s;
-    TPrintForm form;
+    TPrintForm form(s.app);
     QTemporaryDir dir;
     choosePdf(form, dir.filePath("out.pdf"));
     form.show();
@@ -289,7 +289,7 @@ void TestPrintForm::settings() {
     QFETCH(ReportOptions, shown);
     QFETCH(QString, saved);
     Session s;
-    TPrintForm form;
+    TPrintForm form(s.app);
     SettingsList list;
     list.setText(stored);
     form.restoreSettings(list);
@@ -307,7 +307,7 @@ void TestPrintForm::choicesPersistAndCancelReverts() {
     Session s;
     Seams seams;
     TaskView t;
-    TPrintForm form;
+    TPrintForm form(s.app);
     QTemporaryDir dir;
     choosePdf(form, dir.filePath("out.pdf"));
     const TPrintForm::Source source{&t.store, t.view.get(), true, {}, {}};
@@ -375,7 +375,7 @@ void TestPrintForm::whatIsPrinted() {
     clickNode(*t.view, t.byTitle(focused));
     QCOMPARE(t.view->focusedNode(), t.byTitle(focused));
 
-    TPrintForm form;
+    TPrintForm form(s.app);
     QTemporaryDir dir;
     choosePdf(form, dir.filePath("out.pdf"));
     QStringList steps;
@@ -419,7 +419,7 @@ void TestPrintForm::printerChosenWhenNone() {
     Session s;
     Seams seams;
     TaskView t;
-    TPrintForm form;
+    TPrintForm form(s.app);
     // As with no printer installed: a PDF without a file.
     choosePdf(form, QString());
     const TPrintForm::Source source{&t.store, t.view.get(), true, {}, {}};
@@ -471,7 +471,7 @@ void TestPrintForm::pdfThroughTheDialog() {
         return true;
     };
     const auto restore = qScopeGuard([] { TPrintForm::printerSetup = Seams::saved.second; });
-    TPrintForm form;
+    TPrintForm form(s.app);
     choosePdf(form, QString());
     OnModal<TPrintForm> dialog([](TPrintForm& d) {
         clickMark(d.Button1);
@@ -493,7 +493,7 @@ void TestPrintForm::pdfThroughTheDialog() {
 void TestPrintForm::unwritablePdfReported() {
     Session s;
     TaskView t;
-    TPrintForm form;
+    TPrintForm form(s.app);
     const QString pdf = QStringLiteral("/nonexistent-folder/tasks.pdf");
     choosePdf(form, pdf);
     int refreshed = 0;
@@ -543,7 +543,7 @@ void TestPrintForm::failedPdfKeepsTheOldFile() {
     if (failure == "database")
         execOn(s.folder, "DROP TABLE Activity"); // the history lines are read task by task
 
-    TPrintForm form;
+    TPrintForm form(s.app);
     choosePdf(form, pdf);
     int refreshed = 0;
     OnModal<TPrintForm> dialog([](TPrintForm& d) {
@@ -571,7 +571,7 @@ void TestPrintForm::failedPdfKeepsTheOldFile() {
 
 void TestPrintForm::systemPrinterDialog() {
     Session s;
-    TPrintForm form;
+    TPrintForm form(s.app);
     QTemporaryDir dir;
     choosePdf(form, dir.filePath("kept.pdf"));
     form.show();

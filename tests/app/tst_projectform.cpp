@@ -117,6 +117,8 @@ struct Window {
     controls::TreeGrid* tree = nullptr;
     ProjectTreeStore* store = nullptr;
 
+    Tdm1& dm() const { return driver.dm(); }
+
     // Starts the program; with open, opens the projects window from the menu.
     explicit Window(bool open = true) {
         m = driver.m;
@@ -510,7 +512,7 @@ class TestProjectForm : public QObject {
             w.command(how, "InsertChild1", "", QKeySequence(Qt::SHIFT | Qt::Key_Insert));
         else
             w.command(how, "InsertSibling1", "AddProject1", QKeySequence(Qt::Key_Insert));
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
         const NodeId added = w.tree->focusedNode();
         QVERIFY(added != anchor);
         QCOMPARE(w.store->nodeCount(), count + 1);
@@ -531,14 +533,14 @@ class TestProjectForm : public QObject {
             pressKey(Qt::Key_Insert);
             QCOMPARE(w.store->nodeCount(), count + 1);
             QCOMPARE(w.tree->focusedNode(), added);
-            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
             QTest::mouseClick(w.form->Title, Qt::LeftButton, {}, w.form->Title->rect().center());
             QCOMPARE(focusedWidget(), w.form->Title);
         }
         QCOMPARE(projectCount(f), 12);
 
         pressKey(finish);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QVERIFY(f.takeShown().isEmpty());
         if (finish == Qt::Key_Escape) {
             QVERIFY(!w.store->isValid(added));
@@ -626,7 +628,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.store->record(node).Parent, parent);
         QCOMPARE(w.tree->focusedNode(), node);
         QCOMPARE(projectValue(f, "Parent", id).toInt(), parent);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(::journalOn(f, "ProjectActivity"),
                  journal.isEmpty()
                      ? QStringList()
@@ -674,7 +676,7 @@ class TestProjectForm : public QObject {
         QVERIFY(!w.drag(node, w.node(target), where));
         QCOMPARE(w.titles(), before);
         QCOMPARE(w.focusedTitle(), dragged);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         QCOMPARE(
             scalarOn(f, QStringLiteral("SELECT group_concat(ID || ':' || Parent) FROM Projects")).toString(),
@@ -736,7 +738,7 @@ class TestProjectForm : public QObject {
         QCOMPARE(w.titles(), tree);
         QCOMPARE(w.focusedTitle(), focus);
         QCOMPARE(w.form->Title->text(), focus);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(projectValue(f, "ID", id), QVariant());
         QCOMPARE(journalOn(f, "ProjectActivity"), QStringList{QStringLiteral("D|%1||").arg(id)});
         QCOMPARE(scalarOn(f, QStringLiteral("SELECT Count(*) FROM Tasks WHERE Project = ?"), {id}).toInt(),
@@ -771,7 +773,7 @@ class TestProjectForm : public QObject {
         w.click(first);
         QCOMPARE(focusedWidget(), w.tree);
         pressKey(Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
         const NodeId child = w.tree->focusedNode();
         QCOMPARE(w.titleOf(first), QStringLiteral("x"));
         QCOMPARE(w.store->record(first).ID, 13);
@@ -865,7 +867,7 @@ class TestProjectForm : public QObject {
                 verifyEditorOpen(w, w.tree->focusedColumn());
         }
         QCOMPARE(seen.join(QLatin1Char(' ')), walk);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
     }
 
@@ -910,12 +912,12 @@ class TestProjectForm : public QObject {
         typeText(typed);
         QVERIFY(editor->currentText() != was);
         QCOMPARE(twin->currentText(), editor->currentText());
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Edit);
         QVERIFY(w.form->Post->isEnabled());
         QCOMPARE(projectValue(f, "Status", 2).toInt(), 1);
 
         pressKey(key);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(w.cell(beta, column), cell);
         QCOMPARE(editor->currentText(), cell);
         QCOMPARE(twin->currentText(), cell);
@@ -1056,7 +1058,7 @@ class TestProjectForm : public QObject {
             pressKey(Qt::Key_Return);
         } else if (command == QLatin1String("child")) {
             w.command(QStringLiteral("key"), "InsertChild1", "", QKeySequence(Qt::SHIFT | Qt::Key_Insert));
-            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Insert);
+            QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);
             pressKey(Qt::Key_Return);
         } else if (command == QLatin1String("delete")) {
             controls::Dialogs::pushAnswer(controls::Button::Yes);
@@ -1082,9 +1084,9 @@ class TestProjectForm : public QObject {
         QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         QCOMPARE(w.form->Post->isEnabled(),
                  command == QLatin1String("title") || command == QLatin1String("child"));
-        if (dm1->EProjects.editing())
+        if (w.dm().EProjects.editing())
             pressKey(Qt::Key_Escape);
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QVERIFY(w.form->isVisible());
         QCOMPARE(w.titles(), kDefaultTree);
         QVERIFY(f.takeShown().isEmpty());
@@ -1123,7 +1125,7 @@ class TestProjectForm : public QObject {
             typeText(QStringLiteral(" two"));
             changes = QStringLiteral("Title: Main two\r\n");
         }
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Edit);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Edit);
         QLineEdit* comment = w.form->HistoryComment;
         QVERIFY(comment->isEnabled());
         QTest::mouseClick(comment, Qt::LeftButton, {}, comment->rect().center());
@@ -1141,14 +1143,14 @@ class TestProjectForm : public QObject {
             QCOMPARE(projectValue(f, "Title", 4).toString(), QStringLiteral("Main"));
             // Esc drops the edit; then the window closes.
             pressKey(Qt::Key_Escape);
-            QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+            QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
             w.form->close();
             QVERIFY(!w.form->isVisible());
             return;
         }
         QVERIFY(f.takeShown().isEmpty());
         QVERIFY(!w.form->isVisible());
-        QCOMPARE(dm1->EProjects.state(), engine::DatasetState::Browse);
+        QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Browse);
         QCOMPARE(journalOn(f, "ProjectActivity"),
                  QStringList{QStringLiteral("E|4|") + changes + QStringLiteral("|why")});
         QCOMPARE(projectValue(f, "Title", 4).toString(),

@@ -63,7 +63,7 @@ struct Pad : DataSession {
     Pad() : DataSession(createDatabase) {
         if (!dm->EDBDatabase1.isOpen())
             return;
-        pad = std::make_unique<TScratchPad>();
+        pad = std::make_unique<TScratchPad>(app);
         pad->resize(700, 560);
         testModels(pad.get());
         tree = find<controls::TreeGrid>("ScratchTree");
@@ -195,7 +195,6 @@ class TstScratchPad : public QObject {
     void cleanup() {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        TScratchPad::setTreeFilePathForTesting({});
     }
 
     // Opening empty always gives one new project, focused, its title ready for typing.
@@ -704,7 +703,7 @@ class TstScratchPad : public QObject {
         Pad p;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tree.dat"));
-        TScratchPad::setTreeFilePathForTesting(path);
+        p.folder.setFixedFilesFolder(dir.path());
         QVERIFY(p.copy(1));
         auto* bar = p.find<QWidget>("Panel3");
         const QPoint free((p.find<QWidget>("Button4")->geometry().right() + p.find<QWidget>("Button3")->x()) /

@@ -34,8 +34,8 @@ class TestSplash : public QObject {
   private slots:
     void init() {
         // Long enough that only the timer test sees the timer fire.
-        TSplash::setTimerIntervalForTesting(60000);
         m_env.emplace();
+        m_env->setSplashTime(60000);
     }
     void cleanup() { m_env.reset(); }
 
@@ -68,7 +68,7 @@ class TestSplash : public QObject {
     }
 
     void showAsSplash() {
-        TSplash::setTimerIntervalForTesting(4321);
+        m_env->setSplashTime(4321);
         TSplash w;
         QCOMPARE(w.Timer1->interval(), 4321);
         QVERIFY(!w.Timer1->isActive());
@@ -122,7 +122,7 @@ class TestSplash : public QObject {
     void splashCloses() {
         QFETCH(QString, how);
         if (how == QLatin1String("timer"))
-            TSplash::setTimerIntervalForTesting(20);
+            m_env->setSplashTime(20);
         TSplash w;
         w.showAsSplash();
         QVERIFY(w.isVisible());

@@ -124,12 +124,14 @@ QString focusedTitle(const QMainWindow& m) {
     return n == NoNode ? QStringLiteral("(none)") : storeOf(m).record(n).Title;
 }
 
-qint64 currentTaskRow() {
-    return dm1->ETasks.hasRecord() ? dm1->ETasks.fieldByName(QStringLiteral("ID")).asInteger() : -2;
+qint64 currentTaskRow(const VorrelRun& run) {
+    const engine::TableDataset& tasks = run.context->data().ETasks;
+    return tasks.hasRecord() ? tasks.fieldByName(QStringLiteral("ID")).asInteger() : -2;
 }
 
-qint64 currentProjectRow() {
-    return dm1->EProjects.hasRecord() ? dm1->EProjects.fieldByName(QStringLiteral("ID")).asInteger() : -2;
+qint64 currentProjectRow(const VorrelRun& run) {
+    const engine::TableDataset& projects = run.context->data().EProjects;
+    return projects.hasRecord() ? projects.fieldByName(QStringLiteral("ID")).asInteger() : -2;
 }
 
 QString cell(const QMainWindow& m, NodeId node, int column, int role = Qt::DisplayRole) {
@@ -233,7 +235,7 @@ class TestTaskTree : public QObject {
         QVERIFY(showWindow(m));
         openView(m, 0);
         clickNode(m, FindTaskNode(storeOf(m), 30));
-        QCOMPARE(currentTaskRow(), 30);
+        QCOMPARE(currentTaskRow(*run), 30);
         // A new row read first shifts every node, so keeping the old node would land elsewhere.
         addTasks(f, {{.id = 5, .title = QStringLiteral("Newcomer"), .priority = 9}});
         if (byCommand)
@@ -242,7 +244,7 @@ class TestTaskTree : public QObject {
             chooseMenuItem(m, "Refresh1");
         QCOMPARE(treeTitles(m), (QStringList{"First", "Second", "Third", "Newcomer"}));
         QCOMPARE(focusedTitle(m), QStringLiteral("Third"));
-        QCOMPARE(currentTaskRow(), 30);
+        QCOMPARE(currentTaskRow(*run), 30);
     }
 
     void focusedTaskGone_data() {
@@ -263,7 +265,7 @@ class TestTaskTree : public QObject {
         QVERIFY(showWindow(m));
         openView(m, 0);
         clickNode(m, FindTaskNode(storeOf(m), 30));
-        QCOMPARE(currentTaskRow(), 30);
+        QCOMPARE(currentTaskRow(*run), 30);
         // Another task arrives at the same time, so the focused task's old node now holds it.
         addTasks(f, {{.id = 40, .title = QStringLiteral("Later"), .priority = 9}});
         if (how == QLatin1String("delete"))
@@ -278,7 +280,7 @@ class TestTaskTree : public QObject {
         QTest::keyClick(&m, Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(treeTitles(m), (QStringList{"First", "Second", "Later"}));
         QCOMPARE(focusedTitle(m), QStringLiteral("First"));
-        QCOMPARE(currentTaskRow(), 10);
+        QCOMPARE(currentTaskRow(*run), 10);
     }
 
     // The load at start-up focuses the first node; a later load into the shown window keeps the
@@ -307,13 +309,13 @@ class TestTaskTree : public QObject {
         QVERIFY(run->main);
         QMainWindow& m = *run->main;
         // The task table stands on the task that comes last in the tree.
-        QVERIFY(dm1->ETasks.locate(QStringLiteral("ID"), 20));
+        QVERIFY(run->context->data().ETasks.locate(QStringLiteral("ID"), 20));
         QVERIFY(showWindow(m));
         if (!settingsFile)
             refresh(m);
         QCOMPARE(treeTitles(m), (QStringList{"High", "Low"}));
         QCOMPARE(focusedTitle(m), focused);
-        QCOMPARE(currentTaskRow(), row);
+        QCOMPARE(currentTaskRow(*run), row);
     }
 
     void switchingViews() {
@@ -349,7 +351,7 @@ class TestTaskTree : public QObject {
         QVERIFY(!treeOf(m)->isColumnHidden(7));
         QVERIFY(!treeOf(m)->dragEnabled());
         QCOMPARE(focusedTitle(m), QStringLiteral("Loose"));
-        QCOMPARE(currentTaskRow(), 1);
+        QCOMPARE(currentTaskRow(*run), 1);
     }
 
     void expansionSurvivesReload() {
@@ -409,22 +411,22 @@ class TestTaskTree : public QObject {
         QMainWindow& m = *run->main;
         QVERIFY(showWindow(m));
         openView(m, 1);
-        QVERIFY(dm1->EProjects.locate(QStringLiteral("ID"), 1));
+        QVERIFY(run->context->data().EProjects.locate(QStringLiteral("ID"), 1));
 
         clickNode(m, FindProjectNode(storeOf(m), 2));
         QCOMPARE(child<QStackedWidget>(m, "NoTask")->currentIndex(), 2);
-        QCOMPARE(currentProjectRow(), 2);
+        QCOMPARE(currentProjectRow(*run), 2);
         clickNode(m, FindTaskNode(storeOf(m), 2));
         QCOMPARE(child<QStackedWidget>(m, "NoTask")->currentIndex(), 1);
-        QCOMPARE(currentTaskRow(), 2);
+        QCOMPARE(currentTaskRow(*run), 2);
         clickNode(m, storeOf(m).firstNode());
         QCOMPARE(child<QStackedWidget>(m, "NoTask")->currentIndex(), 0);
         clickNode(m, FindProjectNode(storeOf(m), 1));
         QCOMPARE(child<QStackedWidget>(m, "NoTask")->currentIndex(), 2);
-        QCOMPARE(currentProjectRow(), 1);
+        QCOMPARE(currentProjectRow(*run), 1);
         clickNode(m, FindTaskNode(storeOf(m), 1));
         QCOMPARE(child<QStackedWidget>(m, "NoTask")->currentIndex(), 1);
-        QCOMPARE(currentTaskRow(), 1);
+        QCOMPARE(currentTaskRow(*run), 1);
     }
 
     void taskCells_data() {
@@ -562,7 +564,7 @@ class TestTaskTree : public QObject {
         QVERIFY(treeOf(m)->hasFocus());
         QTest::keyClicks(treeOf(m), QStringLiteral("be"));
         QCOMPARE(focusedTitle(m), QStringLiteral("BEnch"));
-        QCOMPARE(currentTaskRow(), 3);
+        QCOMPARE(currentTaskRow(*run), 3);
         QCOMPARE(child<QStackedWidget>(m, "NoTask")->currentIndex(), 1);
     }
 
@@ -627,7 +629,7 @@ class TestTaskTree : public QObject {
         // The panel follows a task that was found.
         const TaskNodeData& r = storeOf(m).record(tree->focusedNode());
         if (r.isTask()) {
-            QCOMPARE(currentTaskRow(), r.ID);
+            QCOMPARE(currentTaskRow(*run), r.ID);
             QCOMPARE(m.findChild<QLineEdit*>(QStringLiteral("Title"))->text(), found);
         }
     }
@@ -663,7 +665,7 @@ class TestTaskTree : public QObject {
         QVERIFY(!storeOf(m).isExpanded(unassigned));
         QVERIFY(!tree->isExpanded(storeOf(m).indexOf(unassigned)));
         QCOMPARE(focusedTitle(m), QStringLiteral("Loose"));
-        QCOMPARE(currentTaskRow(), 2);
+        QCOMPARE(currentTaskRow(*run), 2);
         QCOMPARE(m.findChild<QStackedWidget*>(QStringLiteral("NoTask"))->currentIndex(), 1);
         QCOMPARE(m.findChild<QLineEdit*>(QStringLiteral("Title"))->text(), QStringLiteral("Loose"));
 

@@ -2,6 +2,7 @@
 // failures, and other processes on the same database.
 #include "support/TestFolder.h"
 
+#include "dm/AppContext.h"
 #include "engine/Database.h"
 #include "records/Tables.h"
 
@@ -34,6 +35,48 @@ class TstDm : public QObject {
     }
 
   private slots:
+    // The start signs the login in only as a stored, enabled user, matched letter for letter.
+    void signInTakesEnabledUsersOnly_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<QString>("refusal");
+        const QString unknown = QStringLiteral(
+            " has not been established as a Vorrel user.  Please contact your Vorrel administrator. "
+            "(Total user count: 3)");
+        const QString disabled =
+            QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel administrator.");
+        QTest::newRow("enabled") << "alice" << qint64(1) << QString();
+        QTest::newRow("project administrator") << "carol" << qint64(3) << QString();
+        QTest::newRow("disabled") << "bob" << qint64(-1) << QStringLiteral("User bob") + disabled;
+        QTest::newRow("other letter case") << "Alice" << qint64(-1) << QStringLiteral("User Alice") + unknown;
+        QTest::newRow("unknown") << "zoe" << qint64(-1) << QStringLiteral("User zoe") + unknown;
+    }
+    void signInTakesEnabledUsersOnly() {
+        QFETCH(QString, login);
+        QFETCH(qint64, user);
+        QFETCH(QString, refusal);
+        TestFolder f;
+        createDatabaseWith(f, {{.login = QStringLiteral("alice"), .administrator = 1},
+                               {.login = QStringLiteral("bob"), .enabled = 0, .administrator = 1},
+                               {.login = QStringLiteral("carol"), .projectAdmin = 1}});
+        AppContext app;
+        RecordingHost host(app.data());
+        QVERIFY(app.data().DataModuleCreate());
+        const std::optional<QString> said = app.signIn(login);
+        QCOMPARE(said.value_or(QString()), refusal);
+        QCOMPARE(app.session().signedIn(), user >= 0);
+        QCOMPARE(app.session().user.id, user);
+        // Every journal row from now on names the signed-in user; a refused login names nobody.
+        QCOMPARE(app.data().CurrentUserID, user);
+        if (user >= 0) {
+            QCOMPARE(app.session().login, login);
+            QCOMPARE(app.session().user.administrator, login == QLatin1String("alice"));
+            QCOMPARE(app.session().user.projectAdmin, login == QLatin1String("carol"));
+            QCOMPARE(app.data().EUsers.fieldByName(QStringLiteral("ID")).asInteger(), user);
+        }
+        QVERIFY(host.messages.isEmpty());
+    }
+
     void firstStartMakesOneAdministrator() {
         TestFolder f(QStringLiteral("grace"));
         QDir(f.dataFolder()).removeRecursively(); // a new installation has no Data folder at all

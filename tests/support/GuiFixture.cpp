@@ -4,7 +4,6 @@
 #include "treemodel/TreeGridModel.h"
 #include "widgets/RowsModel.h"
 #include "frmUsers/UsersModel.h"
-#include "frmSplash/frmSplash.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -17,21 +16,17 @@
 
 GuiFixture::GuiFixture(const QString& login) : TestEnvironment(login) {
     scriptDialogs();
-    TSplash::setTimerIntervalForTesting(10);
+    setSplashTime(10);
 }
 
 DataSession::DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser) {
     fill(folder);
-    dm = std::make_unique<Tdm1>();
     host.watch(*dm);
-    dm1 = dm.get();
     if (dm->DataModuleCreate())
         dm->CurrentUserID = currentUser;
 }
 
-DataSession::~DataSession() {
-    dm1 = nullptr;
-}
+DataSession::~DataSession() = default;
 
 bool DataSession::ready() const {
     return dm->EDBDatabase1.isOpen() && host.messages.isEmpty();

@@ -31,7 +31,8 @@ class GuiFixture : public TestEnvironment {
 struct DataSession {
     GuiFixture folder;
     RecordingHost host;
-    std::unique_ptr<Tdm1> dm;
+    AppContext app;
+    Tdm1* dm = &app.data();
     explicit DataSession(const std::function<void(const TestFolder&)>& fill, qint64 currentUser = 1);
     ~DataSession();
     // The database opened without a message.

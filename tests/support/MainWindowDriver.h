@@ -53,6 +53,8 @@ class MainWindowDriver {
     controls::TreeGrid* tree = nullptr;
     const TaskTreeStore* store = nullptr;
 
+    // The data module the window works on, for what a test checks beneath the widgets.
+    Tdm1& dm() const { return run->context->data(); }
     // The window itself, for the read-only accessors of what no widget shows.
     const TMain& main() const { return *run->main; }
     template <class W> W* find(const QString& name) const { return m->findChild<W*>(name); }

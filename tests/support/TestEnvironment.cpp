@@ -83,3 +83,11 @@ QString TestEnvironment::libraryFile() const {
 void TestEnvironment::setLibraryFile(const QString& file) {
     osEnvironment().libraryFile = file;
 }
+
+void TestEnvironment::setFixedFilesFolder(const QString& folder) {
+    osEnvironment().fixedFilesFolder = folder;
+}
+
+void TestEnvironment::setSplashTime(int ms) {
+    osEnvironment().splashMs = ms;
+}

@@ -55,6 +55,11 @@ class TestEnvironment {
     QString libraryFile() const;
     void setLibraryFile(const QString& file);
 
+    // Where the program reads its installed fixed files (the scratchpad's tree.dat); "" the usual place.
+    void setFixedFilesFolder(const QString& folder);
+    // How long the start-up picture stays, in milliseconds.
+    void setSplashTime(int ms);
+
     // For tests that link widgets (vorrel_testdialogs): from now on every box is answered by
     // script, and a box the test never took fails it when the environment goes.
     void scriptDialogs();
