@@ -60,18 +60,25 @@ TdlgTranslate::~TdlgTranslate() {
 }
 
 void TdlgTranslate::buildControls() {
-    auto* grid = new QGridLayout(this);
-    auto label = [&](const QString& caption, QWidget* buddy, int row, int column) {
-        auto* l = new QLabel(caption, this);
-        l->setBuddy(buddy);
-        buddy->setAccessibleName(caption);
-        grid->addWidget(l, row, column);
-    };
-    auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QLatin1String(name));
-        return w;
-    };
+    createControls();
+    layOutControls();
+    setTabOrder(Subject, Priority);
+    setTabOrder(Priority, Status);
+    setTabOrder(Status, Due);
+    setTabOrder(Due, EstComplDate);
+    setTabOrder(EstComplDate, AssignedTo);
+    setTabOrder(AssignedTo, Project);
+    setTabOrder(Project, OriginalTxt);
+    setTabOrder(OriginalTxt, Ok);
+    setTabOrder(Ok, CloseBtn);
+    OriginalTxt->setTabChangesFocus(true);
 
+    connect(Ok, &QPushButton::clicked, this, &TdlgTranslate::OkClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    resize(404, 341);
+}
+
+void TdlgTranslate::createControls() {
     Subject = new QLineEdit(this);
     Subject->setMaxLength(80); // Tasks.Title
     Priority = new controls::ReverseSpinBox(this);
@@ -108,8 +115,17 @@ void TdlgTranslate::buildControls() {
                         {OriginalTxt, "OriginalTxt"},
                         {Ok, "Ok"},
                         {CloseBtn, "CloseBtn"}})
-        named(w, n);
+        w->setObjectName(QLatin1String(n));
+}
 
+void TdlgTranslate::layOutControls() {
+    auto* grid = new QGridLayout(this);
+    auto label = [&](const QString& caption, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(caption, this);
+        l->setBuddy(buddy);
+        buddy->setAccessibleName(caption);
+        grid->addWidget(l, row, column);
+    };
     label(QStringLiteral("Title"), Subject, 0, 0);
     grid->addWidget(Subject, 0, 1, 1, 3);
     label(QStringLiteral("Priority"), Priority, 1, 0);
@@ -135,21 +151,6 @@ void TdlgTranslate::buildControls() {
     buttons->addWidget(Ok);
     buttons->addWidget(CloseBtn);
     grid->addLayout(buttons, 6, 0, 1, 4);
-
-    setTabOrder(Subject, Priority);
-    setTabOrder(Priority, Status);
-    setTabOrder(Status, Due);
-    setTabOrder(Due, EstComplDate);
-    setTabOrder(EstComplDate, AssignedTo);
-    setTabOrder(AssignedTo, Project);
-    setTabOrder(Project, OriginalTxt);
-    setTabOrder(OriginalTxt, Ok);
-    setTabOrder(Ok, CloseBtn);
-    OriginalTxt->setTabChangesFocus(true);
-
-    connect(Ok, &QPushButton::clicked, this, &TdlgTranslate::OkClick);
-    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
-    resize(404, 341);
 }
 
 bool TdlgTranslate::FormCreate() {

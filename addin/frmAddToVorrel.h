@@ -47,6 +47,8 @@ class TdlgTranslate : public TParentedForm {
     void OkClick();
     void FormClose();
     void buildControls();
+    void createControls();
+    void layOutControls();
     void loadProjects();
 
     QLineEdit* Subject;

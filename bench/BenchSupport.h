@@ -3,6 +3,7 @@
 // What the benchmark programs share: their arguments, the plain read and their timing helpers.
 
 #include "AppStart.h"
+#include "VorrelApplication.h"
 #include "controls/Dialogs.h"
 #include "engine/Database.h"
 #include "frmMain/FilterBar.h"
@@ -98,6 +99,44 @@ std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QStri
     }
     return copy;
 }
+
+// What a benchmark of the windows says of itself on its command line.
+struct BenchProgram {
+    QString description;
+    QString folderHelp;
+    int defaultRuns = 1;
+    // Work on a copy of the database in a temporary folder, so that the given one never changes.
+    bool onCopy = false;
+};
+
+// The opening every benchmark of the windows shares, made first thing in main(): its environment
+// and application, its arguments and, when asked, the copy of the database. When not ready, the
+// reason has been printed and exitCode() says how to end.
+class BenchStart {
+  public:
+    BenchStart(int& argc, char** argv, const BenchProgram& program) : m_app(argc, argv) {
+        m_given =
+            parseBenchArgs(m_app, program.description, program.folderHelp, program.defaultRuns, m_exitCode);
+        if (!m_given)
+            return;
+        m_work = program.onCopy ? copyDatabase(*m_given, m_copyFolder) : m_given;
+        if (!m_work)
+            m_exitCode = 1;
+    }
+    bool ready() const { return m_work.has_value(); }
+    int exitCode() const { return m_exitCode; }
+    // The arguments as given, and the folder to work in: the copy's, or the given one.
+    const BenchArgs& given() const { return *m_given; }
+    const BenchArgs& work() const { return *m_work; }
+
+  private:
+    BenchEnvironment m_environment; // before the application
+    VorrelApplication m_app;
+    QTemporaryDir m_copyFolder;
+    int m_exitCode = 0;
+    std::optional<BenchArgs> m_given;
+    std::optional<BenchArgs> m_work;
+};
 
 // The plain read the windows are measured against: every value of every row of sql through Qt SQL,
 // on a connection of its own. Each value feeds sink, so that no read can be optimised away.

@@ -86,23 +86,20 @@ template <typename F> qint64 timed(F&& step) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchEnvironment environment;
-    VorrelApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<BenchArgs> args =
-        parseBenchArgs(app, QStringLiteral("Times the dependency commands of the main window."),
-                       QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); "
+    BenchStart start(
+        argc, argv,
+        {.description = QStringLiteral("Times the dependency commands of the main window."),
+         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); "
                                       "it is copied, never changed."),
-                       9, exitCode);
-    if (!args)
-        return exitCode;
-    const int runs = args->runs;
-    QTemporaryDir work;
-    const std::optional<BenchArgs> copy = copyDatabase(*args, work);
-    if (!copy)
-        return 1;
-    const QString folder = copy->programFolder;
-    const QString dataFolder = copy->dataFolder;
+         .defaultRuns = 9,
+         .onCopy = true});
+    if (!start.ready())
+        return start.exitCode();
+    const BenchArgs& args = start.given();
+    const BenchArgs& copy = start.work();
+    const int runs = args.runs;
+    const QString folder = copy.programFolder;
+    const QString dataFolder = copy.dataFolder;
 
     // Every task is loaded and offered: the largest list "Select Task" can have.
     auto driver = startBenchWindow(folder, {.settings = kEveryTask, .tab = 0});
@@ -193,7 +190,7 @@ int main(int argc, char** argv) {
     const double assignRatio = medianMs(assignNs) / medianMs(postNs);
     const double removeRatio = medianMs(removeNs) / medianMs(postNs);
     std::printf("Vorrel dependency commands benchmark\n");
-    std::printf("  database   %s (copied)\n", qPrintable(records::databasePath(args->dataFolder)));
+    std::printf("  database   %s (copied)\n", qPrintable(records::databasePath(args.dataFolder)));
     std::printf("  tree       %lld nodes, every filter cleared; current task %lld; %lld links\n", treeNodes,
                 current, links);
     std::printf("  platform   %s%s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),

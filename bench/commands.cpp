@@ -67,22 +67,20 @@ void timed(QWidget& main, Measure& m, const std::function<bool()>& op) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchEnvironment environment;
-    VorrelApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<BenchArgs> args = parseBenchArgs(
-        app,
-        QStringLiteral("Times Insert Task, Delete Task and a drop against a single post of a task edit."),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
-        15, exitCode);
-    if (!args)
-        return exitCode;
-    const int runs = args->runs;
-    QTemporaryDir work;
-    const std::optional<BenchArgs> copy = copyDatabase(*args, work);
-    if (!copy)
-        return 1;
-    const QString folder = copy->programFolder;
+    BenchStart start(
+        argc, argv,
+        {.description = QStringLiteral(
+             "Times Insert Task, Delete Task and a drop against a single post of a task edit."),
+         .folderHelp = QStringLiteral(
+             "Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
+         .defaultRuns = 15,
+         .onCopy = true});
+    if (!start.ready())
+        return start.exitCode();
+    const BenchArgs& args = start.given();
+    const BenchArgs& copy = start.work();
+    const int runs = args.runs;
+    const QString folder = copy.programFolder;
 
     // Every task, in the Project View.
     auto driver = startBenchWindow(folder, {.settings = kEveryTask, .tab = 1});
@@ -191,7 +189,7 @@ int main(int argc, char** argv) {
     const double base = medianMs(post.ns);
     const double baseCpu = medianMs(post.cpu);
     std::printf("Vorrel task command benchmark\n");
-    std::printf("  database   %s (a copy)\n", qPrintable(records::databasePath(args->dataFolder)));
+    std::printf("  database   %s (a copy)\n", qPrintable(records::databasePath(args.dataFolder)));
     std::printf("  tree       Project View, every task: %d nodes; %lld tasks in the table afterwards\n",
                 nodesLoaded, tasksInDb);
     std::printf("  runs       %d of each, interleaved; each on another task\n", runs);

@@ -40,24 +40,22 @@ struct Walk {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchEnvironment environment;
-    VorrelApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<BenchArgs> args = parseBenchArgs(
-        app,
-        QStringLiteral("Times 1,000 Tab presses across the task tree's cells, an editor opened on each."),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
-        5, exitCode);
-    if (!args)
-        return exitCode;
-    QTemporaryDir work;
-    const std::optional<BenchArgs> copy = copyDatabase(*args, work);
-    if (!copy)
-        return 1;
+    BenchStart start(
+        argc, argv,
+        {.description = QStringLiteral(
+             "Times 1,000 Tab presses across the task tree's cells, an editor opened on each."),
+         .folderHelp = QStringLiteral(
+             "Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
+         .defaultRuns = 5,
+         .onCopy = true});
+    if (!start.ready())
+        return start.exitCode();
+    const BenchArgs& args = start.given();
+    const BenchArgs& copy = start.work();
 
     // Every task, in the To-Do View: every node is a task.
     auto driver =
-        startBenchWindow(copy->programFolder, {.settings = kEveryTask, .tab = 0, .size = QSize(1400, 800)});
+        startBenchWindow(copy.programFolder, {.settings = kEveryTask, .tab = 0, .size = QSize(1400, 800)});
     if (!driver->m)
         return 1;
     QMainWindow& main = *driver->m;
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
     };
 
     // Each run starts on another task, spread over the list: the user has clicked its first cell.
-    const int runs = args->runs;
+    const int runs = args.runs;
     QList<NodeId> starts;
     const int stride = std::max(1, nodes / (runs + 1));
     int index = 0;
@@ -146,7 +144,7 @@ int main(int argc, char** argv) {
     }
     const double total = medianMs(ns);
     std::printf("Vorrel in-tree editing benchmark\n");
-    std::printf("  database   %s (a copy)\n", qPrintable(records::databasePath(args->dataFolder)));
+    std::printf("  database   %s (a copy)\n", qPrintable(records::databasePath(args.dataFolder)));
     std::printf("  tree       To-Do View, every task: %d nodes\n", nodes);
     std::printf("  walk       %d Tab presses from the first cell of a task, %d runs on other tasks\n", kCells,
                 runs);

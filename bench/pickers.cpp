@@ -82,17 +82,18 @@ Measure measure(const QString& name, int runs, PlainRead& plain, const std::func
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchEnvironment environment;
-    VorrelApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<BenchArgs> args = parseBenchArgs(
-        app, QStringLiteral("Times the filter pickers of the main window."),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."), 7, exitCode);
-    if (!args)
-        return exitCode;
-    const QString folder = args->programFolder;
-    const QString dataFolder = args->dataFolder;
-    const int runs = args->runs;
+    BenchStart start(
+        argc, argv,
+        {.description = QStringLiteral("Times the filter pickers of the main window."),
+         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."),
+         .defaultRuns = 7,
+         .onCopy = false});
+    if (!start.ready())
+        return start.exitCode();
+    const BenchArgs& args = start.given();
+    const QString folder = args.programFolder;
+    const QString dataFolder = args.dataFolder;
+    const int runs = args.runs;
 
     auto driver = startBenchWindow(folder);
     if (!driver->m)

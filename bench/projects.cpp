@@ -24,16 +24,17 @@ struct Measure {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchEnvironment environment;
-    VorrelApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<BenchArgs> args = parseBenchArgs(
-        app, QStringLiteral("Times the projects window's tree with every status checked."),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."), 7, exitCode);
-    if (!args)
-        return exitCode;
+    BenchStart start(
+        argc, argv,
+        {.description = QStringLiteral("Times the projects window's tree with every status checked."),
+         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."),
+         .defaultRuns = 7,
+         .onCopy = false});
+    if (!start.ready())
+        return start.exitCode();
+    const BenchArgs& args = start.given();
 
-    auto driver = startBenchWindow(args->programFolder);
+    auto driver = startBenchWindow(args.programFolder);
     if (!driver->m)
         return 1;
     // Made, hidden, with the main window.
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     quint64 sink = 0;
     try {
         engine::Database plainDb(records::catalog(), QStringLiteral("bench-plain-projects"));
-        plainDb.open(args->dataFolder);
+        plainDb.open(args.dataFolder);
         auto plain = [&] {
             QElapsedTimer t;
             t.start();
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
             return t.nsecsElapsed();
         };
         auto measure = [&](Measure& m, const std::function<void()>& own) {
-            for (int r = 0; r < args->runs; ++r) {
+            for (int r = 0; r < args.runs; ++r) {
                 const qint64 p = plain();
                 processEvents();
                 const qint64 cpu = cpuNs();
@@ -95,11 +96,11 @@ int main(int argc, char** argv) {
     driver.reset();
 
     std::printf("Vorrel projects window benchmark\n");
-    std::printf("  database   %s\n", qPrintable(records::databasePath(args->dataFolder)));
+    std::printf("  database   %s\n", qPrintable(records::databasePath(args.dataFolder)));
     std::printf("  data       %lld projects listed (%d columns), %d nodes in the tree\n", rows, columns,
                 nodes);
     std::printf("  statement  %s\n", qPrintable(sql));
-    std::printf("  runs       %d per measurement, each after its own plain read\n", args->runs);
+    std::printf("  runs       %d per measurement, each after its own plain read\n", args.runs);
     for (const QString& text : messages)
         std::printf("  message    %s\n", qPrintable(text.simplified()));
     std::printf("\n  %-24s %10s %10s %10s %10s %10s\n", "measurement", "plain ms", "own ms", "own cpu",

@@ -194,17 +194,18 @@ void settle(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchEnvironment environment;
-    VorrelApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<BenchArgs> args = parseBenchArgs(
-        app, QStringLiteral("Times the task list load of the main window."),
-        QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."), 5, exitCode);
-    if (!args)
-        return exitCode;
-    const QString folder = args->programFolder;
-    const QString dataFolder = args->dataFolder;
-    const int runs = args->runs;
+    BenchStart start(
+        argc, argv,
+        {.description = QStringLiteral("Times the task list load of the main window."),
+         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."),
+         .defaultRuns = 5,
+         .onCopy = false});
+    if (!start.ready())
+        return start.exitCode();
+    const BenchArgs& args = start.given();
+    const QString folder = args.programFolder;
+    const QString dataFolder = args.dataFolder;
+    const int runs = args.runs;
 
     std::optional<RawRead> rawRead;
     try {

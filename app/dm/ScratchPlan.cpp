@@ -366,6 +366,70 @@ void RenameTemplate(Tdm1& dm, const QString& name, const QString& newName) {
     }
 }
 
+namespace {
+
+engine::Field& field(engine::Dataset& ds, const char* name) {
+    return ds.fieldByName(QString::fromLatin1(name));
+}
+
+// Each node's ids, as they were before a plan was stored, so that a failed store can put them back.
+struct PlanIds {
+    NodeId node;
+    qint64 id;
+    qint32 projectId;
+};
+
+std::vector<PlanIds> planIds(const ScratchTreeStore& store) {
+    std::vector<PlanIds> ids;
+    forEachNode(store, [&](NodeId n) { ids.push_back({n, store.record(n).ID, store.record(n).ProjectID}); });
+    return ids;
+}
+
+qint32 insertPlanProject(engine::TableDataset& projects, const ScratchNodeData& r, qint64 parent) {
+    projects.insert();
+    field(projects, "Title").setValue(r.Title);
+    field(projects, "Status").setValue(1);
+    field(projects, "StartDate").setValue(storedDate(r.StartDate));
+    field(projects, "DueDate").setValue(storedDate(r.Due));
+    field(projects, "AssignedTo").setValue(r.AssignedTo);
+    field(projects, "Parent").setValue(parent);
+    projects.post();
+    return qint32(field(projects, "ID").asInteger());
+}
+
+qint64 insertPlanTask(engine::TableDataset& tasks, const ScratchNodeData& r, qint64 project) {
+    tasks.insert();
+    field(tasks, "Title").setValue(r.Title);
+    field(tasks, "Status").setValue(r.Status);
+    field(tasks, "Priority").setValue(r.Priority);
+    field(tasks, "AssignedTo").setValue(r.AssignedTo);
+    field(tasks, "Due").setValue(storedDate(r.Due));
+    field(tasks, "EstComplDate").setValue(storedDate(r.EstComplDate));
+    field(tasks, "Description").setValue(r.Description);
+    field(tasks, "Project").setValue(project);
+    tasks.post();
+    return field(tasks, "ID").asInteger();
+}
+
+// Links to projects, or to nodes no longer there, are left out.
+void insertPlanLinks(engine::TableDataset& links, const ScratchTreeStore& store) {
+    forEachNode(store, [&](NodeId n) {
+        const ScratchNodeData& r = store.record(n);
+        if (r.isProject())
+            return;
+        for (NodeId p : r.Preds) {
+            if (!store.isValid(p) || store.record(p).isProject())
+                continue;
+            links.insert();
+            field(links, "TaskID").setValue(r.ID);
+            field(links, "PredecessorID").setValue(store.record(p).ID);
+            links.post();
+        }
+    });
+}
+
+} // namespace
+
 void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
     if (store.firstNode() == NoNode)
         return;
@@ -377,20 +441,8 @@ void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
     projects.checkBrowseMode();
     const RecordPlace taskPlace = placeOf(tasks);
     const RecordPlace projectPlace = placeOf(projects);
+    const std::vector<PlanIds> before = planIds(store);
 
-    struct Ids {
-        NodeId node;
-        qint64 id;
-        qint32 projectId;
-    };
-    std::vector<Ids> before;
-    forEachNode(store, [&](NodeId n) {
-        before.push_back({n, store.record(n).ID, store.record(n).ProjectID});
-    });
-
-    auto field = [](engine::Dataset& ds, const char* name) -> engine::Field& {
-        return ds.fieldByName(QString::fromLatin1(name));
-    };
     // The windows' companions of the task and project records (the focused node, the comment boxes)
     // take no part; messages still reach the user.
     std::optional<Tdm1::QuietScope> quiet(std::in_place, dm);
@@ -403,50 +455,19 @@ void CreateNewProject(Tdm1& dm, ScratchTreeStore& store) {
         forEachNode(store, [&](NodeId n) {
             ScratchNodeData& r = store.record(n);
             const qint64 parent = parentProjectId(store, n);
-            if (r.isProject()) {
-                projects.insert();
-                field(projects, "Title").setValue(r.Title);
-                field(projects, "Status").setValue(1);
-                field(projects, "StartDate").setValue(storedDate(r.StartDate));
-                field(projects, "DueDate").setValue(storedDate(r.Due));
-                field(projects, "AssignedTo").setValue(r.AssignedTo);
-                field(projects, "Parent").setValue(parent);
-                projects.post();
-                r.ProjectID = qint32(field(projects, "ID").asInteger());
-            } else {
-                tasks.insert();
-                field(tasks, "Title").setValue(r.Title);
-                field(tasks, "Status").setValue(r.Status);
-                field(tasks, "Priority").setValue(r.Priority);
-                field(tasks, "AssignedTo").setValue(r.AssignedTo);
-                field(tasks, "Due").setValue(storedDate(r.Due));
-                field(tasks, "EstComplDate").setValue(storedDate(r.EstComplDate));
-                field(tasks, "Description").setValue(r.Description);
-                field(tasks, "Project").setValue(parent);
-                tasks.post();
-                r.ID = field(tasks, "ID").asInteger();
-            }
-        });
-        forEachNode(store, [&](NodeId n) {
-            const ScratchNodeData& r = store.record(n);
             if (r.isProject())
-                return;
-            for (NodeId p : r.Preds) {
-                if (!store.isValid(p) || store.record(p).isProject())
-                    continue;
-                links.insert();
-                field(links, "TaskID").setValue(r.ID);
-                field(links, "PredecessorID").setValue(store.record(p).ID);
-                links.post();
-            }
+                r.ProjectID = insertPlanProject(projects, r, parent);
+            else
+                r.ID = insertPlanTask(tasks, r, parent);
         });
+        insertPlanLinks(links, store);
         tx.commit();
     } catch (...) {
         // The transaction has been rolled back by now: none of the plan's rows exist.
         cancelIfEditing(tasks);
         cancelIfEditing(projects);
         cancelIfEditing(links);
-        for (const Ids& ids : before) {
+        for (const PlanIds& ids : before) {
             store.record(ids.node).ID = ids.id;
             store.record(ids.node).ProjectID = ids.projectId;
         }

@@ -269,195 +269,247 @@ NodeId FindProjectNode(const TaskTreeStore& tree, qint32 projectId) {
     return NoNode;
 }
 
+namespace {
+
+// Per project: its node, and its title as the rows bring it, kept once for all its tasks.
+struct ProjectSlot {
+    NodeId node = NoNode;
+    QString title;
+};
+
+// Every task list is put in order here, on compact copies of the keys' beginnings, which touches
+// far less memory than comparing records; the tree's own sort then only confirms the order.
+// Lists are grouped by parent first (a counting sort, which keeps the rows' order), so that each
+// is sorted on its own: many short lists cost far less than one long one.
+void sortTaskLists(TaskTreeStore& tree, std::vector<NodeId>& taskNodes) {
+    struct Keyed {
+        quint64 p1, p2;
+        QStringView key;
+        NodeId node;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(taskNodes.size());
+    for (NodeId n : taskNodes) {
+        const TaskNodeData& r = tree.record(n);
+        keyed.push_back({r.SortPrefix, r.SortPrefix2, QStringView(r.SortKey), n});
+    }
+    NodeId maxParent = NoNode;
+    for (const Keyed& k : keyed)
+        maxParent = std::max(maxParent, tree.parentOf(k.node));
+    std::vector<int> start(size_t(maxParent) + 3, 0);
+    for (const Keyed& k : keyed)
+        ++start[size_t(tree.parentOf(k.node) + 2)];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<Keyed> grouped(keyed.size());
+    for (const Keyed& k : keyed)
+        grouped[size_t(start[size_t(tree.parentOf(k.node) + 1)]++)] = k;
+    const auto less = [](const Keyed& a, const Keyed& b) {
+        if (a.p1 != b.p1)
+            return a.p1 < b.p1;
+        if (a.p2 != b.p2)
+            return a.p2 < b.p2;
+        return a.key.compare(b.key, Qt::CaseSensitive) < 0;
+    };
+    for (size_t from = 0; from < grouped.size();) {
+        const NodeId parent = tree.parentOf(grouped[from].node);
+        size_t to = from + 1;
+        while (to < grouped.size() && tree.parentOf(grouped[to].node) == parent)
+            ++to;
+        std::stable_sort(grouped.begin() + qsizetype(from), grouped.begin() + qsizetype(to), less);
+        from = to;
+    }
+    for (size_t i = 0; i < grouped.size(); ++i)
+        taskNodes[i] = grouped[i].node;
+    tree.reorderChildren(taskNodes);
+}
+
+// One load of an emptied task tree, step by step.
+class TaskTreeBuilder {
+  public:
+    TaskTreeBuilder(Tdm1& dm, TaskTreeStore& tree, bool projectView, const SortKeyBuilder& sortKey)
+        : m_dm(dm), m_tree(tree), m_projectView(projectView), m_sortKey(sortKey),
+          m_unassigned(projectView ? addUnassignedNode() : NoNode),
+          m_projectSlots(dm.EDBDatabase1.scalar(QStringLiteral("SELECT max(ID) FROM Projects")).toLongLong()),
+          m_userNames(dm.EDBDatabase1.scalar(QStringLiteral("SELECT max(ID) FROM Users")).toLongLong()) {}
+
+    // Tasks go straight to their place: a project's node is made when its first task arrives,
+    // so project nodes stand in the order their projects first appear, as the list of ids does.
+    void loadTasks(const TaskFilters& filters) {
+        m_dm.ETaskList.setSql(TaskQueryText(filters));
+        m_dm.EDBDatabase1.select(m_dm.ETaskList.sql(), {}, [&](const QSqlQuery& q) { addTask(q); });
+    }
+
+    void setLetters() {
+        // No node is added until the letters are set, so the records stay where they are.
+        std::vector<TaskNodeData*> loaded;
+        loaded.reserve(m_taskNodes.size());
+        for (NodeId n : m_taskNodes)
+            loaded.push_back(&m_tree.record(n));
+        setDependencyLetters(m_dm, loaded);
+    }
+
+    // Project nodes join their parents only after this.
+    void sortTasks() { sortTaskLists(m_tree, m_taskNodes); }
+
+    void placeProjects(const QList<qint32>& expandedProjects) {
+        m_counts.projects = int(m_projectIds.size());
+        nameProjects();
+        nestProjects();
+        for (qint32 id : expandedProjects) {
+            const ProjectSlot* slot = m_projectSlots.find(id);
+            const NodeId node = slot ? slot->node : NoNode;
+            if (node != NoNode)
+                m_tree.setExpanded(node, true);
+        }
+    }
+
+    const TaskListCounts& counts() const { return m_counts; }
+
+  private:
+    NodeId addUnassignedNode() {
+        const NodeId node = m_tree.addChild(NoNode);
+        TaskNodeData& u = m_tree.record(node);
+        u.ID = -1;
+        u.Title = QStringLiteral("Unassigned Tasks");
+        u.Project = -1;
+        u.setProjectParent(-1);
+        return node;
+    }
+
+    ProjectSlot& projectSlot(qint32 id, const QSqlQuery* q) {
+        if (ProjectSlot* found = m_projectSlots.find(id))
+            return *found;
+        NodeId node = NoNode;
+        if (m_projectView) {
+            node = m_tree.addChild(NoNode);
+            TaskNodeData& p = m_tree.record(node);
+            p.ID = -1;
+            p.Project = id;
+            p.setProjectParent(-1);
+            m_projectIds << id;
+        }
+        return m_projectSlots.insert(id, {node, q ? q->value(10).toString() : QString()});
+    }
+    NodeId projectNode(qint32 id) { return projectSlot(id, nullptr).node; }
+
+    void addTask(const QSqlQuery& q) {
+        const qint32 project = qint32(q.value(5).toInt());
+        ProjectSlot* slot = project != -1 ? &projectSlot(project, &q) : nullptr;
+        const NodeId parent = !m_projectView ? NoNode : (slot ? slot->node : m_unassigned);
+        const NodeId node = m_tree.addChild(parent);
+        m_taskNodes.push_back(node);
+        TaskNodeData& r = m_tree.record(node);
+        r.ID = q.value(0).toLongLong();
+        r.Title = q.value(1).toString();
+        r.Status = qint16(q.value(2).toInt());
+        r.Priority = qint16(q.value(3).toInt());
+        r.Working = q.value(4).toInt() == 1;
+        r.Project = project;
+        r.AssignedTo = qint32(q.value(6).toInt());
+        r.DateComplete = engine::dateNumberFromSql(q.value(7));
+        r.EstComplDate = engine::dateNumberFromSql(q.value(8));
+        r.Due = engine::dateNumberFromSql(q.value(9));
+        if (slot)
+            r.ProjectTitle = slot->title;
+        if (QString* name = m_userNames.find(r.AssignedTo))
+            r.AssignedName = *name;
+        else
+            r.AssignedName = m_userNames.insert(r.AssignedTo, q.value(11).toString());
+        QChar* space = m_tree.keySpace(m_sortKey.maxLength());
+        const int length = m_sortKey.write(space, r.Title, r.Priority, r.Status, r.AssignedName, r.Due,
+                                           r.DateComplete, r.EstComplDate, true);
+        SetSortKey(r, m_tree.commitKey(space, length));
+        ++m_counts.tasks;
+    }
+
+    void tell(const QString& text) { m_dm.message(text, MessageKind::Information); }
+
+    // Titles and parents of the projects holding tasks, and a node for every ancestor.
+    void nameProjects() {
+        QHash<qint32, ProjectRow> projects;
+        m_dm.EDBDatabase1.select(QStringLiteral("SELECT ID, Title, Parent FROM Projects"), {},
+                                 [&](const QSqlQuery& q) {
+                                     projects.insert(qint32(q.value(0).toInt()),
+                                                     {q.value(1).toString(), qint32(q.value(2).toInt())});
+                                 });
+        for (int i = 0; i < m_projectIds.size(); ++i) {
+            const qint32 id = m_projectIds.at(i);
+            const auto found = projects.constFind(id);
+            if (found == projects.constEnd())
+                tell(QStringLiteral("Project not found"));
+            else
+                addAncestors(projects, id, found->parent);
+            TaskNodeData& p = m_tree.record(projectNode(id));
+            if (found != projects.constEnd()) {
+                p.Title = found->title;
+                p.setProjectParent(found->parent);
+            } else {
+                p.Title = QStringLiteral("(project %1 not found)").arg(id);
+            }
+        }
+    }
+
+    // A cycle in the parents ends the walk instead of looping.
+    void addAncestors(const QHash<qint32, ProjectRow>& projects, qint32 id, qint32 firstParent) {
+        QSet<qint32> walked{id};
+        for (qint32 parent = firstParent; parent != -1 && !walked.contains(parent);) {
+            walked.insert(parent);
+            projectNode(parent);
+            const auto up = projects.constFind(parent);
+            if (up == projects.constEnd()) {
+                tell(QStringLiteral("Error: Parent of project does not exist."));
+                break;
+            }
+            parent = up->parent;
+        }
+    }
+
+    void nestProjects() {
+        // A parent under its own child (a cycle in the table) would cut both off the tree; the
+        // model skips such a move.
+        std::vector<std::pair<NodeId, NodeId>> moves;
+        for (qint32 id : m_projectIds) {
+            const NodeId node = projectNode(id);
+            const ProjectSlot* parentSlot = m_projectSlots.find(m_tree.record(node).projectParent());
+            const NodeId parent = parentSlot ? parentSlot->node : NoNode;
+            if (parent != NoNode)
+                moves.emplace_back(node, parent);
+        }
+        m_tree.moveToParents(moves);
+    }
+
+    Tdm1& m_dm;
+    TaskTreeStore& m_tree;
+    const bool m_projectView;
+    const SortKeyBuilder& m_sortKey;
+    const NodeId m_unassigned;
+    IdMap<ProjectSlot> m_projectSlots;
+    IdMap<QString> m_userNames; // each user's display name, kept once for all their tasks
+    QList<qint32> m_projectIds;
+    std::vector<NodeId> m_taskNodes;
+    TaskListCounts m_counts;
+};
+
+} // namespace
+
 TaskListCounts BuildTaskTree(Tdm1& dm, TaskTreeStore& tree, bool projectView, const TaskFilters& filters,
                              const QStringList& sortFieldList, const QList<qint32>& expandedProjects) {
-    TaskListCounts counts;
     tree.compare = [&tree](NodeId a, NodeId b) { return CompareTaskNodes(tree.record(a), tree.record(b)); };
-    auto tell = [&dm](const QString& text) { dm.message(text, MessageKind::Information); };
     const SortKeyBuilder sortKey(sortFieldList);
-
+    TaskListCounts counts;
     tree.beginUpdate();
     try {
         tree.clear();
         tree.clearKeys(); // no record points into it any more
         tree.setAutoSort(true);
-        NodeId unassigned = NoNode;
-        if (projectView) {
-            unassigned = tree.addChild(NoNode);
-            TaskNodeData& u = tree.record(unassigned);
-            u.ID = -1;
-            u.Title = QStringLiteral("Unassigned Tasks");
-            u.Project = -1;
-            u.setProjectParent(-1);
-        }
-
-        // Tasks go straight to their place: a project's node is made when its first task arrives,
-        // so project nodes stand in the order their projects first appear, as the list of ids does.
-        QList<qint32> projectIds;
-        // Per project: its node, and its title as the rows bring it, kept once for all its tasks.
-        struct ProjectSlot {
-            NodeId node = NoNode;
-            QString title;
-        };
-        IdMap<ProjectSlot> projectSlots(
-            dm.EDBDatabase1.scalar(QStringLiteral("SELECT max(ID) FROM Projects")).toLongLong());
-        auto projectSlot = [&](qint32 id, const QSqlQuery* q) -> ProjectSlot& {
-            if (ProjectSlot* found = projectSlots.find(id))
-                return *found;
-            NodeId node = NoNode;
-            if (projectView) {
-                node = tree.addChild(NoNode);
-                TaskNodeData& p = tree.record(node);
-                p.ID = -1;
-                p.Project = id;
-                p.setProjectParent(-1);
-                projectIds << id;
-            }
-            return projectSlots.insert(id, {node, q ? q->value(10).toString() : QString()});
-        };
-        auto projectNode = [&](qint32 id) { return projectSlot(id, nullptr).node; };
-        // The display name of each user, kept once for all their tasks.
-        IdMap<QString> userNames(
-            dm.EDBDatabase1.scalar(QStringLiteral("SELECT max(ID) FROM Users")).toLongLong());
-        std::vector<NodeId> taskNodes;
-        dm.ETaskList.setSql(TaskQueryText(filters));
-        dm.EDBDatabase1.select(dm.ETaskList.sql(), {}, [&](const QSqlQuery& q) {
-            const qint32 project = qint32(q.value(5).toInt());
-            ProjectSlot* slot = project != -1 ? &projectSlot(project, &q) : nullptr;
-            const NodeId parent = !projectView ? NoNode : (slot ? slot->node : unassigned);
-            const NodeId node = tree.addChild(parent);
-            taskNodes.push_back(node);
-            TaskNodeData& r = tree.record(node);
-            r.ID = q.value(0).toLongLong();
-            r.Title = q.value(1).toString();
-            r.Status = qint16(q.value(2).toInt());
-            r.Priority = qint16(q.value(3).toInt());
-            r.Working = q.value(4).toInt() == 1;
-            r.Project = project;
-            r.AssignedTo = qint32(q.value(6).toInt());
-            r.DateComplete = engine::dateNumberFromSql(q.value(7));
-            r.EstComplDate = engine::dateNumberFromSql(q.value(8));
-            r.Due = engine::dateNumberFromSql(q.value(9));
-            if (slot)
-                r.ProjectTitle = slot->title;
-            if (QString* name = userNames.find(r.AssignedTo))
-                r.AssignedName = *name;
-            else
-                r.AssignedName = userNames.insert(r.AssignedTo, q.value(11).toString());
-            QChar* space = tree.keySpace(sortKey.maxLength());
-            const int length = sortKey.write(space, r.Title, r.Priority, r.Status, r.AssignedName, r.Due,
-                                             r.DateComplete, r.EstComplDate, true);
-            SetSortKey(r, tree.commitKey(space, length));
-            ++counts.tasks;
-        });
-        {
-            // No node is added until the letters are set, so the records stay where they are.
-            std::vector<TaskNodeData*> loaded;
-            loaded.reserve(taskNodes.size());
-            for (NodeId n : taskNodes)
-                loaded.push_back(&tree.record(n));
-            setDependencyLetters(dm, loaded);
-        }
-        {
-            // Every task list is put in order here, on compact copies of the keys' beginnings,
-            // which touches far less memory than comparing records; the tree's own sort then
-            // only confirms the order. (Project nodes join their parents after this.)
-            struct Keyed {
-                quint64 p1, p2;
-                QStringView key;
-                NodeId node;
-            };
-            std::vector<Keyed> keyed;
-            keyed.reserve(taskNodes.size());
-            for (NodeId n : taskNodes) {
-                const TaskNodeData& r = tree.record(n);
-                keyed.push_back({r.SortPrefix, r.SortPrefix2, QStringView(r.SortKey), n});
-            }
-            // Grouped by parent first (a counting sort, which keeps the rows' order), so that each
-            // list is sorted on its own: many short lists cost far less than one long one.
-            NodeId maxParent = NoNode;
-            for (const Keyed& k : keyed)
-                maxParent = std::max(maxParent, tree.parentOf(k.node));
-            std::vector<int> start(size_t(maxParent) + 3, 0);
-            for (const Keyed& k : keyed)
-                ++start[size_t(tree.parentOf(k.node) + 2)];
-            for (size_t i = 1; i < start.size(); ++i)
-                start[i] += start[i - 1];
-            std::vector<Keyed> grouped(keyed.size());
-            for (const Keyed& k : keyed)
-                grouped[size_t(start[size_t(tree.parentOf(k.node) + 1)]++)] = k;
-            const auto less = [](const Keyed& a, const Keyed& b) {
-                if (a.p1 != b.p1)
-                    return a.p1 < b.p1;
-                if (a.p2 != b.p2)
-                    return a.p2 < b.p2;
-                return a.key.compare(b.key, Qt::CaseSensitive) < 0;
-            };
-            for (size_t from = 0; from < grouped.size();) {
-                const NodeId parent = tree.parentOf(grouped[from].node);
-                size_t to = from + 1;
-                while (to < grouped.size() && tree.parentOf(grouped[to].node) == parent)
-                    ++to;
-                std::stable_sort(grouped.begin() + qsizetype(from), grouped.begin() + qsizetype(to), less);
-                from = to;
-            }
-            for (size_t i = 0; i < grouped.size(); ++i)
-                taskNodes[i] = grouped[i].node;
-            tree.reorderChildren(taskNodes);
-        }
-        if (projectView) {
-            counts.projects = int(projectIds.size());
-            QHash<qint32, ProjectRow> projects;
-            dm.EDBDatabase1.select(QStringLiteral("SELECT ID, Title, Parent FROM Projects"), {},
-                                   [&](const QSqlQuery& q) {
-                                       projects.insert(qint32(q.value(0).toInt()),
-                                                       {q.value(1).toString(), qint32(q.value(2).toInt())});
-                                   });
-            for (int i = 0; i < projectIds.size(); ++i) {
-                const qint32 id = projectIds.at(i);
-                const auto found = projects.constFind(id);
-                if (found == projects.constEnd()) {
-                    tell(QStringLiteral("Project not found"));
-                } else {
-                    // Bring in every ancestor; a cycle in the parents ends the walk instead of looping.
-                    QSet<qint32> walked{id};
-                    for (qint32 parent = found->parent; parent != -1 && !walked.contains(parent);) {
-                        walked.insert(parent);
-                        projectNode(parent);
-                        const auto up = projects.constFind(parent);
-                        if (up == projects.constEnd()) {
-                            tell(QStringLiteral("Error: Parent of project does not exist."));
-                            break;
-                        }
-                        parent = up->parent;
-                    }
-                }
-                TaskNodeData& p = tree.record(projectNode(id));
-                if (found != projects.constEnd()) {
-                    p.Title = found->title;
-                    p.setProjectParent(found->parent);
-                } else {
-                    p.Title = QStringLiteral("(project %1 not found)").arg(id);
-                }
-            }
-            // A parent under its own child (a cycle in the table) would cut both off the tree; the
-            // model skips such a move.
-            std::vector<std::pair<NodeId, NodeId>> moves;
-            for (qint32 id : projectIds) {
-                const NodeId node = projectNode(id);
-                const ProjectSlot* parentSlot = projectSlots.find(tree.record(node).projectParent());
-                const NodeId parent = parentSlot ? parentSlot->node : NoNode;
-                if (parent != NoNode)
-                    moves.emplace_back(node, parent);
-            }
-            tree.moveToParents(moves);
-            for (qint32 id : expandedProjects) {
-                const ProjectSlot* slot = projectSlots.find(id);
-                const NodeId node = slot ? slot->node : NoNode;
-                if (node != NoNode)
-                    tree.setExpanded(node, true);
-            }
-        }
+        TaskTreeBuilder builder(dm, tree, projectView, sortKey);
+        builder.loadTasks(filters);
+        builder.setLetters();
+        builder.sortTasks();
+        if (projectView)
+            builder.placeProjects(expandedProjects);
+        counts = builder.counts();
     } catch (...) {
         tree.endUpdate();
         throw;

@@ -34,11 +34,17 @@ int UserRules::openTaskCount(engine::Database& db, qint64 userId) {
         .toInt();
 }
 
-UserRules::Choice UserRules::otherUsers(engine::Database& db, qint64 userId) {
+UserRules::Choice UserRules::usersByName(engine::Database& db, std::optional<qint64> except) {
     Choice choice;
-    db.select(QStringLiteral("SELECT ID, DisplayName FROM Users WHERE ID <> ? ORDER BY ") +
-                  db.textOrder(QStringLiteral("DisplayName")) + QStringLiteral(", ID"),
-              {userId}, [&](const QSqlQuery& q) {
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT ID, DisplayName FROM Users");
+    if (except) {
+        sql += QStringLiteral(" WHERE ID <> ?");
+        params << *except;
+    }
+    db.select(sql + QStringLiteral(" ORDER BY ") + db.textOrder(QStringLiteral("DisplayName")) +
+                  QStringLiteral(", ID"),
+              params, [&](const QSqlQuery& q) {
                   choice.ids << q.value(0).toLongLong();
                   choice.names << q.value(1).toString();
               });

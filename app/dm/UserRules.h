@@ -33,8 +33,10 @@ class UserRules {
         QList<qint64> ids;
         QStringList names;
     };
-    // Everybody but the user, by display name: whom open tasks may go to.
-    static Choice otherUsers(engine::Database& db, qint64 userId);
+    // Every user, enabled or not, but except, by display name and then id.
+    static Choice usersByName(engine::Database& db, std::optional<qint64> except = std::nullopt);
+    // Everybody but the user: whom open tasks may go to.
+    static Choice otherUsers(engine::Database& db, qint64 userId) { return usersByName(db, userId); }
 
     // Stores the row being edited or inserted for currentUser, who must be an administrator.
     // Throws a Refusal, leaving the row in edit, when not.

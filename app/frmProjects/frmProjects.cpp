@@ -67,28 +67,54 @@ TProjectForm::~TProjectForm() {
 void TProjectForm::buildLayout() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 0, 4, 4);
+    buildEditMenu(outer);
+    outer->addLayout(buildStatusRow());
+    buildProjectTree();
+    buildPopupMenu();
+
+    Splitter = new QSplitter(Qt::Horizontal);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->addWidget(ProjectTree);
+    ProjectTabs = new QTabWidget;
+    ProjectTabs->setObjectName(QStringLiteral("ProjectTabs"));
+    ProjectTabs->addTab(buildInfoPage(), QStringLiteral("Project Info"));
+    ProjectTabs->addTab(History.build(this, QStringLiteral("HistoryPage"), QStringLiteral("HistoryGrid"),
+                                      QStringLiteral("HistoryChanges"),
+                                      [this](int row) { History.changes->setText(History.showFields(row)); }),
+                        QStringLiteral("History"));
+    Splitter->addWidget(ProjectTabs);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    Splitter->setSizes({540, 204});
+    outer->addWidget(Splitter, 1);
+    buildGridEditors();
+}
+
+QAction* TProjectForm::addCommand(QMenu* menu, const QString& text, const char* name, const QKeySequence& keys,
+                                  void (TProjectForm::*slot)()) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) {
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void TProjectForm::buildEditMenu(QVBoxLayout* outer) {
     auto* bar = new QMenuBar;
     Edit1 = bar->addMenu(QStringLiteral("&Edit"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
     outer->setMenuBar(bar);
-
-    auto command = [this](QMenu* menu, const QString& text, const char* name, const QKeySequence& keys,
-                          void (TProjectForm::*slot)()) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!keys.isEmpty()) {
-            a->setShortcut(keys);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    AddProject1 = command(Edit1, QStringLiteral("&Add Project"), "AddProject1", QKeySequence(Qt::Key_Insert),
-                          &TProjectForm::AddProject1Click);
-    DeleteProject1 = command(Edit1, QStringLiteral("Delete Project"), "DeleteProject1",
-                             QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TProjectForm::DeleteProject1Click);
+    AddProject1 = addCommand(Edit1, QStringLiteral("&Add Project"), "AddProject1", QKeySequence(Qt::Key_Insert),
+                             &TProjectForm::AddProject1Click);
+    DeleteProject1 = addCommand(Edit1, QStringLiteral("Delete Project"), "DeleteProject1",
+                                QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TProjectForm::DeleteProject1Click);
     addActions({AddProject1, DeleteProject1});
+}
 
+QHBoxLayout* TProjectForm::buildStatusRow() {
     auto* top = new QHBoxLayout;
     auto* statusLabel = new QLabel(QStringLiteral("Status"));
     StatusSelection = new controls::CheckComboBox;
@@ -101,8 +127,10 @@ void TProjectForm::buildLayout() {
     top->addWidget(statusLabel);
     top->addWidget(StatusSelection);
     top->addStretch(1);
-    outer->addLayout(top);
+    return top;
+}
 
+void TProjectForm::buildProjectTree() {
     ProjectStore = new ProjectTreeStore(6, this);
     ProjectStore->setHeaders({QStringLiteral("Project Title"), QStringLiteral("Status"), QStringLiteral("Owner"),
                               QStringLiteral("Start Date"), QStringLiteral("Due Date"),
@@ -135,27 +163,27 @@ void TProjectForm::buildLayout() {
     };
     connect(ProjectTree, &controls::TreeGrid::focusChanged, this, &TProjectForm::ProjectTreeFocusChanged);
     connect(ProjectTree, &controls::TreeGrid::focusChanging, this, &TProjectForm::ProjectTreeFocusChanging);
-    {
-        int column = 0;
-        for (int width : {220, 80, 110, 85, 85, 95})
-            ProjectTree->header()->resizeSection(column++, width);
-    }
+    int column = 0;
+    for (int width : {220, 80, 110, 85, 85, 95})
+        ProjectTree->header()->resizeSection(column++, width);
+}
 
+void TProjectForm::buildPopupMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    InsertSibling1 = command(PopupMenu1, QStringLiteral("Insert Sibling"), "InsertSibling1", QKeySequence(),
-                             &TProjectForm::AddProject1Click);
+    InsertSibling1 = addCommand(PopupMenu1, QStringLiteral("Insert Sibling"), "InsertSibling1", QKeySequence(),
+                                &TProjectForm::AddProject1Click);
     InsertSibling1->setShortcut(QKeySequence(Qt::Key_Insert)); // shown only; the Edit menu's key runs it
-    InsertChild1 = command(PopupMenu1, QStringLiteral("Insert Child"), "InsertChild1",
-                           QKeySequence(Qt::SHIFT | Qt::Key_Insert), &TProjectForm::InsertChild1Click);
+    InsertChild1 = addCommand(PopupMenu1, QStringLiteral("Insert Child"), "InsertChild1",
+                              QKeySequence(Qt::SHIFT | Qt::Key_Insert), &TProjectForm::InsertChild1Click);
     PopupMenu1->addSeparator();
-    MovetoRootLevel1 = command(PopupMenu1, QStringLiteral("Move to Root Level"), "MovetoRootLevel1",
-                               QKeySequence(), &TProjectForm::MovetoRootLevel1Click);
-    FullExpand1 = command(PopupMenu1, QStringLiteral("Full Expand"), "FullExpand1", QKeySequence(),
-                          &TProjectForm::FullExpand1Click);
+    MovetoRootLevel1 = addCommand(PopupMenu1, QStringLiteral("Move to Root Level"), "MovetoRootLevel1",
+                                  QKeySequence(), &TProjectForm::MovetoRootLevel1Click);
+    FullExpand1 = addCommand(PopupMenu1, QStringLiteral("Full Expand"), "FullExpand1", QKeySequence(),
+                             &TProjectForm::FullExpand1Click);
     PopupMenu1->addSeparator();
-    Delete1 = command(PopupMenu1, QStringLiteral("Delete"), "Delete1", QKeySequence(),
-                      &TProjectForm::DeleteProject1Click);
+    Delete1 = addCommand(PopupMenu1, QStringLiteral("Delete"), "Delete1", QKeySequence(),
+                         &TProjectForm::DeleteProject1Click);
     Delete1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete)); // shown only, as above
     PopupMenu1->addSeparator();
     CopyProjecttoProjectScratchPad1 = PopupMenu1->addAction(QStringLiteral("Copy Project to Project ScratchPad"));
@@ -177,23 +205,6 @@ void TProjectForm::buildLayout() {
         PopupMenu1Popup();
         PopupMenu1->popup(ProjectTree->viewport()->mapToGlobal(pos));
     });
-
-    Splitter = new QSplitter(Qt::Horizontal);
-    Splitter->setObjectName(QStringLiteral("Splitter"));
-    Splitter->addWidget(ProjectTree);
-    ProjectTabs = new QTabWidget;
-    ProjectTabs->setObjectName(QStringLiteral("ProjectTabs"));
-    ProjectTabs->addTab(buildInfoPage(), QStringLiteral("Project Info"));
-    ProjectTabs->addTab(History.build(this, QStringLiteral("HistoryPage"), QStringLiteral("HistoryGrid"),
-                                      QStringLiteral("HistoryChanges"),
-                                      [this](int row) { History.changes->setText(History.showFields(row)); }),
-                        QStringLiteral("History"));
-    Splitter->addWidget(ProjectTabs);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
-    Splitter->setSizes({540, 204});
-    outer->addWidget(Splitter, 1);
-    buildGridEditors();
 }
 
 QWidget* TProjectForm::buildInfoPage() {

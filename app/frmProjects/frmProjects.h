@@ -13,12 +13,15 @@ class AppContext;
 class Tdm1;
 class QAction;
 class QComboBox;
+class QHBoxLayout;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 class ProjectFormHost;
 namespace engine {
 class EngineError;
@@ -120,6 +123,12 @@ class TProjectForm : public QDialog {
   private:
     Tdm1& m_dm;
     void buildLayout();
+    QAction* addCommand(QMenu* menu, const QString& text, const char* name, const QKeySequence& keys,
+                        void (TProjectForm::*slot)());
+    void buildEditMenu(QVBoxLayout* outer);
+    QHBoxLayout* buildStatusRow();
+    void buildProjectTree();
+    void buildPopupMenu();
     QWidget* buildInfoPage();
     void buildGridEditors();
     void bindControls();

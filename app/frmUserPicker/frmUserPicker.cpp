@@ -1,7 +1,7 @@
 #include "frmUserPicker/frmUserPicker.h"
 
 #include "dm/AppContext.h"
-
+#include "dm/UserRules.h"
 #include "dm/dm.h"
 
 #include <QAction>
@@ -76,20 +76,14 @@ int TUserPicker::execute(const QList<qint64>& filter) {
 void TUserPicker::fill(const QList<qint64>& filter) {
     static_cast<ColumnCheckList*>(CheckList)->setColumns(width() / 200 + 1);
     const QSet<qint64> chosen(filter.cbegin(), filter.cend());
-    engine::QueryDataset& q = m_dm.EQuery;
-    q.setSql(QStringLiteral("SELECT ID, DisplayName, Username FROM Users ORDER BY ") +
-             m_dm.EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
-    q.open();
+    const UserRules::Choice users = UserRules::usersByName(m_dm.EDBDatabase1);
     CheckList->clear();
-    PickerUserIDs.clear();
-    for (q.first(); !q.eof(); q.next()) {
-        const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
-        auto* item = new QListWidgetItem(q.fieldByName(QStringLiteral("DisplayName")).asString(), CheckList);
+    PickerUserIDs = users.ids;
+    for (qsizetype row = 0; row < users.ids.size(); ++row) {
+        auto* item = new QListWidgetItem(users.names.at(row), CheckList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(chosen.contains(id) ? Qt::Checked : Qt::Unchecked);
-        PickerUserIDs << id;
+        item->setCheckState(chosen.contains(users.ids.at(row)) ? Qt::Checked : Qt::Unchecked);
     }
-    q.close();
     if (CheckList->count() > 0)
         CheckList->setCurrentRow(0);
     CheckList->horizontalScrollBar()->setValue(0);
