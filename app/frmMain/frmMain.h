@@ -73,8 +73,8 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void SaveView(SettingsList& list) const;
     void RestoreView(const SettingsList& list);
 
-    // From now until the window goes, it follows the events of the data module, shows its messages and gives
-    // it the typed comments.
+    // From now until the window goes, it follows the events of the data module, shows its messages
+    // and gives it the typed comments.
     void observeDataModule();
 
     // What the view is filtered and sorted by, read-only, for tests: no widget shows the ids.
