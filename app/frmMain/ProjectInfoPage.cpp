@@ -15,7 +15,7 @@
 
 using namespace panel;
 
-ProjectInfoPage::ProjectInfoPage(Tdm1& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
+ProjectInfoPage::ProjectInfoPage(Tdm1& dm, QWidget* parent) : RecordPage(dm, parent) {
     setObjectName(QStringLiteral("ProjectInfo"));
     auto* grid = new QGridLayout(this);
     ProjectTitle = named(new QLineEdit, QStringLiteral("ProjectTitle"));
@@ -39,29 +39,20 @@ ProjectInfoPage::ProjectInfoPage(Tdm1& dm, QWidget* parent) : QWidget(parent), m
         grid->addWidget(edit, row++, 1);
     }
     grid->setRowStretch(row++, 1);
-    grid->addLayout(m_navigator.build(QStringLiteral("Project"), QStringLiteral("Project History Comment")),
-                    row++, 0, 1, 2);
-    connect(m_navigator.post, &QToolButton::clicked, this, &ProjectInfoPage::postClicked);
-    connect(m_navigator.cancel, &QToolButton::clicked, this, &ProjectInfoPage::cancelClicked);
-    for (QWidget* w : std::initializer_list<QWidget*>{ProjectStatus, ProjectOwner})
-        w->installEventFilter(this);
+    grid->addLayout(navigatorBar(QStringLiteral("Project"), QStringLiteral("Project History Comment")), row++, 0,
+                    1, 2);
+    reportLeaving({ProjectStatus, ProjectOwner});
 }
 
 ProjectInfoPage::~ProjectInfoPage() = default;
 
 void ProjectInfoPage::bind() {
-    m_links = std::make_unique<controls::FieldLinks>();
-    engine::TableDataset& projects = m_dm.EProjects;
-    auto bind = [this, &projects](const char* field, QWidget* w) {
-        connect(&m_links->add(projects, QString::fromLatin1(field), w), &controls::FieldLink::writeFailed,
-                this, &ProjectInfoPage::writeFailed);
-    };
-    bind("Title", ProjectTitle);
-    bind("AssignedTo", ProjectOwner);
-    bind("Status", ProjectStatus);
-    bind("StartDate", ProjectStart);
-    bind("DueDate", ProjectDue);
-    bind("DateComplete", ProjectComplete);
+    bindFields(m_dm.EProjects, {{"Title", ProjectTitle},
+                                {"AssignedTo", ProjectOwner},
+                                {"Status", ProjectStatus},
+                                {"StartDate", ProjectStart},
+                                {"DueDate", ProjectDue},
+                                {"DateComplete", ProjectComplete}});
 }
 
 void ProjectInfoPage::setStatusChoices(const records::Choices& statuses) {
@@ -85,26 +76,4 @@ void ProjectInfoPage::refresh() {
 void ProjectInfoPage::focusTitle() {
     ProjectTitle->setFocus();
     ProjectTitle->selectAll();
-}
-
-QString ProjectInfoPage::comment() const {
-    return m_navigator.comment->text();
-}
-
-void ProjectInfoPage::setCommentEnabled(bool enabled) {
-    m_navigator.comment->clear();
-    m_navigator.comment->setEnabled(enabled);
-}
-
-void ProjectInfoPage::setEditing(bool editing) {
-    m_navigator.post->setEnabled(editing);
-    m_navigator.cancel->setEnabled(editing);
-}
-
-bool ProjectInfoPage::eventFilter(QObject* watched, QEvent* event) {
-    // A pick from a drop-down list takes the focus to its popup for a moment: that is not leaving.
-    if (event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        emit fieldLeft();
-    return QWidget::eventFilter(watched, event);
 }

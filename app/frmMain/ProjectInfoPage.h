@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/DetailWidgets.h"
+#include "frmMain/RecordPage.h"
 
 #include <QWidget>
 
@@ -19,7 +19,7 @@ struct Choices;
 
 // The Project Info page: the current project's fields bound to the project dataset, and the
 // navigator that saves or discards the edit with a comment for the journal.
-class ProjectInfoPage : public QWidget {
+class ProjectInfoPage : public RecordPage {
     Q_OBJECT
   public:
     explicit ProjectInfoPage(Tdm1& dm, QWidget* parent = nullptr);
@@ -27,7 +27,6 @@ class ProjectInfoPage : public QWidget {
 
     // Binds the fields once the project dataset is open.
     void bind();
-    controls::FieldLinks& links() { return *m_links; }
 
     void setStatusChoices(const records::Choices& statuses);
     void setUserChoices(const records::Choices& users);
@@ -38,30 +37,11 @@ class ProjectInfoPage : public QWidget {
     // For typing a title over the one shown.
     void focusTitle();
 
-    QString comment() const;
-    // Clears the comment; it takes text only while an edit runs.
-    void setCommentEnabled(bool enabled);
-    // Post and cancel are offered while the project is being edited.
-    void setEditing(bool editing);
-
-  signals:
-    void postClicked();
-    void cancelClicked();
-    void writeFailed(const QString& message);
-    // The focus left a field the tree shows.
-    void fieldLeft();
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    Tdm1& m_dm;
-    std::unique_ptr<controls::FieldLinks> m_links;
     QLineEdit* ProjectTitle = nullptr;
     QComboBox* ProjectOwner = nullptr;
     QComboBox* ProjectStatus = nullptr;
     controls::DateEdit* ProjectStart = nullptr;
     controls::DateEdit* ProjectDue = nullptr;
     controls::DateEdit* ProjectComplete = nullptr;
-    panel::Navigator m_navigator;
 };

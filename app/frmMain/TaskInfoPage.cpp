@@ -20,7 +20,7 @@
 
 using namespace panel;
 
-TaskInfoPage::TaskInfoPage(Tdm1& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
+TaskInfoPage::TaskInfoPage(Tdm1& dm, QWidget* parent) : RecordPage(dm, parent) {
     setObjectName(QStringLiteral("TabSheet2"));
     Title = named(new QLineEdit, QStringLiteral("Title"));
     AssignedTo = named(new QComboBox, QStringLiteral("AssignedTo"));
@@ -43,12 +43,9 @@ TaskInfoPage::TaskInfoPage(Tdm1& dm, QWidget* parent) : QWidget(parent), m_dm(dm
     DBText7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DBText7->setFixedWidth(DBText7->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 8);
     layOut();
-    connect(m_navigator.post, &QToolButton::clicked, this, &TaskInfoPage::postClicked);
-    connect(m_navigator.cancel, &QToolButton::clicked, this, &TaskInfoPage::cancelClicked);
 
     // Leaving these shows their value in the tree at once, before the row is saved.
-    for (QWidget* w : std::initializer_list<QWidget*>{Title, AssignedTo, Status, Priority, DBCheckBox1})
-        w->installEventFilter(this);
+    reportLeaving({Title, AssignedTo, Status, Priority, DBCheckBox1});
 }
 
 TaskInfoPage::~TaskInfoPage() = default;
@@ -82,26 +79,19 @@ void TaskInfoPage::layOut() {
     completed->addWidget(DBText7);
     grid->addLayout(completed, row++, 0, 1, 2);
     // DBNavigator2 and the comment for the journal.
-    grid->addLayout(m_navigator.build(QStringLiteral("Task"), QStringLiteral("History Comment")), row++, 0, 1,
-                    2);
+    grid->addLayout(navigatorBar(QStringLiteral("Task"), QStringLiteral("History Comment")), row++, 0, 1, 2);
 }
 
 void TaskInfoPage::bind() {
-    m_links = std::make_unique<controls::FieldLinks>();
-    engine::TableDataset& tasks = m_dm.ETasks;
-    auto bind = [this, &tasks](const char* field, QWidget* w) {
-        connect(&m_links->add(tasks, QString::fromLatin1(field), w), &controls::FieldLink::writeFailed, this,
-                &TaskInfoPage::writeFailed);
-    };
-    bind("Title", Title);
-    bind("AssignedTo", AssignedTo);
-    bind("Status", Status);
-    bind("Priority", Priority);
-    bind("EstComplDate", EstComplDate);
-    bind("Working", DBCheckBox1);
-    bind("Due", Due);
-    bind("Project", Project);
-    bind("Description", Description);
+    bindFields(m_dm.ETasks, {{"Title", Title},
+                             {"AssignedTo", AssignedTo},
+                             {"Status", Status},
+                             {"Priority", Priority},
+                             {"EstComplDate", EstComplDate},
+                             {"Working", DBCheckBox1},
+                             {"Due", Due},
+                             {"Project", Project},
+                             {"Description", Description}});
 }
 
 void TaskInfoPage::setStatusChoices(const records::Choices& statuses) {
@@ -148,26 +138,4 @@ void TaskInfoPage::copyToNode(TaskNodeData& node) const {
     node.Project = qint32(Project->key());
     // The tree shows no project title for a task without one, as a load does.
     node.ProjectTitle = Project->key() == controls::TreeComboBox::NoKey ? QString() : Project->text();
-}
-
-QString TaskInfoPage::comment() const {
-    return m_navigator.comment->text();
-}
-
-void TaskInfoPage::setCommentEnabled(bool enabled) {
-    m_navigator.comment->clear();
-    m_navigator.comment->setEnabled(enabled);
-}
-
-void TaskInfoPage::setEditing(bool editing) {
-    m_navigator.post->setEnabled(editing);
-    m_navigator.cancel->setEnabled(editing);
-}
-
-bool TaskInfoPage::eventFilter(QObject* watched, QEvent* event) {
-    // A pick from a drop-down list takes the focus to its popup for a moment: that is not leaving.
-    if (event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        emit fieldLeft();
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/TreeComboBox.h"
-#include "widgets/DetailWidgets.h"
+#include "frmMain/RecordPage.h"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ struct Choices;
 
 // The Task Info page: the current task's fields bound to the task dataset, and the navigator that
 // saves or discards the edit with a comment for the journal.
-class TaskInfoPage : public QWidget {
+class TaskInfoPage : public RecordPage {
     Q_OBJECT
   public:
     explicit TaskInfoPage(Tdm1& dm, QWidget* parent = nullptr);
@@ -32,8 +32,6 @@ class TaskInfoPage : public QWidget {
 
     // Binds the fields once the task dataset is open; until then the page shows nothing.
     void bind();
-    bool bound() const { return m_links != nullptr; }
-    controls::FieldLinks& links() { return *m_links; }
 
     void setStatusChoices(const records::Choices& statuses);
     void setUserChoices(const records::Choices& users);
@@ -48,27 +46,9 @@ class TaskInfoPage : public QWidget {
     // What the tree shows of the task, as the page has it now, saved or not.
     void copyToNode(TaskNodeData& node) const;
 
-    QString comment() const;
-    // Clears the comment; it takes text only while an edit runs.
-    void setCommentEnabled(bool enabled);
-    // Post and cancel are offered while the task is being edited.
-    void setEditing(bool editing);
-
-  signals:
-    void postClicked();
-    void cancelClicked();
-    void writeFailed(const QString& message);
-    // The focus left a field the tree shows.
-    void fieldLeft();
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void layOut();
 
-    Tdm1& m_dm;
-    std::unique_ptr<controls::FieldLinks> m_links;
     QLineEdit* Title = nullptr;
     QComboBox* AssignedTo = nullptr;
     QComboBox* Status = nullptr;
@@ -80,5 +60,4 @@ class TaskInfoPage : public QWidget {
     QPlainTextEdit* Description = nullptr;
     QLineEdit* DBEdit1 = nullptr;
     QLineEdit* DBText7 = nullptr;
-    panel::Navigator m_navigator;
 };
