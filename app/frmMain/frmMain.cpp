@@ -107,7 +107,22 @@ void TMain::buildLayout() {
     m_filterBar = new FilterBar(m_app, this);
     connect(m_filterBar, &FilterBar::filterChanged, this, &TMain::LoadTaskList);
     outer->addWidget(m_filterBar);
+    outer->addLayout(buildViewTabs());
 
+    MainSplitter = new QSplitter(Qt::Horizontal);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    MainSplitter->addWidget(buildTaskTree());
+    MainSplitter->addWidget(buildDetailPages());
+    MainSplitter->setStretchFactor(0, 1);
+    MainSplitter->setStretchFactor(1, 0);
+    MainSplitter->setSizes({660, 330});
+    outer->addWidget(MainSplitter, 1);
+    setCentralWidget(central);
+    buildStatusBar();
+}
+
+// The view tabs, and the status icons' legend at their right.
+QHBoxLayout* TMain::buildViewTabs() {
     TabControl1 = new QTabBar;
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->addTab(QStringLiteral("To-Do View"));
@@ -126,10 +141,10 @@ void TMain::buildLayout() {
     Legend = Image1->legend();
     panel2Layout->addWidget(Image1);
     tabRow->addWidget(Panel2);
-    outer->addLayout(tabRow);
+    return tabRow;
+}
 
-    MainSplitter = new QSplitter(Qt::Horizontal);
-    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+QWidget* TMain::buildTaskTree() {
     TaskStore = new TaskTreeStore(8, this);
     TaskStore->setHeaders({QStringLiteral("Project/Task"), QStringLiteral("Status"),
                            QStringLiteral("Priority"), QStringLiteral("Working"),
@@ -146,14 +161,17 @@ void TMain::buildLayout() {
         for (int width : {260, 80, 55, 60, 110, 100, 85, 120})
             TaskTree->header()->resizeSection(col++, width);
     }
-    MainSplitter->addWidget(TaskTree);
     m_cells = std::make_unique<TaskTreeCells>(m_dm, *TaskTree, *TaskStore);
     m_cells->dialogKey = [this](int key) { return DialogKey(key); };
     connect(m_cells.get(), &TaskTreeCells::editorLeft, this, &TMain::SynchNode);
     connect(m_cells.get(), &TaskTreeCells::writeFailed, this,
             [this](const QString& text) { showMessage(text, MessageKind::Warning); });
     connect(m_cells.get(), &TaskTreeCells::written, this, [this] { m_taskInfo->refreshFields(); });
+    return TaskTree;
+}
 
+// The pages of the focused node: none, a task's or a project's.
+QWidget* TMain::buildDetailPages() {
     NoTask = new QStackedWidget;
     NoTask->setObjectName(QStringLiteral("NoTask"));
     auto* nothing = new QLabel(QStringLiteral("(no task selected)"));
@@ -179,13 +197,10 @@ void TMain::buildLayout() {
     ProjectPages->addTab(m_projectHistory, QStringLiteral("History"));
     connectDetailPages();
     NoTask->addWidget(ProjectPages);
-    MainSplitter->addWidget(NoTask);
-    MainSplitter->setStretchFactor(0, 1);
-    MainSplitter->setStretchFactor(1, 0);
-    MainSplitter->setSizes({660, 330});
-    outer->addWidget(MainSplitter, 1);
-    setCentralWidget(central);
+    return NoTask;
+}
 
+void TMain::buildStatusBar() {
     StatusPanel0 = new QLabel;
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setTextFormat(Qt::PlainText);

@@ -196,6 +196,10 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     // Runs a command of TaskCommands on ds, showing why when nothing was stored.
     bool storeChange(engine::TableDataset& ds, const std::function<TaskCommands::Outcome()>& command);
     void buildLayout();
+    QHBoxLayout* buildViewTabs();
+    QWidget* buildTaskTree();
+    QWidget* buildDetailPages();
+    void buildStatusBar();
     void FormShow();
     bool FormClose();
     bool identifyUser();
