@@ -45,8 +45,8 @@ namespace {
 // read through Qt SQL.
 class PlainRead {
   public:
-    PlainRead(const QString& dataFolder, const QString& sqlOf)
-        : m_db(records::catalog(), QStringLiteral("bench-plain")), m_sqlOf(sqlOf) {
+    PlainRead(const QString& dataFolder, const QString& sqlOf, const QString& connection)
+        : m_db(records::catalog(), connection), m_sqlOf(sqlOf) {
         m_db.open(dataFolder);
     }
     ~PlainRead() {
@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
 
     QList<qint64> fillNs, postNs, assignNs, removeNs;
     qint64 treeNodes = 0, offered = 0, current = -1;
-    std::optional<PlainRead> plain;
+    // The lookup's statement in the program's title order, and in plain byte order: what the
+    // title order costs over reading the rows.
+    std::optional<PlainRead> plain, bytes;
     try {
         processEvents();
         treeNodes = driver->store->nodeCount();
@@ -121,17 +123,21 @@ int main(int argc, char** argv) {
         auto* remove = driver->find<QPushButton>("RemovePredecessor");
         auto* predGrid = driver->find<QTableView>("PredGrid");
 
-        plain.emplace(dataFolder, QString());
+        plain.emplace(dataFolder, QString(), QStringLiteral("bench-plain"));
         plain->setSql(CessorLookupQueryText(current, TaskFilters{},
                                             plain->database().textOrder(QStringLiteral("Tasks.Title"))));
         plain->run(); // brings the file into the system's cache before anything is timed
         plain->all.clear();
+        bytes.emplace(dataFolder,
+                      CessorLookupQueryText(current, TaskFilters{}, QStringLiteral("Tasks.Title")),
+                      QStringLiteral("bench-bytes"));
 
         auto* lookup = main.findChild<TSelectCessor*>(QStringLiteral("SelectCessor"));
         auto* lookupGrid = lookup->findChild<controls::TreeGrid*>(QStringLiteral("CessorGrid"));
         // Alternating with the plain read, so that a busy machine slows both alike.
         for (int r = 0; r < runs; ++r) {
             plain->run();
+            bytes->run();
             processEvents();
             fillNs << timed([&] {
                 QTest::mouseClick(assign, Qt::LeftButton);
@@ -187,6 +193,7 @@ int main(int argc, char** argv) {
     driver.reset();
 
     const double fillRatio = medianMs(fillNs) / medianMs(plain->all);
+    const double fillBytesRatio = medianMs(fillNs) / medianMs(bytes->all);
     const double assignRatio = medianMs(assignNs) / medianMs(postNs);
     const double removeRatio = medianMs(removeNs) / medianMs(postNs);
     std::printf("Vorrel dependency commands benchmark\n");
@@ -201,9 +208,13 @@ int main(int argc, char** argv) {
     std::printf("  %-40s %9.2f %9.2f %8s %6s\n",
                 qPrintable(QStringLiteral("plain read of the lookup (%1 rows)").arg(plain->rows)),
                 bestMs(plain->all), medianMs(plain->all), "1.00", "");
+    std::printf("  %-40s %9.2f %9.2f %8s %6s\n", "the same read in byte order", bestMs(bytes->all),
+                medianMs(bytes->all), "1.00", "");
     std::printf("  %-40s %9.2f %9.2f %8.2f %6s\n",
                 qPrintable(QStringLiteral("\"Select Task\" filled (%1 rows)").arg(offered)), bestMs(fillNs),
                 medianMs(fillNs), fillRatio, "2.0");
+    std::printf("  %-40s %9s %9s %8.2f %6s\n", "  the same against byte order", "", "", fillBytesRatio,
+                "1.5");
     std::printf("  %-40s %9.2f %9.2f %8s %6s\n", "single post of a task edit", bestMs(postNs),
                 medianMs(postNs), "1.00", "");
     std::printf("  %-40s %9.2f %9.2f %8.2f %6s\n", "Assign (link, lists, letters)", bestMs(assignNs),
@@ -211,12 +222,14 @@ int main(int argc, char** argv) {
     std::printf("  %-40s %9.2f %9.2f %8.2f %6s\n", "Remove (unlink, lists, letters)", bestMs(removeNs),
                 medianMs(removeNs), removeRatio, "3.0");
     std::printf("\n  ratios: median to median, %d runs each, alternating with their references\n", runs);
-    const bool met = fillRatio <= 2.0 && assignRatio <= 3.0 && removeRatio <= 3.0 && plain->rows == offered;
+    const bool met = fillRatio <= 2.0 && fillBytesRatio <= 1.5 && assignRatio <= 3.0 && removeRatio <= 3.0 &&
+                     plain->rows == offered;
     std::printf("  %s\n", met ? "all goals met" : "some goals missed");
     std::printf(
-        "RESULT tasks_in_tree=%lld lookup_rows=%lld plain_ms=%.3f fill_ms=%.3f fill_ratio=%.4f post_ms=%.3f "
-        "assign_ms=%.3f assign_ratio=%.4f remove_ms=%.3f remove_ratio=%.4f\n",
-        treeNodes, offered, medianMs(plain->all), medianMs(fillNs), fillRatio, medianMs(postNs),
-        medianMs(assignNs), assignRatio, medianMs(removeNs), removeRatio);
+        "RESULT tasks_in_tree=%lld lookup_rows=%lld plain_ms=%.3f bytes_ms=%.3f fill_ms=%.3f fill_ratio=%.4f "
+        "fill_bytes_ratio=%.4f post_ms=%.3f assign_ms=%.3f assign_ratio=%.4f remove_ms=%.3f "
+        "remove_ratio=%.4f\n",
+        treeNodes, offered, medianMs(plain->all), medianMs(bytes->all), medianMs(fillNs), fillRatio,
+        fillBytesRatio, medianMs(postNs), medianMs(assignNs), assignRatio, medianMs(removeNs), removeRatio);
     return met ? 0 : 1;
 }

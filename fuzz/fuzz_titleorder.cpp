@@ -1,8 +1,8 @@
 // libFuzzer target: the orders titles are sorted in. Three texts from the input go through the
-// title order (in C++ and as the database's UNI collation) and, as tasks and projects, through the
-// task tree's node order. Each must be a total order that calls texts equal only when they are,
-// and the collation must agree with the C++ order. Input: one byte of choices, then the three
-// texts separated by line breaks, in UTF-8 or (by the first choice) UTF-16.
+// title order (in C++, as keys made once per text and as the database's UNI collation) and, as
+// tasks and projects, through the task tree's node order. Each must be a total order that calls
+// texts equal only when they are, and the keys and the collation must agree with the C++ order. Input: one
+// byte of choices, then the three texts separated by line breaks, in UTF-8 or (by the first choice) UTF-16.
 #include "dm/SortKey.h"
 #include "engine/SqliteDialect.h"
 #include "engine/TextOrder.h"
@@ -134,8 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int folded = engine::compareFolded(a, b);
             check(folded == 0 || engine::compareText(a, b) == folded,
                   "case or accents outweigh a difference of letters");
+            check(engine::TextKey(a).compare(engine::TextKey(b)) == engine::compareText(a, b),
+                  "the text keys disagree with compareText");
             if (storable(a) && storable(b))
-                check(collated(a, b) == engine::compareText(a, b), "the UNI collation disagrees with compareText");
+                check(collated(a, b) == engine::compareText(a, b),
+                      "the UNI collation disagrees with compareText");
         }
 
     // The task tree: the "Unassigned Tasks" node, the texts as project titles and as tasks keyed

@@ -235,7 +235,8 @@ QString CessorLookupQueryText(qint64 current, const TaskFilters& filters, const 
            c + QLatin1Char(')');
     sql += QStringLiteral(" AND NOT EXISTS (SELECT * FROM Predecessors WHERE TaskID = ") + c +
            QStringLiteral(" AND PredecessorID = Tasks.ID)");
-    sql += QStringLiteral(" ORDER BY ") + titleOrder;
+    if (!titleOrder.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + titleOrder;
     return sql;
 }
 

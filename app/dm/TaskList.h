@@ -61,8 +61,8 @@ void CalcDependencyState(Tdm1& dm, TaskNodeData& node);
 QString CessorStat(const QVariant& due, const QVariant& ps, const QVariant& ss, const QVariant& status,
                    const QDate& today);
 
-// The tasks that may be linked to the current task: those of the filters, in the program's title
-// order (titleOrder is the ORDER BY term), except the task itself and those linked to it either way.
+// The tasks that may be linked to the current task: those of the filters, except the task itself and
+// those linked to it either way; in the order titleOrder (an ORDER BY term) gives, or none when empty.
 QString CessorLookupQueryText(qint64 current, const TaskFilters& filters, const QString& titleOrder);
 
 // The first node in tree order holding task id, or NoNode.

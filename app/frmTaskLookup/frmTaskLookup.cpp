@@ -3,6 +3,7 @@
 #include "dm/AppContext.h"
 
 #include "dm/dm.h"
+#include "engine/TextOrder.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 using controls::NodeId;
 using controls::NoNode;
@@ -80,19 +84,36 @@ void TSelectCessor::execute(QChar mode, qint64 currentTask, const TaskFilters& f
 
 void TSelectCessor::FormShow(qint64 currentTask, const TaskFilters& filters) {
     engine::QueryDataset& list = m_dm.ETaskList;
-    list.setSql(CessorLookupQueryText(currentTask, filters,
-                                      m_dm.EDBDatabase1.textOrder(QStringLiteral("Tasks.Title"))));
+    list.setSql(CessorLookupQueryText(currentTask, filters, QString()));
+    // In the program's title order, sorted here on keys made once per title: the database's
+    // collation would take both titles apart again in every one of its comparisons.
+    std::vector<CessorNodeData> rows;
+    std::vector<engine::TextKey> keys;
+    m_dm.EDBDatabase1.select(list.sql(), {}, [&](const QSqlQuery& q) {
+        rows.push_back({qint32(q.value(0).toLongLong()), q.value(1).toString(), q.value(3).toString(),
+                        q.value(2).toString()});
+        keys.emplace_back(rows.back().Title);
+    });
+    // The keys' numbers side by side first; equal titles keep the statement's order (a merge sort,
+    // which also touches the keys in fewer places than a quicksort).
+    struct Sorted {
+        quint64 prefix;
+        quint32 row;
+    };
+    std::vector<Sorted> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        order.push_back({keys[i].prefix(), quint32(i)});
+    std::stable_sort(order.begin(), order.end(), [&keys](const Sorted& a, const Sorted& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return keys[a.row].compare(keys[b.row]) < 0;
+    });
     m_store->beginUpdate();
     try {
         m_store->clear();
-        // The rows go straight into the list, in the order the statement gives them.
-        m_dm.EDBDatabase1.select(list.sql(), {}, [this](const QSqlQuery& q) {
-            CessorNodeData& r = m_store->record(m_store->addChild(NoNode));
-            r.ID = qint32(q.value(0).toLongLong());
-            r.Title = q.value(1).toString();
-            r.Description = q.value(2).toString();
-            r.Username = q.value(3).toString();
-        });
+        for (const Sorted& s : order)
+            m_store->record(m_store->addChild(NoNode)) = std::move(rows[s.row]);
     } catch (...) {
         m_store->endUpdate();
         throw;

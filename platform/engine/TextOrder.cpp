@@ -44,6 +44,30 @@ int compareFolded(QStringView a, QStringView b) {
     return sign(r);
 }
 
+TextKey::TextKey(const QString& text) : m_text(text) {
+    // An ASCII start decomposes to itself and folds letter by letter, so only the rest is taken apart.
+    qsizetype ascii = 0;
+    while (ascii < text.size() && text.at(ascii).unicode() < 0x80)
+        ++ascii;
+    m_base = text.left(ascii).toCaseFolded();
+    if (ascii < text.size())
+        m_base += baseForm(text.mid(ascii));
+    for (qsizetype i = 0; i < 4; ++i)
+        m_prefix = m_prefix << 16 | (i < m_base.size() ? m_base.at(i).unicode() : 0);
+}
+
+int TextKey::compare(const TextKey& other) const {
+    if (m_prefix != other.m_prefix)
+        return m_prefix < other.m_prefix ? -1 : 1;
+    if (const int r = m_base.compare(other.m_base))
+        return sign(r);
+    if (m_text == other.m_text)
+        return 0;
+    if (const int r = m_text.toCaseFolded().compare(other.m_text.toCaseFolded()))
+        return sign(r);
+    return -sign(m_text.compare(other.m_text));
+}
+
 int compareText(const QString& a, const QString& b) {
     int r = compareFolded(a, b);
     if (r == 0)

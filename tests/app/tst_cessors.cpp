@@ -296,16 +296,20 @@ class TestCessors : public QObject {
         QVERIFY(!w.find<QPushButton>("RemoveSuccessor")->isEnabled());
     }
 
-    // "Select Task" offers the tasks of the current filters in title order, never the current
-    // task nor one linked to it either way.
+    // "Select Task" offers the tasks of the current filters in title order (case and accents
+    // count only between otherwise equal titles), never the current task nor one linked to it
+    // either way.
     void lookupOffersFilteredUnlinkedTasks_data() {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("no filter") << kAllTasks << QStringList{"alpha", "Delta", "Echo", "Foxtrot", "Golf"};
+        QTest::newRow("no filter") << kAllTasks
+                                   << QStringList{"alpha",   "Delta",  "echo",    "Echo", "\u00e9cho",
+                                                  "Echo 10", "Echo 2", "Foxtrot", "Golf"};
         QTest::newRow("users") << QByteArray("CheckedUserIDs=1\r\n")
                                << QStringList{"alpha", "Echo", "Foxtrot", "Golf"};
         QTest::newRow("statuses") << QByteArray("StatusSelection=1,3\r\n")
-                                  << QStringList{"alpha", "Delta", "Foxtrot"};
+                                  << QStringList{"alpha",   "Delta",  "echo",   "\u00e9cho",
+                                                 "Echo 10", "Echo 2", "Foxtrot"};
         QTest::newRow("projects") << QByteArray("ProjectSelection=1\r\n") << QStringList{"alpha"};
         QTest::newRow("all three")
             << QByteArray("CheckedUserIDs=1\r\nStatusSelection=1,3\r\nProjectSelection=1,2\r\n")
@@ -323,7 +327,11 @@ class TestCessors : public QObject {
                            {5, QStringLiteral("Delta"), 1, 2, -1},
                            {6, QStringLiteral("Echo"), 2, 1, -1},
                            {7, QStringLiteral("Foxtrot"), 3, 1, 2},
-                           {8, QStringLiteral("Golf"), 0, 1, -1}});
+                           {8, QStringLiteral("Golf"), 0, 1, -1},
+                           {9, QStringLiteral("Echo 2"), 1, 2, -1},
+                           {10, QStringLiteral("\u00e9cho"), 1, 2, -1},
+                           {11, QStringLiteral("Echo 10"), 1, 2, -1},
+                           {12, QStringLiteral("echo"), 1, 2, -1}});
         link(f, 1, 2); // Bravo comes before the current task
         link(f, 3, 1); // Charlie after it
         Window w(settings);

@@ -140,6 +140,13 @@ class TstEngine : public EngineTest {
         db.select(QStringLiteral("SELECT Title FROM Tasks ORDER BY ") + db.textOrder(QStringLiteral("Title")),
                   {}, [&](const QSqlQuery& q) { order << q.value(0).toString(); });
         QCOMPARE(order, mixed);
+        // Keys made once per text give the same order, pair by pair.
+        mixed << QStringLiteral("a10") << QStringLiteral("a2") << QStringLiteral("Ä1")
+              << QStringLiteral("A2");
+        for (const QString& x : mixed)
+            for (const QString& y : mixed)
+                QVERIFY2(engine::TextKey(x).compare(engine::TextKey(y)) == compareText(x, y),
+                         qPrintable(x + QStringLiteral(" / ") + y));
         db.close();
 
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
