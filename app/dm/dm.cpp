@@ -8,7 +8,6 @@
 
 using engine::EngineError;
 
-
 const char* const Tdm1::kTaskLockedMessage =
     "This task is being updated by another user.  Please try again later.";
 

@@ -23,7 +23,8 @@ using controls::Dialogs;
 using controls::MsgKind;
 using engine::EngineError;
 
-TDeleteForm::TDeleteForm(AppContext& app, QWidget* owner) : QDialog(nullptr), m_dm(app.data()), m_owner(owner) {
+TDeleteForm::TDeleteForm(AppContext& app, QWidget* owner)
+    : QDialog(nullptr), m_dm(app.data()), m_owner(owner) {
     setObjectName(QStringLiteral("DeleteForm"));
     setWindowTitle(QStringLiteral("Delete Tasks"));
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/TreeGrid.h"
-#include "dm/TaskList.h"
 #include "dm/AppContext.h"
+#include "dm/TaskList.h"
 #include "dm/dm.h"
 
 #include <QList>

@@ -39,8 +39,8 @@ ProjectInfoPage::ProjectInfoPage(Tdm1& dm, QWidget* parent) : RecordPage(dm, par
         grid->addWidget(edit, row++, 1);
     }
     grid->setRowStretch(row++, 1);
-    grid->addLayout(navigatorBar(QStringLiteral("Project"), QStringLiteral("Project History Comment")), row++, 0,
-                    1, 2);
+    grid->addLayout(navigatorBar(QStringLiteral("Project"), QStringLiteral("Project History Comment")), row++,
+                    0, 1, 2);
     reportLeaving({ProjectStatus, ProjectOwner});
 }
 

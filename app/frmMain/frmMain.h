@@ -1,17 +1,16 @@
 #pragma once
 
 #include "controls/TreeGrid.h"
-#include "dm/ReportLayout.h"
 #include "dm/AppContext.h"
+#include "dm/ReportLayout.h"
 #include "dm/SettingsList.h"
 #include "dm/TaskCommands.h"
 #include "dm/TaskList.h"
 #include "dm/dm.h"
 #include "frmMain/CessorPage.h"
-#include "frmMain/TaskTreeCells.h"
 #include "frmMain/MainMenus.h"
+#include "frmMain/TaskTreeCells.h"
 #include "frmProjects/ProjectFormHost.h"
-#include "widgets/DetailWidgets.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -19,25 +18,14 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class QCheckBox;
-class QDialog;
-class QPushButton;
 class QHBoxLayout;
 class QLabel;
-class QPlainTextEdit;
 class QTableView;
-class QToolButton;
-class QLineEdit;
-class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QTabWidget;
 class QTimer;
-class QComboBox;
-class QDateEdit;
 class QSplitter;
-class TSplash;
 class FilterBar;
 class TSortForm;
 class TProjectForm;
@@ -48,17 +36,9 @@ class TUserForm;
 class TDeleteForm;
 class TLegend;
 class LegendTrigger;
-class RowsModel;
 class TaskInfoPage;
 class ProjectInfoPage;
 class HistoryPage;
-namespace controls {
-class DateEdit;
-class ReverseSpinBox;
-class TreeComboBox;
-class FieldLinks;
-class CellEditors;
-} // namespace controls
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost {

@@ -61,7 +61,8 @@ std::vector<ReportScreenColumn> ReportScreenColumns(const controls::TreeGrid& vi
 }
 
 TPrintForm::TPrintForm(AppContext& app, QWidget* owner)
-    : QDialog(nullptr), m_dm(app.data()), m_owner(owner), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QDialog(nullptr), m_dm(app.data()), m_owner(owner),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print Options"));
 

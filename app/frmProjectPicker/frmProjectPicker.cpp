@@ -16,7 +16,6 @@
 using controls::NodeId;
 using controls::NoNode;
 
-
 QString TProjectPicker::QueryText(const engine::Database& db) {
     // Projects whose status has no description are left out, as everywhere projects are listed.
     return ProjectNodeColumns() + QStringLiteral(", StatusDescs WHERE Status = StatusCode ORDER BY ") +

@@ -44,7 +44,6 @@ using controls::NodeId;
 using controls::NoNode;
 using namespace panel;
 
-
 TProjectForm::TProjectForm(AppContext& app, ProjectFormHost* host)
     : QDialog(nullptr), m_dm(app.data()), m_host(host) {
     setObjectName(QStringLiteral("ProjectForm"));
@@ -90,8 +89,8 @@ void TProjectForm::buildLayout() {
     buildGridEditors();
 }
 
-QAction* TProjectForm::addCommand(QMenu* menu, const QString& text, const char* name, const QKeySequence& keys,
-                                  void (TProjectForm::*slot)()) {
+QAction* TProjectForm::addCommand(QMenu* menu, const QString& text, const char* name,
+                                  const QKeySequence& keys, void (TProjectForm::*slot)()) {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     if (!keys.isEmpty()) {
@@ -107,8 +106,8 @@ void TProjectForm::buildEditMenu(QVBoxLayout* outer) {
     Edit1 = bar->addMenu(QStringLiteral("&Edit"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
     outer->setMenuBar(bar);
-    AddProject1 = addCommand(Edit1, QStringLiteral("&Add Project"), "AddProject1", QKeySequence(Qt::Key_Insert),
-                             &TProjectForm::AddProject1Click);
+    AddProject1 = addCommand(Edit1, QStringLiteral("&Add Project"), "AddProject1",
+                             QKeySequence(Qt::Key_Insert), &TProjectForm::AddProject1Click);
     DeleteProject1 = addCommand(Edit1, QStringLiteral("Delete Project"), "DeleteProject1",
                                 QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TProjectForm::DeleteProject1Click);
     addActions({AddProject1, DeleteProject1});
@@ -171,8 +170,8 @@ void TProjectForm::buildProjectTree() {
 void TProjectForm::buildPopupMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    InsertSibling1 = addCommand(PopupMenu1, QStringLiteral("Insert Sibling"), "InsertSibling1", QKeySequence(),
-                                &TProjectForm::AddProject1Click);
+    InsertSibling1 = addCommand(PopupMenu1, QStringLiteral("Insert Sibling"), "InsertSibling1",
+                                QKeySequence(), &TProjectForm::AddProject1Click);
     InsertSibling1->setShortcut(QKeySequence(Qt::Key_Insert)); // shown only; the Edit menu's key runs it
     InsertChild1 = addCommand(PopupMenu1, QStringLiteral("Insert Child"), "InsertChild1",
                               QKeySequence(Qt::SHIFT | Qt::Key_Insert), &TProjectForm::InsertChild1Click);
@@ -275,7 +274,9 @@ void TProjectForm::buildGridEditors() {
     m_cellEditors->add(PColStartDate, GridStartDate);
     m_cellEditors->add(PColDueDate, GridDueDate);
     m_cellEditors->add(PColDateComplete, GridDateComplete);
-    m_cellEditors->canOpen = [this](NodeId, int) { return m_dm.EProjects.state() != engine::DatasetState::Insert; };
+    m_cellEditors->canOpen = [this](NodeId, int) {
+        return m_dm.EProjects.state() != engine::DatasetState::Insert;
+    };
     m_cellEditors->fill = [this](int, QWidget* editor) {
         if (controls::FieldLink* link = m_gridLinks ? m_gridLinks->find(editor) : nullptr)
             link->refresh();

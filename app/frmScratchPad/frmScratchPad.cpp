@@ -13,8 +13,8 @@
 #include "dm/dm.h"
 #include "engine/EngineError.h"
 #include "frmScratchPad/LinkStrip.h"
-#include "os/Os.h"
 #include "frmScratchPad/frmShadow.h"
+#include "os/Os.h"
 #include "records/Users.h"
 #include "widgets/RowsModel.h"
 
@@ -99,7 +99,8 @@ TScratchPad::~TScratchPad() = default;
 
 QString TScratchPad::treeFilePath() {
     const QString& moved = os::environment().fixedFilesFolder;
-    return QDir(moved.isEmpty() ? QStringLiteral(VORREL_TREE_DAT_FOLDER) : moved).filePath(QStringLiteral("tree.dat"));
+    return QDir(moved.isEmpty() ? QStringLiteral(VORREL_TREE_DAT_FOLDER) : moved)
+        .filePath(QStringLiteral("tree.dat"));
 }
 
 void TScratchPad::buildLayout() {

@@ -201,7 +201,8 @@ class TestProjectCommands : public QObject {
             QCOMPARE(r.Project, owner);
             QCOMPARE(taskValue(f, "Project", id).toInt(), owner);
             QCOMPARE(w.dm().ETasks.state(), engine::DatasetState::Browse);
-            QCOMPARE(journalOn(f), QStringList{QStringLiteral("E|%1|Project: %2\r\n|").arg(id).arg(ownerText)});
+            QCOMPARE(journalOn(f),
+                     QStringList{QStringLiteral("E|%1|Project: %2\r\n|").arg(id).arg(ownerText)});
             QCOMPARE(r.ProjectTitle, owner == -1 ? QString() : ownerText);
         } else {
             QCOMPARE(r.projectParent(), owner);
@@ -375,7 +376,8 @@ class TestProjectCommands : public QObject {
         QCOMPARE(scalarOn(f, tasks), tasksBefore);
         QVERIFY(journalOn(f, "ProjectActivity").isEmpty());
         for (const char* window : {"ProjectForm", "ScratchPad"})
-            QVERIFY2(!MainWindowDriver::topLevel(window) || !MainWindowDriver::topLevel(window)->isVisible(), window);
+            QVERIFY2(!MainWindowDriver::topLevel(window) || !MainWindowDriver::topLevel(window)->isVisible(),
+                     window);
         // A new project refused keeps what was typed.
         if (command == QLatin1String("add")) {
             QCOMPARE(w.dm().EProjects.state(), engine::DatasetState::Insert);

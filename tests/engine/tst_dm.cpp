@@ -43,8 +43,8 @@ class TstDm : public QObject {
         const QString unknown = QStringLiteral(
             " has not been established as a Vorrel user.  Please contact your Vorrel administrator. "
             "(Total user count: 3)");
-        const QString disabled =
-            QStringLiteral(" is not enabled in the Vorrel database.  Please contact your Vorrel administrator.");
+        const QString disabled = QStringLiteral(
+            " is not enabled in the Vorrel database.  Please contact your Vorrel administrator.");
         QTest::newRow("enabled") << "alice" << qint64(1) << QString();
         QTest::newRow("project administrator") << "carol" << qint64(3) << QString();
         QTest::newRow("disabled") << "bob" << qint64(-1) << QStringLiteral("User bob") + disabled;

@@ -1,9 +1,9 @@
 #include "support/GuiFixture.h"
 
 #include "controls/TreeGrid.h"
+#include "frmUsers/UsersModel.h"
 #include "treemodel/TreeGridModel.h"
 #include "widgets/RowsModel.h"
-#include "frmUsers/UsersModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
