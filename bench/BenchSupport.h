@@ -103,7 +103,6 @@ std::optional<BenchArgs> parseBenchArgs(const QCoreApplication& app, const QStri
 // What a benchmark of the windows says of itself on its command line.
 struct BenchProgram {
     QString description;
-    QString folderHelp;
     int defaultRuns = 1;
     // Work on a copy of the database in a temporary folder, so that the given one never changes.
     bool onCopy = false;
@@ -115,8 +114,10 @@ struct BenchProgram {
 class BenchStart {
   public:
     BenchStart(int& argc, char** argv, const BenchProgram& program) : m_app(argc, argv) {
-        m_given =
-            parseBenchArgs(m_app, program.description, program.folderHelp, program.defaultRuns, m_exitCode);
+        const QString folderHelp =
+            QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)") +
+            (program.onCopy ? QStringLiteral("; it is copied, never changed.") : QStringLiteral("."));
+        m_given = parseBenchArgs(m_app, program.description, folderHelp, program.defaultRuns, m_exitCode);
         if (!m_given)
             return;
         m_work = program.onCopy ? copyDatabase(*m_given, m_copyFolder) : m_given;

@@ -86,13 +86,10 @@ template <typename F> qint64 timed(F&& step) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchStart start(
-        argc, argv,
-        {.description = QStringLiteral("Times the dependency commands of the main window."),
-         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate); "
-                                      "it is copied, never changed."),
-         .defaultRuns = 9,
-         .onCopy = true});
+    BenchStart start(argc, argv,
+                     {.description = QStringLiteral("Times the dependency commands of the main window."),
+                      .defaultRuns = 9,
+                      .onCopy = true});
     if (!start.ready())
         return start.exitCode();
     const BenchArgs& args = start.given();

@@ -67,14 +67,11 @@ void timed(QWidget& main, Measure& m, const std::function<bool()>& op) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchStart start(
-        argc, argv,
-        {.description = QStringLiteral(
-             "Times Insert Task, Delete Task and a drop against a single post of a task edit."),
-         .folderHelp = QStringLiteral(
-             "Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
-         .defaultRuns = 15,
-         .onCopy = true});
+    BenchStart start(argc, argv,
+                     {.description = QStringLiteral(
+                          "Times Insert Task, Delete Task and a drop against a single post of a task edit."),
+                      .defaultRuns = 15,
+                      .onCopy = true});
     if (!start.ready())
         return start.exitCode();
     const BenchArgs& args = start.given();

@@ -40,14 +40,11 @@ struct Walk {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchStart start(
-        argc, argv,
-        {.description = QStringLiteral(
-             "Times 1,000 Tab presses across the task tree's cells, an editor opened on each."),
-         .folderHelp = QStringLiteral(
-             "Folder whose Data folder holds the database (vorrel_bench_generate); it is copied."),
-         .defaultRuns = 5,
-         .onCopy = true});
+    BenchStart start(argc, argv,
+                     {.description = QStringLiteral(
+                          "Times 1,000 Tab presses across the task tree's cells, an editor opened on each."),
+                      .defaultRuns = 5,
+                      .onCopy = true});
     if (!start.ready())
         return start.exitCode();
     const BenchArgs& args = start.given();

@@ -82,12 +82,10 @@ Measure measure(const QString& name, int runs, PlainRead& plain, const std::func
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchStart start(
-        argc, argv,
-        {.description = QStringLiteral("Times the filter pickers of the main window."),
-         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."),
-         .defaultRuns = 7,
-         .onCopy = false});
+    BenchStart start(argc, argv,
+                     {.description = QStringLiteral("Times the filter pickers of the main window."),
+                      .defaultRuns = 7,
+                      .onCopy = false});
     if (!start.ready())
         return start.exitCode();
     const BenchArgs& args = start.given();
@@ -112,7 +110,8 @@ int main(int argc, char** argv) {
     qint64 projectRows = 0, userRows = 0, nodes = 0;
     int projectColumns = 0, userColumns = 0;
     try {
-        PlainRead plainProjects(dataFolder, QStringLiteral("projects"), TProjectPicker::QueryText(driver->dm().EDBDatabase1));
+        PlainRead plainProjects(dataFolder, QStringLiteral("projects"),
+                                TProjectPicker::QueryText(driver->dm().EDBDatabase1));
         PlainRead plainUsers(dataFolder, QStringLiteral("users"),
                              QStringLiteral("SELECT ID, DisplayName, Username FROM Users ORDER BY ") +
                                  driver->dm().EDBDatabase1.textOrder(QStringLiteral("DisplayName")));
@@ -122,7 +121,7 @@ int main(int argc, char** argv) {
 
         QList<qint64> everyTenth;
         driver->dm().EDBDatabase1.select(QStringLiteral("SELECT ID FROM Projects WHERE ID % 10 = 0"), {},
-                                 [&](const QSqlQuery& q) { everyTenth << q.value(0).toLongLong(); });
+                                         [&](const QSqlQuery& q) { everyTenth << q.value(0).toLongLong(); });
         // Built, shown and painted, then hidden again as Ok or Esc would.
         auto showPicker = [&](const QList<qint64>& filter) {
             projectPicker.fill(filter);

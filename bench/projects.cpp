@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
     BenchStart start(
         argc, argv,
         {.description = QStringLiteral("Times the projects window's tree with every status checked."),
-         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."),
          .defaultRuns = 7,
          .onCopy = false});
     if (!start.ready())

@@ -11,9 +11,9 @@
 #include "AppStart.h"
 #include "BenchSupport.h"
 #include "VorrelApplication.h"
+#include "dm/AppContext.h"
 #include "dm/ScratchPlan.h"
 #include "engine/DateTimeNumber.h"
-#include "dm/AppContext.h"
 #include "frmScratchPad/frmScratchPad.h"
 
 #include <QRandomGenerator>

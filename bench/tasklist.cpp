@@ -194,12 +194,10 @@ void settle(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BenchStart start(
-        argc, argv,
-        {.description = QStringLiteral("Times the task list load of the main window."),
-         .folderHelp = QStringLiteral("Folder whose Data folder holds the database (vorrel_bench_generate)."),
-         .defaultRuns = 5,
-         .onCopy = false});
+    BenchStart start(argc, argv,
+                     {.description = QStringLiteral("Times the task list load of the main window."),
+                      .defaultRuns = 5,
+                      .onCopy = false});
     if (!start.ready())
         return start.exitCode();
     const BenchArgs& args = start.given();
