@@ -7,6 +7,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -44,9 +45,11 @@ bool isAttachment(GMimeObject* part) {
 
 // The part's text, decoded and converted from its character set to UTF-8 (a part without one is
 // taken as UTF-8), as far as kMaxTextBytes.
-Body partText(GMimeTextPart* part, Body::Kind kind) {
+QByteArray charsetOf(GMimeObject* part);
+
+Body partText(GMimePart* part, Body::Kind kind) {
     Body out{kind, {}, false};
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
     GMimeStream* raw = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
     if (!raw)
         return out;
@@ -67,7 +70,8 @@ Body partText(GMimeTextPart* part, Body::Kind kind) {
     default:
         break;
     }
-    const char* charset = g_mime_text_part_get_charset(part);
+    const QByteArray charsetName = charsetOf(GMIME_OBJECT(part));
+    const char* charset = charsetName.isEmpty() ? nullptr : charsetName.constData();
     if (charset && g_ascii_strcasecmp(charset, "utf-8") != 0 && g_ascii_strcasecmp(charset, "us-ascii") != 0)
         filter(g_mime_filter_charset_new(charset, "utf-8")); // an unknown one leaves the bytes as they are
 
@@ -92,20 +96,52 @@ Body partText(GMimeTextPart* part, Body::Kind kind) {
     return out;
 }
 
-Body findBody(GMimeObject* part, int depth);
+Body findBody(GMimeObject* part, int depth, bool attachedMessages);
+
+// RFC 2045: a type written without both of its halves ("text" alone, "text/", ";;") is read as
+// plain text. GMime takes such a type for application/octet-stream and drops its parameters.
+bool unreadableType(GMimeObject* part) {
+    const char* written = g_mime_object_get_header(part, "Content-Type");
+    if (!written)
+        return false;
+    const QByteArray type = QByteArray(written).split(';').first().trimmed();
+    const qsizetype slash = type.indexOf('/');
+    return slash <= 0 || slash == type.size() - 1;
+}
+
+// The part's character set, also from a type that GMime could not read.
+QByteArray charsetOf(GMimeObject* part) {
+    if (const char* c = g_mime_content_type_get_parameter(g_mime_object_get_content_type(part), "charset"))
+        return c;
+    const char* written = g_mime_object_get_header(part, "Content-Type");
+    const char* params = written ? std::strchr(written, ';') : nullptr;
+    if (!params)
+        return {};
+    GMimeParamList* list = g_mime_param_list_parse(nullptr, params + 1);
+    if (!list)
+        return {};
+    QByteArray out;
+    for (int i = 0; i < g_mime_param_list_length(list); ++i) {
+        GMimeParam* param = g_mime_param_list_get_parameter_at(list, i);
+        if (g_ascii_strcasecmp(g_mime_param_get_name(param), "charset") == 0)
+            out = g_mime_param_get_value(param);
+    }
+    g_object_unref(list);
+    return out;
+}
 
 Body textOf(GMimeObject* part) {
-    if (!GMIME_IS_TEXT_PART(part) || isAttachment(part))
+    if (!GMIME_IS_PART(part) || isAttachment(part))
         return {};
     GMimeContentType* type = g_mime_object_get_content_type(part);
-    if (g_mime_content_type_is_type(type, "text", "plain"))
-        return partText(GMIME_TEXT_PART(part), Body::Plain);
     if (g_mime_content_type_is_type(type, "text", "html"))
-        return partText(GMIME_TEXT_PART(part), Body::Html);
+        return partText(GMIME_PART(part), Body::Html);
+    if (g_mime_content_type_is_type(type, "text", "plain") || unreadableType(part))
+        return partText(GMIME_PART(part), Body::Plain);
     return {};
 }
 
-Body findBody(GMimeObject* part, int depth) {
+Body findBody(GMimeObject* part, int depth, bool attachedMessages) {
     // Deeper nesting than any mail client writes is not searched.
     if (!part || depth > 32)
         return {};
@@ -116,7 +152,7 @@ Body findBody(GMimeObject* part, int depth) {
         if (g_mime_content_type_is_type(type, "multipart", "alternative")) {
             Body html;
             for (int i = 0; i < n; ++i) {
-                Body b = findBody(g_mime_multipart_get_part(multi, i), depth + 1);
+                Body b = findBody(g_mime_multipart_get_part(multi, i), depth + 1, attachedMessages);
                 if (b.kind == Body::Plain)
                     return b;
                 if (b.kind == Body::Html && html.kind == Body::None)
@@ -127,15 +163,20 @@ Body findBody(GMimeObject* part, int depth) {
         if (g_mime_content_type_is_type(type, "multipart", "encrypted"))
             return {};
         for (int i = 0; i < n; ++i) {
-            Body b = findBody(g_mime_multipart_get_part(multi, i), depth + 1);
+            Body b = findBody(g_mime_multipart_get_part(multi, i), depth + 1, attachedMessages);
             if (b.kind != Body::None)
                 return b;
         }
         return {};
     }
-    // An attached message is an attachment, not the body.
-    if (GMIME_IS_MESSAGE_PART(part))
-        return {};
+    // A forwarded message is read where it stands; one attached as a file only when the mail
+    // has no text of its own.
+    if (GMIME_IS_MESSAGE_PART(part)) {
+        if (isAttachment(part) && !attachedMessages)
+            return {};
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+        return inner ? findBody(g_mime_message_get_mime_part(inner), depth + 1, attachedMessages) : Body{};
+    }
     return textOf(part);
 }
 
@@ -151,7 +192,10 @@ std::optional<MailMessage> fromStream(GMimeStream* stream, QString* error) {
     MailMessage out;
     if (const char* subject = g_mime_message_get_subject(message.get()))
         out.subject = QString::fromUtf8(subject).simplified();
-    const Body body = findBody(g_mime_message_get_mime_part(message.get()), 0);
+    GMimeObject* root = g_mime_message_get_mime_part(message.get());
+    Body body = findBody(root, 0, false);
+    if (body.kind == Body::None)
+        body = findBody(root, 0, true);
     out.body = body.kind == Body::Html ? HtmlToText(body.text) : body.text;
     out.body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The line end that closes the last line is no part of the text.

@@ -140,11 +140,53 @@ void TestMailHost::parse_data() {
                       "--m--\n")
         << "Report"
         << "the body";
+    // Forwarded messages are read where they stand in the mail; one attached as a file only
+    // when the mail says nothing itself.
     QTest::newRow("forwarded message only")
         << QByteArray("Subject: Fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
                       "--m\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner body\n--m--\n")
         << "Fwd"
-        << "";
+        << "inner body";
+    QTest::newRow("forwarded message as the whole mail, in HTML")
+        << QByteArray("Subject: Fw\nMIME-Version: 1.0\nContent-Type: message/rfc822\n\n"
+                      "Subject: inner\nContent-Type: text/html\n\n<p>inner</p><p>html</p>\n")
+        << "Fw"
+        << "inner\nhtml";
+    QTest::newRow("own words before the forwarded message")
+        << QByteArray("Subject: Fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                      "--m\nContent-Type: message/rfc822\nContent-Disposition: attachment; filename=a.eml\n\n"
+                      "Subject: inner\n\nnot this\n"
+                      "--m\nContent-Type: text/plain\n\nsee the attached mail\n--m--\n")
+        << "Fwd"
+        << "see the attached mail";
+    QTest::newRow("nothing but an attached mail")
+        << QByteArray("Subject: Fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+                      "--m\nContent-Type: text/plain; name=notes.txt\nContent-Disposition: attachment\n\n"
+                      "not this\n"
+                      "--m\nContent-Type: message/rfc822\nContent-Disposition: attachment; filename=a.eml\n\n"
+                      "Subject: inner\nContent-Type: multipart/alternative; boundary=a\n\n"
+                      "--a\nContent-Type: text/plain\n\nthe attached mail's text\n--a--\n--m--\n")
+        << "Fwd"
+        << "the attached mail's text";
+    QTest::newRow("digest")
+        << QByteArray("Subject: Digest\nMIME-Version: 1.0\nContent-Type: multipart/digest; boundary=d\n\n"
+                      "--d\n\nSubject: first\n\nfirst entry\n--d\n\nSubject: second\n\nsecond entry\n"
+                      "--d--\n")
+        << "Digest"
+        << "first entry";
+    // A type without its two halves is plain text, keeping the character set it names.
+    QTest::newRow("type \"text\" alone")
+        << QByteArray("Subject: T\nMIME-Version: 1.0\nContent-Type: text\n\nbody of text type\n") << "T"
+        << "body of text type";
+    QTest::newRow("type \"text\" with a character set")
+        << QByteArray("Subject: T\nMIME-Version: 1.0\nContent-Type: text; charset=iso-8859-1\n\nK\xf6ln\n")
+        << "T"
+        << "K\u00f6ln";
+    QTest::newRow("unreadable type")
+        << QByteArray("Subject: T\nMIME-Version: 1.0\nContent-Type: ;;;\n\nstill text\n") << "T"
+        << "still text";
+    QTest::newRow("a picture is no text")
+        << QByteArray("Subject: P\nMIME-Version: 1.0\nContent-Type: image/png\n\nabc\n") << "P" << "";
     QTest::newRow("no MIME headers") << QByteArray("Subject: Hi\r\n\r\nLine one\r\nLine two\r\n") << "Hi"
                                      << "Line one\nLine two";
     QTest::newRow("HTML in base64, Windows-1252")
