@@ -294,7 +294,10 @@ void TdlgTranslate::OkClick() {
     stored.description = task.description;
     stored.project = Project->key() != controls::TreeComboBox::NoKey ? Project->key() : -1;
     try {
-        records::insertTask(*ETasks, stored, CurrentUserID, records::AddedTaskJournalText(task));
+        const qint64 id =
+            records::insertTask(*ETasks, stored, CurrentUserID, records::AddedTaskJournalText(task));
+        // A host that must tell its mail client what became of the mail reads it here.
+        setProperty("vorrelTask", id);
     } catch (const std::exception& e) {
         // Nothing was stored and the dialog keeps what the user typed, for another try or Cancel.
         // The message is the store's own; a failure to discard the new row (the database gone

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +17,23 @@ struct MailHostOptions {
     QString messageFile;  // empty: the message comes from the input
 };
 
+// What became of one message.
+struct SendResult {
+    int code = 0;     // as RunMailHost's exit codes
+    qint64 task = -1; // the task stored from it; -1 when none was
+    QString error;    // why none was, in the words the user was shown; empty when stored
+};
+
+// Sends one message, raw or from options.messageFile. Whatever keeps it from becoming a task is
+// shown in a window (the add-in shows its own) and written to err.
+SendResult SendMail(const MailHostOptions& options, const QByteArray& raw, QTextStream& err);
+
 // Exit codes: 0 the command ran (whether a task was stored is the user's choice in the dialog),
 // 1 the add-in could not be loaded or offered no command, 2 no message could be read,
 // 3 wrong arguments.
 int RunMailHost(const MailHostOptions& options, QIODevice& input, QTextStream& err);
 
-// The command line: vorrel-mail [--registry FOLDER] [MESSAGE-FILE]
-int MailHostMain(const QStringList& arguments, QIODevice& input, QTextStream& out, QTextStream& err);
+// The command line: vorrel-mail [--registry FOLDER] [--native | --install-thunderbird | MESSAGE-FILE].
+// With --native, frames is where the answers go; the caller keeps anything else off it.
+int MailHostMain(const QStringList& arguments, QIODevice& input, QIODevice& frames, QTextStream& out,
+                 QTextStream& err);

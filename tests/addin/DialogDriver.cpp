@@ -10,8 +10,9 @@ DialogDriver::DialogDriver(std::function<void(QWidget*)> action)
         QWidget* found = QApplication::activeModalWidget();
         if (!found || found->windowTitle() != QLatin1String("Add To Vorrel") || !found->isVisible())
             return;
-        m_timer->stop();
-        m_ran = true;
+        if (!m_each)
+            m_timer->stop();
+        ++m_count;
         QPointer<QWidget> dialog = found;
         m_action(found);
         // A check that failed inside the action left the dialog open; the click must end.

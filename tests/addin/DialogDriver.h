@@ -12,10 +12,14 @@ class DialogDriver {
   public:
     explicit DialogDriver(std::function<void(QWidget* dialog)> action);
     ~DialogDriver();
-    bool ran() const { return m_ran; }
+    bool ran() const { return m_count > 0; }
+    int count() const { return m_count; }
+    // Runs action on every dialog that shows from now on, not only the first.
+    void driveEach() { m_each = true; }
 
   private:
     std::unique_ptr<QTimer> m_timer;
     std::function<void(QWidget*)> m_action;
-    bool m_ran = false;
+    int m_count = 0;
+    bool m_each = false;
 };

@@ -2,6 +2,7 @@
 // registry stand-in, storing a task from each.
 #include "DialogDriver.h"
 #include "MailHost.h"
+#include "MailHostFixture.h"
 #include "MailMessage.h"
 
 #include "support/TestFolder.h"
@@ -19,8 +20,6 @@
 #include <QTextStream>
 #include <QtTest>
 
-#include <pwd.h>
-#include <unistd.h>
 
 class TestMailHost : public QObject {
     Q_OBJECT
@@ -33,6 +32,8 @@ class TestMailHost : public QObject {
     void longTextIsCut();
     void storesATaskFromEachMessage_data();
     void storesATaskFromEachMessage();
+    void refusalsAreShownInAWindow_data();
+    void refusalsAreShownInAWindow();
     void commandLineErrors_data();
     void commandLineErrors();
 
@@ -41,35 +42,7 @@ class TestMailHost : public QObject {
 };
 
 namespace {
-QByteArray message(const char* file) {
-    QFile f(QStringLiteral(VORREL_MESSAGES) + QLatin1Char('/') + QLatin1String(file));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString realLogin() {
-    const passwd* pw = getpwuid(geteuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-}
-
-// Boxes of the library's own dialog service are real windows here: any that shows is noted and
-// closed, so that a fault fails the test instead of hanging it.
-class BoxCatcher {
-  public:
-    BoxCatcher() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    texts << box->text();
-                    box->done(QMessageBox::Ok);
-                }
-        });
-        m_timer.start(20);
-    }
-    QStringList texts;
-
-  private:
-    QTimer m_timer;
-};
+QByteArray message(const char* file) { return storedMessage(file); }
 
 const char* const kPlainBody =
     "Please check the figures for K\u00f6ln before Friday.\nThe 'Q1' sheet is attached.\n\nBob";
@@ -300,19 +273,80 @@ void TestMailHost::storesATaskFromEachMessage() {
              library);
 }
 
+// A user who clicked a button in a mail client sees why nothing was stored, whoever refused.
+void TestMailHost::refusalsAreShownInAWindow_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("known");   // the login is a Vorrel user
+    QTest::addColumn<bool>("library"); // the add-in library lies in the program folder
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("shown");  // the box's text, up to its end or "*"
+    QTest::addColumn<QString>("logged"); // the start of the line on standard error; empty for none
+    QTest::newRow("missing file") << QByteArray() << "/nonexistent/message.eml" << true << true << 2
+                                  << "The mail in /nonexistent/message.eml cannot be read: cannot read it: *"
+                                  << "vorrel-mail: /nonexistent/message.eml: cannot read it: ";
+    QTest::newRow("empty input") << QByteArray(" \n") << QString() << true << true << 2
+                                 << "The mail cannot be read: the message is empty."
+                                 << "vorrel-mail: standard input: the message is empty";
+    QTest::newRow("no headers at all")
+        << QByteArray("Hello there\nsecond line\n") << QString() << true << true << 2
+        << "The mail cannot be read: no mail message could be read from it."
+        << "vorrel-mail: standard input: no mail message could be read from it";
+    QTest::newRow("no text worth a task") << QByteArray("Subject: Times\n\n12:30, 1.5\n") << QString() << true
+                                          << true << 0 << "Nothing to send...12:30, 1.5" << QString();
+    QTest::newRow("not a user") << QByteArray("Subject: Hi\n\nPlease call.\n") << QString() << false << true << 0
+                                << realLogin() + " has not been established as a Vorrel user." << QString();
+    QTest::newRow("no add-in library") << QByteArray("Subject: Hi\n\nPlease call.\n") << QString() << true
+                                       << false << 1 << "Vorrel's mail add-in cannot be used: cannot load *"
+                                       << "vorrel-mail: cannot load ";
+}
+
+void TestMailHost::refusalsAreShownInAWindow() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, file);
+    QFETCH(bool, known);
+    QFETCH(bool, library);
+    QFETCH(int, code);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
+    TestFolder folder(realLogin());
+    MailHostOptions options =
+        hostOptionsFor(folder, {UserRow{known ? realLogin() : QStringLiteral("someone-else")}});
+    if (!library)
+        QVERIFY(QFile::remove(folder.programFolder() + QStringLiteral("/libVorrelMail.so")));
+    options.messageFile = file;
+    QString errText;
+    QTextStream err(&errText);
+    BoxCatcher boxes;
+    const SendResult result = SendMail(options, raw, err);
+    QCOMPARE(result.code, code);
+    QCOMPARE(result.task, -1);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.formats.first(), Qt::PlainText);
+    QCOMPARE(result.error, boxes.texts.first());
+    if (shown.endsWith(QLatin1Char('*')))
+        QVERIFY2(result.error.startsWith(shown.chopped(1)), qPrintable(result.error));
+    else
+        QCOMPARE(result.error, shown);
+    if (logged.isEmpty())
+        QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    else
+        QVERIFY2(errText.startsWith(logged), qPrintable(errText));
+    QCOMPARE(scalarOn(folder, QStringLiteral("SELECT count(*) FROM Tasks")).toInt(), 0);
+}
+
+// Mistakes on the command line are a terminal user's: standard error says so, and no window.
 void TestMailHost::commandLineErrors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("error");
-    QTest::newRow("missing file") << QStringList{"/nonexistent/message.eml"} << QByteArray() << 2
-                                  << "vorrel-mail: /nonexistent/message.eml: cannot read it: ";
-    QTest::newRow("empty input") << QStringList{} << QByteArray() << 2
-                                 << "vorrel-mail: standard input: the message is empty";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 3
                                     << "vorrel-mail: unknown option --bogus";
     QTest::newRow("two messages") << QStringList{"a.eml", "b.eml"} << QByteArray() << 3
                                   << "vorrel-mail: one message at a time";
+    QTest::newRow("native with a file") << QStringList{"--native", "a.eml"} << QByteArray() << 3
+                                        << "vorrel-mail: --native takes no message file";
 }
 
 void TestMailHost::commandLineErrors() {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+class QTextStream;
+struct MailHostOptions;
+
+// The host's side of Thunderbird's "Send to Vorrel...": native messaging, each frame a 32-bit
+// length in the machine's byte order and that many bytes of UTF-8 JSON. A request is
+// {"message": "<the raw message in base64>"}; the answer {"ok": true, "task": ID} or
+// {"ok": false, "error": TEXT}.
+inline constexpr char kNativeHostName[] = "vorrel_mail";
+inline constexpr char kThunderbirdExtensionId[] = "send-to-vorrel@vorrel.app";
+
+// A message larger than this is refused: no mail server passes one.
+inline constexpr qsizetype kMaxNativeMessageBytes = 64 * 1024 * 1024;
+
+// Answers requests from input on frames, one dialog after the other, until input ends (0) or can
+// no longer be read frame by frame (1).
+int RunNativeHost(const MailHostOptions& options, QIODevice& input, QIODevice& frames, QTextStream& err);
+
+// Whether these arguments are the ones Thunderbird starts a native host with: the path of its
+// manifest and the extension's id.
+bool StartedByThunderbird(const QStringList& arguments);
+
+// The host manifest that lets the extension start program.
+QByteArray ThunderbirdHostManifest(const QString& program);
+// Writes it into the current user's ~/.mozilla/native-messaging-hosts; an exit code.
+int InstallThunderbirdHost(const QString& program, QTextStream& out, QTextStream& err);
