@@ -292,7 +292,9 @@ class TestPickers : public QObject {
                 else if (what == QLatin1String("click"))
                     QTest::mouseClick(picker.findChild<QPushButton*>(arg), Qt::LeftButton);
                 else
-                    QTest::keyClick(QApplication::focusWidget(),
+                    // Under load the application's focus may not be back from a popup menu yet; the
+                    // picker's own focus widget is the one the key is meant for.
+                    QTest::keyClick(picker.focusWidget() ? picker.focusWidget() : &picker,
                                     arg == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
                 if (QTest::currentTestFailed())
                     return;
@@ -308,7 +310,7 @@ class TestPickers : public QObject {
 
         inPicker(w.find<QToolButton>(button), [&](QDialog& picker) {
             QCOMPARE(rowTexts(listOf(picker), true), caption.split(QLatin1Char(';'), Qt::SkipEmptyParts));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(picker.focusWidget() ? picker.focusWidget() : &picker, Qt::Key_Escape);
         });
     }
 
