@@ -259,7 +259,7 @@ void TreeGrid::keyboardSearch(const QString& search) {
         return;
     // Always from the first node, so that the same text finds the same node wherever the focus is.
     for (NodeId n = m_model->firstNode(); n != NoNode; n = m_model->nextNode(n)) {
-        if (!searchMatches(n, m_searchText))
+        if (!m_model->isShown(n) || !searchMatches(n, m_searchText))
             continue;
         if (n != focusedNode())
             moveFocus(n, focusedColumn());

@@ -44,14 +44,18 @@ int compareFolded(QStringView a, QStringView b) {
     return sign(r);
 }
 
-TextKey::TextKey(const QString& text) : m_text(text) {
+QString foldText(const QString& text) {
     // An ASCII start decomposes to itself and folds letter by letter, so only the rest is taken apart.
     qsizetype ascii = 0;
     while (ascii < text.size() && text.at(ascii).unicode() < 0x80)
         ++ascii;
-    m_base = text.left(ascii).toCaseFolded();
+    QString folded = text.left(ascii).toCaseFolded();
     if (ascii < text.size())
-        m_base += baseForm(text.mid(ascii));
+        folded += baseForm(text.mid(ascii));
+    return folded;
+}
+
+TextKey::TextKey(const QString& text) : m_base(foldText(text)), m_text(text) {
     for (qsizetype i = 0; i < 4; ++i)
         m_prefix = m_prefix << 16 | (i < m_base.size() ? m_base.at(i).unicode() : 0);
 }

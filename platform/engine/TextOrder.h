@@ -11,6 +11,10 @@ int compareText(const QString& a, const QString& b);
 // The same without the last step: texts that differ only in case compare equal.
 int compareFolded(QStringView a, QStringView b);
 
+// The text without accents and case, as compareText's first step sees it: what a search for words
+// in titles compares.
+QString foldText(const QString& text);
+
 // compareText's order kept with the text: a long list is sorted by keys made once per text, not by
 // taking the texts apart again in every comparison.
 class TextKey {

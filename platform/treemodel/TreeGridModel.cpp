@@ -8,6 +8,26 @@
 
 namespace controls {
 
+// While a filter is set, a structural change resets the views once and applies the filter anew,
+// instead of signalling rows the views may not show.
+class TreeGridModel::FilterBracket {
+  public:
+    explicit FilterBracket(TreeGridModel& model) : m_model(model), m_on(model.filtered() && !model.updating()) {
+        if (m_on)
+            m_model.beginUpdate();
+    }
+    ~FilterBracket() {
+        if (m_on)
+            m_model.endUpdate();
+    }
+    FilterBracket(const FilterBracket&) = delete;
+    FilterBracket& operator=(const FilterBracket&) = delete;
+
+  private:
+    TreeGridModel& m_model;
+    bool m_on;
+};
+
 TreeGridModel::TreeGridModel(int columns, QObject* parent) : QAbstractItemModel(parent), m_columns(columns) {}
 
 TreeGridModel::~TreeGridModel() = default;
@@ -59,12 +79,14 @@ NodeId TreeGridModel::insertAt(NodeId parent, int row) {
 }
 
 NodeId TreeGridModel::addChild(NodeId parent) {
+    const FilterBracket bracket(*this);
     if (parent != NoNode && !alive(parent))
         return NoNode;
     return insertAt(parent, int(childList(parent).size()));
 }
 
 NodeId TreeGridModel::insertNode(NodeId target, DropPosition where) {
+    const FilterBracket bracket(*this);
     if (target == NoNode)
         return addChild(NoNode);
     if (!alive(target))
@@ -101,6 +123,7 @@ void TreeGridModel::moveTo(NodeId node, NodeId newParent, int row) {
 }
 
 void TreeGridModel::moveNode(NodeId node, NodeId target, DropPosition where) {
+    const FilterBracket bracket(*this);
     if (!alive(node) || node == target || (target != NoNode && !alive(target)))
         return;
     NodeId newParent;
@@ -126,6 +149,7 @@ void TreeGridModel::moveToParent(NodeId node, NodeId newParent) {
 }
 
 void TreeGridModel::moveToParents(const std::vector<std::pair<NodeId, NodeId>>& moves) {
+    const FilterBracket bracket(*this);
     if (!updating()) {
         for (const auto& [node, parent] : moves)
             moveToParent(node, parent);
@@ -172,6 +196,7 @@ void TreeGridModel::moveToParents(const std::vector<std::pair<NodeId, NodeId>>& 
 }
 
 void TreeGridModel::reorderChildren(const std::vector<NodeId>& order) {
+    const FilterBracket bracket(*this);
     // How many of each parent's children are given; index 0 stands for the roots.
     std::vector<int> given(m_nodes.size() + 1, 0);
     std::vector<NodeId> parents;
@@ -207,6 +232,7 @@ void TreeGridModel::reorderChildren(const std::vector<NodeId>& order) {
 }
 
 void TreeGridModel::removeNode(NodeId node) {
+    const FilterBracket bracket(*this);
     if (!alive(node))
         return;
     const NodeId parent = m_nodes[size_t(node)].parent;
@@ -243,6 +269,8 @@ void TreeGridModel::clear() {
     m_free.clear();
     m_roots.clear();
     freeAllRecords();
+    if (m_keep)
+        applyFilter();
     if (signal)
         endResetModel();
 }
@@ -353,30 +381,84 @@ NodeId TreeGridModel::topCollapsedAncestor(NodeId node) const {
 NodeId TreeGridModel::nextVisibleNode(NodeId node) const {
     if (!alive(node))
         return NoNode;
-    const NodeId hider = topCollapsedAncestor(node);
-    if (hider != NoNode)
-        return afterSubtree(hider);
-    const Node& n = m_nodes[size_t(node)];
-    return n.expanded && !n.children.empty() ? n.children.front() : afterSubtree(node);
+    NodeId next;
+    if (const NodeId hider = topCollapsedAncestor(node); hider != NoNode) {
+        next = afterSubtree(hider);
+    } else {
+        const Node& n = m_nodes[size_t(node)];
+        next = n.expanded && !n.children.empty() ? n.children.front() : afterSubtree(node);
+    }
+    // What a filter hides, it hides with its whole subtree.
+    while (next != NoNode && !isShown(next))
+        next = afterSubtree(next);
+    return next;
 }
 
 NodeId TreeGridModel::previousVisibleNode(NodeId node) const {
     if (!alive(node))
         return NoNode;
-    const NodeId hider = topCollapsedAncestor(node);
-    if (hider != NoNode)
+    if (const NodeId hider = topCollapsedAncestor(node); hider != NoNode)
         return hider;
+    // Among the shown: the previous shown sibling's last shown descendant, or the parent.
     const Node& n = m_nodes[size_t(node)];
-    if (n.row == 0)
+    const std::vector<NodeId>& siblings = childList(n.parent);
+    int row = n.row - 1;
+    while (row >= 0 && !isShown(siblings[size_t(row)]))
+        --row;
+    if (row < 0)
         return n.parent;
-    NodeId p = childList(n.parent)[size_t(n.row) - 1];
-    while (m_nodes[size_t(p)].expanded && !m_nodes[size_t(p)].children.empty())
-        p = m_nodes[size_t(p)].children.back();
+    NodeId p = siblings[size_t(row)];
+    while (m_nodes[size_t(p)].expanded && !shownList(p).empty()) {
+        if (m_keep)
+            p = m_shownLists[size_t(p + 1)].back();
+        else
+            p = m_nodes[size_t(p)].children.back();
+    }
     return p;
 }
 
 bool TreeGridModel::isVisible(NodeId node) const {
-    return alive(node) && topCollapsedAncestor(node) == NoNode;
+    return alive(node) && isShown(node) && topCollapsedAncestor(node) == NoNode;
+}
+
+// ---- filter ----
+
+bool TreeGridModel::isShown(NodeId node) const {
+    return alive(node) && (!m_keep || (size_t(node) < m_shownRows.size() && m_shownRows[size_t(node)] >= 0));
+}
+
+void TreeGridModel::setFilter(std::function<bool(NodeId)> keep) {
+    if (!keep && !m_keep)
+        return;
+    if (updating()) {
+        m_keep = std::move(keep);
+        return;
+    }
+    beginResetModel();
+    m_keep = std::move(keep);
+    if (m_keep) {
+        applyFilter();
+    } else {
+        m_shownRows = {};
+        m_shownLists = {};
+    }
+    endResetModel();
+}
+
+void TreeGridModel::applyFilter() {
+    std::vector<char> shown(m_nodes.size(), 0);
+    for (NodeId n = firstNode(); n != NoNode; n = nextNode(n))
+        if (!shown[size_t(n)] && m_keep(n))
+            for (NodeId a = n; a != NoNode && !shown[size_t(a)]; a = m_nodes[size_t(a)].parent)
+                shown[size_t(a)] = 1;
+    m_shownRows.assign(m_nodes.size(), -1);
+    m_shownLists.assign(m_nodes.size() + 1, {});
+    for (NodeId n = firstNode(); n != NoNode; n = shown[size_t(n)] ? nextNode(n) : afterSubtree(n))
+        if (shown[size_t(n)]) {
+            std::vector<NodeId>& list = m_shownLists[size_t(m_nodes[size_t(n)].parent + 1)];
+            m_shownRows[size_t(n)] = int(list.size());
+            list.push_back(n);
+        }
 }
 
 // ---- expansion ----
@@ -440,10 +522,8 @@ Qt::CheckState TreeGridModel::checkState(NodeId node) const {
 }
 
 void TreeGridModel::checkChanged(NodeId node) {
-    if (!updating()) {
-        const QModelIndex i = indexOf(node);
+    if (const QModelIndex i = indexOf(node); !updating() && i.isValid())
         emit dataChanged(i, i, {Qt::CheckStateRole});
-    }
 }
 
 void TreeGridModel::setCheckState(NodeId node, Qt::CheckState state) {
@@ -463,7 +543,7 @@ void TreeGridModel::setCheckState(NodeId node, Qt::CheckState state) {
                 m_nodes[size_t(c)].check = state;
                 stack.push_back(c);
             }
-            if (!updating())
+            if (!updating() && !filtered())
                 emit dataChanged(indexOf(children.front()), indexOf(children.back()), {Qt::CheckStateRole});
         }
     }
@@ -504,6 +584,8 @@ void TreeGridModel::endUpdate() {
         return;
     if (m_autoSort && compare)
         sortLevels(NoNode, true);
+    if (m_keep)
+        applyFilter();
     endResetModel();
 }
 
@@ -527,6 +609,7 @@ void TreeGridModel::sortLevels(NodeId node, bool recursive) {
 }
 
 void TreeGridModel::sort(NodeId node, bool recursive) {
+    const FilterBracket bracket(*this);
     if (!compare || (node != NoNode && !alive(node)))
         return;
     if (updating()) {
@@ -540,14 +623,14 @@ void TreeGridModel::sort(NodeId node, bool recursive) {
     to.reserve(from.size());
     for (const QModelIndex& i : from) {
         const NodeId n = nodeOf(i);
-        to.append(alive(n) ? createIndex(m_nodes[size_t(n)].row, i.column(), quintptr(n)) : QModelIndex());
+        to.append(indexOf(n, i.column()));
     }
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TreeGridModel::nodeChanged(NodeId node) {
-    if (updating() || !alive(node) || m_columns <= 0)
+    if (updating() || !isShown(node) || m_columns <= 0)
         return;
     emit dataChanged(indexOf(node, 0), indexOf(node, m_columns - 1));
 }
@@ -555,9 +638,9 @@ void TreeGridModel::nodeChanged(NodeId node) {
 // ---- indexes ----
 
 QModelIndex TreeGridModel::indexOf(NodeId node, int column) const {
-    if (!alive(node) || column < 0 || column >= m_columns)
+    if (!isShown(node) || column < 0 || column >= m_columns)
         return {};
-    return createIndex(m_nodes[size_t(node)].row, column, quintptr(node));
+    return createIndex(shownRow(node), column, quintptr(node));
 }
 
 NodeId TreeGridModel::nodeOf(const QModelIndex& index) const {
@@ -575,7 +658,7 @@ QModelIndex TreeGridModel::index(int row, int column, const QModelIndex& parent)
         if (parent.column() != 0 || !alive(p))
             return {};
     }
-    const std::vector<NodeId>& list = childList(p);
+    const std::vector<NodeId>& list = shownList(p);
     if (size_t(row) >= list.size())
         return {};
     return createIndex(row, column, quintptr(list[size_t(row)]));
@@ -589,7 +672,7 @@ QModelIndex TreeGridModel::parent(const QModelIndex& child) const {
     const NodeId p = m_nodes[size_t(n)].parent;
     if (p == NoNode)
         return {};
-    return createIndex(m_nodes[size_t(p)].row, 0, quintptr(p));
+    return indexOf(p);
 }
 
 QModelIndex TreeGridModel::sibling(int row, int column, const QModelIndex& index) const {
@@ -602,9 +685,9 @@ QModelIndex TreeGridModel::sibling(int row, int column, const QModelIndex& index
 
 int TreeGridModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid())
-        return int(m_roots.size());
+        return int(shownList(NoNode).size());
     const NodeId n = nodeOf(parent);
-    return parent.column() == 0 && alive(n) ? int(m_nodes[size_t(n)].children.size()) : 0;
+    return parent.column() == 0 && isShown(n) ? int(shownList(n).size()) : 0;
 }
 
 int TreeGridModel::columnCount(const QModelIndex&) const {

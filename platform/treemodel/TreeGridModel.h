@@ -80,6 +80,14 @@ class TreeGridModel : public QAbstractItemModel {
     Qt::CheckState checkState(NodeId node) const;
     void setCheckState(NodeId node, Qt::CheckState state);
 
+    // Filtering: the views show only the nodes keep() accepts, with their ancestors. The structure
+    // (childAt, childCount, rowOf, the walks by nextNode) keeps every node; the visible walks and
+    // isVisible skip the hidden ones. Set, and after each structural change, the filter is applied
+    // anew with one model reset. An empty function shows every node.
+    void setFilter(std::function<bool(NodeId)> keep);
+    bool filtered() const { return bool(m_keep); }
+    bool isShown(NodeId node) const; // passes the filter, or leads to a node that does
+
     void beginUpdate(); // nests
     void endUpdate();   // the outermost one resets the model once, sorting first when autoSort
     bool updating() const { return m_updateDepth > 0; }
@@ -139,7 +147,18 @@ class TreeGridModel : public QAbstractItemModel {
     int m_updateDepth = 0;
 
   private:
-    friend class TreeGrid; // tells a surviving node from a new one holding the same id
+    friend class TreeGrid;
+    class FilterBracket;
+    void applyFilter();
+    // The children the views see, and a node's row among them.
+    const std::vector<NodeId>& shownList(NodeId parent) const {
+        return m_keep ? m_shownLists[size_t(parent + 1)] : childList(parent);
+    }
+    int shownRow(NodeId node) const { return m_keep ? m_shownRows[size_t(node)] : m_nodes[size_t(node)].row; }
+    std::function<bool(NodeId)> m_keep;
+    std::vector<int> m_shownRows;                   // per node: its row among the shown, -1 hidden
+    std::vector<std::vector<NodeId>> m_shownLists;  // per parent + 1 (0: the roots): its shown children
+ // tells a surviving node from a new one holding the same id
     quint32 serialOf(NodeId node) const { return alive(node) ? m_serials[size_t(node)] : 0; }
 
     std::vector<NodeId>& childList(NodeId parent) {

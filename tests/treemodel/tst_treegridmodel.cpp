@@ -16,6 +16,18 @@ void compareFirstLetter(NamedTree& m) {
         return m.record(a).at(0).unicode() - m.record(b).at(0).unicode();
     };
 }
+// The tree as the views see it, through the item model's own interface.
+QString shownDump(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
+    QStringList parts;
+    for (int row = 0; row < m.rowCount(parent); ++row) {
+        const QModelIndex i = m.index(row, 0, parent);
+        QString part = i.data().toString();
+        if (m.rowCount(i) > 0)
+            part += QLatin1Char('(') + shownDump(m, i) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
 } // namespace
 
 class TstTreeGridModel : public QObject {
@@ -105,6 +117,60 @@ class TstTreeGridModel : public QObject {
         const NodeId n = m.addChild(NoNode);
         QCOMPARE(n, 0);
         QVERIFY(m.record(n).isEmpty());
+    }
+
+    // A filter hides what it does not keep, except the ancestors of what it keeps; the structure
+    // stays whole, and changes to it while filtered are filtered too.
+    void filterShowsKeptNodesAndTheirAncestors() {
+        NamedTree m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.build(QStringLiteral("a(b(c) d) e(f) g"));
+        m.expandAll(NoNode);
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        m.setFilter([&m](NodeId n) { return m.record(n).startsWith(QLatin1Char('c')) || m.record(n) == "f"; });
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(shownDump(m), QStringLiteral("a(b(c)) e(f)"));
+        QCOMPARE(m.dump(), QStringLiteral("a(b(c) d) e(f) g"));
+        QCOMPARE(m.childCount(m.find("a")), 2);
+        const NodeId d = m.find(QStringLiteral("d"));
+        QVERIFY(!m.isShown(d));
+        QVERIFY(!m.isVisible(d));
+        QVERIFY(!m.indexOf(d).isValid());
+        QCOMPARE(m.indexOf(m.find("e")).row(), 1);
+        QCOMPARE(m.parent(m.indexOf(m.find("f"))), m.indexOf(m.find("e")));
+
+        // The keys walk the shown rows only, also from a hidden node.
+        QStringList forward, backward;
+        for (NodeId n = m.firstNode(); n != NoNode; n = m.nextVisibleNode(n))
+            forward << m.record(n);
+        for (NodeId n = m.find("f"); n != NoNode; n = m.previousVisibleNode(n))
+            backward.prepend(m.record(n));
+        QCOMPARE(forward, (QStringList{"a", "b", "c", "e", "f"}));
+        QCOMPARE(backward, forward);
+        QCOMPARE(m.record(m.nextVisibleNode(d)), QStringLiteral("e"));
+        QCOMPARE(m.record(m.previousVisibleNode(m.find("e"))), QStringLiteral("c"));
+
+        // Structural changes apply the filter anew; a changed name waits for the next one.
+        const NodeId cx = m.addChild(m.find("g"));
+        QCOMPARE(shownDump(m), QStringLiteral("a(b(c)) e(f)"));
+        m.record(cx) = QStringLiteral("cx");
+        m.nodeChanged(cx);
+        QCOMPARE(shownDump(m), QStringLiteral("a(b(c)) e(f)"));
+        m.moveNode(m.find("c"), m.find("a"), DropPosition::Below);
+        QCOMPARE(shownDump(m), QStringLiteral("c e(f) g(cx)"));
+        m.removeNode(m.find("e"));
+        QCOMPARE(shownDump(m), QStringLiteral("c g(cx)"));
+
+        // A rebuild inside an update keeps the filter.
+        m.beginUpdate();
+        m.clear();
+        m.build(QStringLiteral("x(c1 y) z(f) w"));
+        m.endUpdate();
+        QCOMPARE(shownDump(m), QStringLiteral("x(c1) z(f)"));
+
+        m.setFilter({});
+        QCOMPARE(shownDump(m), QStringLiteral("x(c1 y) z(f) w"));
+        QVERIFY(m.indexOf(m.find("y")).isValid());
     }
 
     void walks_data() {
