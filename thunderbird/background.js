@@ -46,7 +46,11 @@ function vorrelWhenFree(job) {
   vorrelQueue = vorrelQueue
     .then(job)
     .catch((e) =>
-      vorrelShow({ heading: "Sending to Vorrel stopped.", lines: [String(e && e.message)], hints: [] })
+      vorrelShow({
+        heading: "Sending to Vorrel stopped.",
+        lines: [String(e && e.message)],
+        hints: [],
+      })
     )
     .catch((e) => console.error("Send to Vorrel:", e));
 }

@@ -99,6 +99,7 @@ function fakeMessenger(host, { unreadable = [], pages = {} } = {}) {
 }
 
 const OK = { ok: true, task: 1 };
+const UNREACHABLE = "Vorrel could not be reached: ";
 
 // name, the host's steps, unreadable ids, what the host receives, the failures reported
 const SEND_CASES = [
@@ -111,9 +112,9 @@ const SEND_CASES = [
     [["Mail 2", "Vorrel gave an answer that could not be read.", false],
      ["Mail 3", "Vorrel gave an answer that could not be read.", false]]],
   ["the host cannot be started", ["absent"], [], [],
-    [1, 2, 3].map((n) => [`Mail ${n}`, "Vorrel could not be reached: No such native application vorrel_mail", true])],
+    [1, 2, 3].map((n) => [`Mail ${n}`, `${UNREACHABLE}No such native application vorrel_mail`, true])],
   ["the host ends in the middle", [OK, "die"], [], ["raw 1", "raw 2"],
-    [2, 3].map((n) => [`Mail ${n}`, "Vorrel could not be reached: the program ended without an answer", true])],
+    [2, 3].map((n) => [`Mail ${n}`, `${UNREACHABLE}the program ended without an answer`, true])],
   ["an unreadable message is named, the others go on", [OK, OK], [2], ["raw 1", "raw 3"],
     [["Mail 2", "The message could not be read: gone from the folder", false]]],
 ];
@@ -218,7 +219,14 @@ function startBackground(host, { displayed = [], failingWindows = 0 } = {}) {
     create: (properties) => menus.push(properties),
   };
   messenger.messageDisplayAction = { onClicked: on("button") };
-  messenger.messageDisplay = { getDisplayedMessages: async () => displayed };
+  messenger.messageDisplay = {
+    async getDisplayedMessages() {
+      if (displayed instanceof Error) {
+        throw displayed;
+      }
+      return displayed;
+    },
+  };
   messenger.windows = {
     async create(properties) {
       if (windowsToFail > 0) {
@@ -236,7 +244,10 @@ function startBackground(host, { displayed = [], failingWindows = 0 } = {}) {
   return { listeners, shown, menus, settled: () => queue() };
 }
 
-const menuClick = (...ids) => ({ menuItemId: "send-to-vorrel", selectedMessages: { id: null, messages: ids.map(header) } });
+const menuClick = (...ids) => ({
+  menuItemId: "send-to-vorrel",
+  selectedMessages: { id: null, messages: ids.map(header) },
+});
 
 test("background: the menu entry is made on install", async () => {
   const page = startBackground(fakeHost([]));
@@ -249,16 +260,19 @@ test("background: the menu entry is made on install", async () => {
 
 // name, the host's steps, the clicks, what the host receives, the reports shown (heading, lines)
 const CLICK_CASES = [
-  ["three selected, all stored", [OK, OK, OK], [menuClick(1, 2, 3)], ["raw 1", "raw 2", "raw 3"], []],
+  ["three selected, all stored", [OK, OK, OK], [menuClick(1, 2, 3)],
+    ["raw 1", "raw 2", "raw 3"], []],
   ["the toolbar button sends the shown message", [OK], ["button"], ["raw 9"], []],
-  ["another extension's menu entry is not ours", [], [{ menuItemId: "other", selectedMessages: { messages: [header(1)] } }], [], []],
+  ["another extension's menu entry is not ours", [],
+    [{ menuItemId: "other", selectedMessages: { messages: [header(1)] } }], [], []],
   ["Vorrel not set up: every message is named", ["absent"], [menuClick(1, 2, 3)], [],
     [["3 messages were not sent to Vorrel.", 3, 1]]],
-  ["a refusal is reported", [OK, { ok: false, error: "No such user." }], [menuClick(1, 2)], ["raw 1", "raw 2"],
-    [["1 message was not sent to Vorrel.", 1, 0]]],
+  ["a refusal is reported", [OK, { ok: false, error: "No such user." }], [menuClick(1, 2)],
+    ["raw 1", "raw 2"], [["1 message was not sent to Vorrel.", 1, 0]]],
   ["two clicks take turns", [OK, OK, OK, OK], [menuClick(1, 2), menuClick(3, 4)],
     ["raw 1", "raw 2", "raw 3", "raw 4"], []],
-  ["too many selected: nothing is sent", [], [{ menuItemId: "send-to-vorrel", selectedMessages: { messages: many(1, 1001) } }],
+  ["too many selected: nothing is sent", [],
+    [{ menuItemId: "send-to-vorrel", selectedMessages: { messages: many(1, 1001) } }],
     [], [["Nothing was sent to Vorrel.", 1, 0]]],
 ];
 
@@ -298,4 +312,16 @@ test("background: a report that cannot be shown does not stop later clicks", asy
   }
   assert.deepEqual(host.requests, ["raw 2"]);
   assert.equal(errors.length, 1);
+});
+
+test("background: a click that fails before sending says so", async () => {
+  const host = fakeHost([]);
+  const page = startBackground(host, { displayed: new Error("No message is shown.") });
+  page.listeners.button({ id: 4 }, {});
+  await page.settled();
+  assert.equal(host.connects, 0);
+  assert.deepEqual(
+    page.shown.map((r) => [r.heading, [...r.lines]]),
+    [["Sending to Vorrel stopped.", ["No message is shown."]]]
+  );
 });
