@@ -13,12 +13,16 @@ PACKAGES=(
     xdg-utils
     fonts-dejavu-core
     fonts-liberation poppler-utils
+    python3
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The Thunderbird extension's linter comes from npm. Looked for as a command, not as a package:
+# a nodejs from elsewhere (nodesource's bundles npm) conflicts with Debian's npm package.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
