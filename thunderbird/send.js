@@ -70,10 +70,11 @@ function vorrelConnect(runtime) {
   };
 }
 
-// A dialog the user cancelled is an answer, not a failure.
+// A dialog the user cancelled is an answer, not a failure; a refusal that Vorrel showed in a
+// window of its own has been read already.
 function vorrelRefusal(answer) {
   if (answer && typeof answer === "object") {
-    if (answer.ok === true || answer.cancelled === true) {
+    if (answer.ok === true || answer.cancelled === true || answer.shown === true) {
       return null;
     }
     if (typeof answer.error === "string" && answer.error !== "") {

@@ -149,7 +149,7 @@ void showRefusal(const QString& text) {
 SendResult refuse(int code, const QString& logged, const QString& shown, QTextStream& err) {
     err << "vorrel-mail: " << logged << Qt::endl;
     showRefusal(shown);
-    return SendResult{code, -1, shown};
+    return SendResult{code, -1, shown, false, true};
 }
 
 SendResult clickSend(const Registry& registry, const MailMessage& message, QTextStream& err) {
@@ -162,10 +162,13 @@ SendResult clickSend(const Registry& registry, const MailMessage& message, QText
         ClickWatch watch;
         command->click();
         result.task = watch.task;
-        if (watch.task < 0)
-            result.error = !watch.boxes.isEmpty() ? watch.boxes.join(QLatin1Char('\n'))
-                           : watch.dialogShown    ? QStringLiteral("Nothing was stored: the dialog was cancelled.")
-                                                  : QStringLiteral("Nothing was stored.");
+        if (watch.task < 0) {
+            result.shown = !watch.boxes.isEmpty();
+            result.cancelled = !result.shown && watch.dialogShown;
+            result.error = result.shown       ? watch.boxes.join(QLatin1Char('\n'))
+                           : result.cancelled ? QStringLiteral("Nothing was stored: the dialog was cancelled.")
+                                              : QStringLiteral("Nothing was stored.");
+        }
     } else {
         inspector->close();
         unloadAddins(addins);

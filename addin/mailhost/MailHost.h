@@ -22,6 +22,8 @@ struct SendResult {
     int code = 0;     // as RunMailHost's exit codes
     qint64 task = -1; // the task stored from it; -1 when none was
     QString error;    // why none was, in the words the user was shown; empty when stored
+    bool cancelled = false; // the user closed the dialog without storing
+    bool shown = false;     // error was shown in a window
 };
 
 // Sends one message, raw or from options.messageFile. Whatever keeps it from becoming a task is

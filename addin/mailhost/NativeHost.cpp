@@ -75,8 +75,15 @@ QJsonObject answerFor(const MailHostOptions& options, const QByteArray& frame, Q
     if (!why.isEmpty())
         return failure(why);
     const SendResult sent = SendMail(options, raw, err);
-    if (sent.task < 0)
-        return failure(sent.error);
+    if (sent.task < 0) {
+        // The extension tells the user only what no window has told them yet.
+        QJsonObject answer = failure(sent.error);
+        if (sent.cancelled)
+            answer.insert(QStringLiteral("cancelled"), true);
+        if (sent.shown)
+            answer.insert(QStringLiteral("shown"), true);
+        return answer;
+    }
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("task"), sent.task}};
 }
 } // namespace

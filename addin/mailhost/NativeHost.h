@@ -11,7 +11,8 @@ struct MailHostOptions;
 // The host's side of Thunderbird's "Send to Vorrel...": native messaging, each frame a 32-bit
 // length in the machine's byte order and that many bytes of UTF-8 JSON. A request is
 // {"message": "<the raw message in base64>"}; the answer {"ok": true, "task": ID} or
-// {"ok": false, "error": TEXT}.
+// {"ok": false, "error": TEXT}, with "cancelled": true when the user closed the dialog and
+// "shown": true when a window has shown TEXT already.
 inline constexpr char kNativeHostName[] = "vorrel_mail";
 inline constexpr char kThunderbirdExtensionId[] = "send-to-vorrel@vorrel.app";
 

@@ -58,8 +58,11 @@ QList<QJsonObject> answers(const QByteArray& out) {
 QJsonObject stored(qint64 task) {
     return QJsonObject{{"ok", true}, {"task", task}};
 }
-QJsonObject refused(const QString& error) {
-    return QJsonObject{{"ok", false}, {"error", error}};
+QJsonObject refused(const QString& error, const char* flag = nullptr) {
+    QJsonObject answer{{"ok", false}, {"error", error}};
+    if (flag)
+        answer.insert(QLatin1String(flag), true);
+    return answer;
 }
 
 QString hostProgram() {
@@ -101,8 +104,8 @@ void TestNativeHost::requestsOneAfterTheOther() {
         stored(2),
         refused("The request is not understood: it holds no message."),
         stored(3),
-        refused("Nothing was stored: the dialog was cancelled."),
-        refused("Nothing to send...12:30"),
+        refused("Nothing was stored: the dialog was cancelled.", "cancelled"),
+        refused("Nothing to send...12:30", "shown"),
         refused("The request is not understood: its message is not in base64."),
         stored(4),
     };
