@@ -13,6 +13,8 @@
 #include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
 #include "frmMain/FilterBar.h"
+#include "frmMain/QuickFilter.h"
+#include "dm/TitleFilter.h"
 #include "frmMain/HistoryPage.h"
 #include "frmMain/ProjectInfoPage.h"
 #include "frmMain/TaskInfoPage.h"
@@ -41,6 +43,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -131,6 +134,8 @@ QHBoxLayout* TMain::buildViewTabs() {
     connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
     auto* tabRow = new QHBoxLayout;
     tabRow->addWidget(TabControl1, 1);
+    m_quickFilter = new QuickFilter;
+    tabRow->addWidget(m_quickFilter);
     Panel2 = new QWidget;
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* panel2Layout = new QHBoxLayout(Panel2);
@@ -150,6 +155,7 @@ QWidget* TMain::buildTaskTree() {
                            QStringLiteral("Priority"), QStringLiteral("Working"),
                            QStringLiteral("Assigned To"), QStringLiteral("Est. Compl. Date"),
                            QStringLiteral("Due"), QStringLiteral("Project")});
+    m_titleFilter = std::make_unique<TitleFilter>(*TaskStore);
     TaskTree = new controls::TreeGrid(TaskStore);
     TaskTree->setObjectName(QStringLiteral("TaskTree"));
     TaskTree->setAccessibleName(QStringLiteral("Tasks"));
@@ -161,6 +167,13 @@ QWidget* TMain::buildTaskTree() {
         for (int width : {260, 80, 55, 60, 110, 100, 85, 120})
             TaskTree->header()->resizeSection(col++, width);
     }
+    connect(m_quickFilter, &QLineEdit::textChanged, this, &TMain::applyQuickFilter);
+    connect(m_quickFilter, &QuickFilter::leave, this, [this] { TaskTree->setFocus(Qt::OtherFocusReason); });
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_quickFilter->setFocus(Qt::ShortcutFocusReason);
+        m_quickFilter->selectAll();
+    });
     m_cells = std::make_unique<TaskTreeCells>(m_dm, *TaskTree, *TaskStore);
     m_cells->dialogKey = [this](int key) { return DialogKey(key); };
     connect(m_cells.get(), &TaskTreeCells::editorLeft, this, &TMain::SynchNode);
@@ -382,6 +395,38 @@ void TMain::LoadTaskList() {
             TaskTreeFocusChanged(NoNode, 0);
     }
     emit taskListLoaded();
+}
+
+// The loaded tree narrowed to what the quick filter keeps, without a reload. The focus stays on its
+// task when that is kept, or moves to the nearest task that is.
+void TMain::applyQuickFilter() {
+    const NodeId before = TaskTree->focusedNode();
+    const int column = std::max(TaskTree->focusedColumn(), 0);
+    m_titleFilter->setText(m_quickFilter->text());
+    if (m_titleFilter->active())
+        TaskStore->setFilter([this](NodeId n) { return m_titleFilter->keeps(n); });
+    else
+        TaskStore->setFilter({});
+    if (before != NoNode && TaskStore->isShown(before)) {
+        TaskTree->scrollTo(TaskTree->currentIndex());
+        return;
+    }
+    const NodeId nearest = before == NoNode ? TaskStore->firstNode() : nearestShownTask(before);
+    if (nearest != NoNode && TaskStore->isShown(nearest))
+        TaskTree->setFocusedNode(nearest, column);
+    else
+        TaskTreeFocusChanged(NoNode, 0);
+}
+
+NodeId TMain::nearestShownTask(NodeId node) const {
+    const auto kept = [this](NodeId n) { return TaskStore->isShown(n) && TaskStore->record(n).isTask(); };
+    for (NodeId n = TaskStore->nextNode(node); n != NoNode; n = TaskStore->nextNode(n))
+        if (kept(n))
+            return n;
+    for (NodeId n = TaskStore->previousNode(node); n != NoNode; n = TaskStore->previousNode(n))
+        if (kept(n))
+            return n;
+    return NoNode;
 }
 
 NodeId TMain::FindNode(bool select, qint64 id, controls::Reveal reveal) {
@@ -613,6 +658,7 @@ void TMain::recalcTaskNode(qint64 id) {
 
 NodeId TMain::addNewTaskNode() {
     // The new node goes where "Insert Task" would put it, and stays there until the next load.
+    m_quickFilter->clear();
     NodeId focused = TaskTree->focusedNode();
     TaskStore->setAutoSort(false);
     if (focused == NoNode && TabControl1->currentIndex() == 1)

@@ -27,6 +27,8 @@ class QTabWidget;
 class QTimer;
 class QSplitter;
 class FilterBar;
+class QuickFilter;
+class TitleFilter;
 class TSortForm;
 class TProjectForm;
 class TSaveViewDialog;
@@ -203,6 +205,11 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
 
     // The "Projects", "Users" and "Status" boxes above the tree, and the lists they choose.
     FilterBar* m_filterBar = nullptr;
+    // The quick filter's box, and what it keeps of the loaded tree.
+    QuickFilter* m_quickFilter = nullptr;
+    std::unique_ptr<TitleFilter> m_titleFilter;
+    void applyQuickFilter();
+    controls::NodeId nearestShownTask(controls::NodeId node) const;
     // The task tree's cells and their in-place editors; gone before the tree.
     std::unique_ptr<TaskTreeCells> m_cells;
     CessorPage* m_cessorPage = nullptr;

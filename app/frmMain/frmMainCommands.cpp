@@ -3,6 +3,7 @@
 // moving nodes by dragging them in the Project View. Every change goes through ETasks or EProjects,
 // so that it is journalled.
 #include "frmMain/frmMain.h"
+#include "frmMain/QuickFilter.h"
 
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
@@ -44,6 +45,10 @@ void TMain::buildCommands() {
 
 void TMain::runCommand(MainMenus::Command command) {
     using C = MainMenus::Command;
+    // A new row has no title the quick filter could keep: it would vanish as it is made.
+    if (command == C::InsertTask || command == C::AddProject || command == C::CreateNewPredecessor ||
+        command == C::CreateNewSuccessor)
+        m_quickFilter->clear();
     switch (command) {
     case C::Print:
         return Print1Click();
