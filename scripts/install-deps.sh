@@ -13,6 +13,7 @@ PACKAGES=(
     xdg-utils
     fonts-dejavu-core
     fonts-liberation poppler-utils
+    libical-dev python3-icalendar
 )
 
 missing=()
