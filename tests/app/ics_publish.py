@@ -84,6 +84,8 @@ def publish():
         target = os.path.join(root, "team.ics")
         done = run_vorrel(folder, root, "--ics", target)
         check(done.returncode == 0, "exit code %d: %s" % (done.returncode, done.stderr))
+        # cron mails whatever a job writes: a run that worked says nothing.
+        check(done.stdout == b"" and done.stderr == b"", "output: %r %r" % (done.stdout, done.stderr))
         with open(target, "rb") as f:
             first = f.read()
         calendar = Calendar.from_ical(first)
