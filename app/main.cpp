@@ -1,10 +1,14 @@
 #include "AppStart.h"
+#include "CommandLine.h"
 #include "VorrelApplication.h"
 #include "frmMain/frmMain.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Options that need no window run without a display.
+    if (const std::optional<int> code = RunCommandLine(argc, argv))
+        return *code;
     VorrelApplication app(argc, argv);
     auto run = startVorrel();
     if (!run->main)

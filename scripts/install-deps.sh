@@ -14,6 +14,7 @@ PACKAGES=(
     fonts-dejavu-core
     fonts-liberation poppler-utils
     python3
+    libical-dev python3-icalendar
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "controls/Dialogs.h"
 #include "dm/SettingsList.h"
+#include "dm/TaskListView.h"
 #include "dm/dm.h"
 #include "engine/EngineError.h"
 #include "frmProjectPicker/frmProjectPicker.h"
@@ -59,10 +60,6 @@ QStringList textList(const QList<qint64>& ids) {
         out << QString::number(id);
     return out;
 }
-
-const QString kUsersKey = QStringLiteral("CheckedUserIDs");
-const QString kStatusesKey = QStringLiteral("StatusSelection");
-const QString kProjectsKey = QStringLiteral("ProjectSelection");
 
 } // namespace
 
@@ -120,32 +117,16 @@ QList<qint64>& FilterBar::filter(Filter which) {
 }
 
 void FilterBar::readFilter(const SettingsList& list, Filter which, const QList<qint64>& absent) {
-    const QString& key = which == Filter::Users      ? kUsersKey
-                         : which == Filter::Statuses ? kStatusesKey
-                                                     : kProjectsKey;
-    QList<qint64>& target = filter(which);
-    if (!list.contains(key)) {
-        target = absent;
-        return;
-    }
-    QList<qint64> out;
-    for (const QString& item : list.quotedList(key)) {
-        bool ok = false;
-        const qint64 v = item.toLongLong(&ok);
-        if (!ok || (which == Filter::Statuses && (v < 0 || v > 3))) {
-            list.noteUnreadable(key);
-            target = absent;
-            return;
-        }
-        out << v;
-    }
-    target = out;
+    const TaskFilter kind = which == Filter::Users      ? TaskFilter::Users
+                            : which == Filter::Statuses ? TaskFilter::Statuses
+                                                        : TaskFilter::Projects;
+    filter(which) = ReadTaskFilter(list, kind, absent);
 }
 
 void FilterBar::saveFilters(SettingsList& list) const {
-    list.setQuotedList(kUsersKey, textList(m_filters.users));
-    list.setQuotedList(kStatusesKey, textList(m_filters.statuses));
-    list.setQuotedList(kProjectsKey, textList(m_filters.projects));
+    list.setQuotedList(TaskFilterKey(TaskFilter::Users), textList(m_filters.users));
+    list.setQuotedList(TaskFilterKey(TaskFilter::Statuses), textList(m_filters.statuses));
+    list.setQuotedList(TaskFilterKey(TaskFilter::Projects), textList(m_filters.projects));
 }
 
 void FilterBar::saveWidths(SettingsList& list) const {

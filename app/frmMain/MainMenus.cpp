@@ -31,6 +31,10 @@ void MainMenus::buildFileMenu(QMenuBar* bar) {
     Export1 = command(File1, QStringLiteral("&Export"), "Export1", Command::Export);
     Export1->setStatusTip(QString::fromLatin1(ExportCommand::kHint));
     Export1->setToolTip(QString::fromLatin1(ExportCommand::kHint));
+    ExportCalendar1 =
+        command(File1, QStringLiteral("Export &Calendar..."), "ExportCalendar1", Command::ExportCalendar);
+    ExportCalendar1->setStatusTip(QString::fromLatin1(ExportCommand::kCalendarHint));
+    ExportCalendar1->setToolTip(QString::fromLatin1(ExportCommand::kCalendarHint));
     File1->addSeparator();
     Exit1 = command(File1, QStringLiteral("E&xit"), "Exit1", Command::Exit);
 }

@@ -17,6 +17,7 @@ class MainMenus : public QObject {
     enum class Command {
         Print,
         Export,
+        ExportCalendar,
         Exit,
         Refresh,
         Sort,
@@ -86,6 +87,7 @@ class MainMenus : public QObject {
     QMenu* File1 = nullptr;
     QAction* Print1 = nullptr;
     QAction* Export1 = nullptr;
+    QAction* ExportCalendar1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Edit1 = nullptr;
     QAction* InsertTask1 = nullptr;

@@ -558,6 +558,11 @@ void TMain::Export1Click() {
         ExportCommand::Export1Click(*TaskStore, this);
 }
 
+void TMain::ExportCalendar1Click() {
+    if (postOrReport(m_dm.ETasks))
+        ExportCommand::ExportCalendar1Click(*TaskStore, m_dm, this);
+}
+
 void TMain::Exit1Click() {
     close();
 }

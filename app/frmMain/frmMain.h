@@ -80,6 +80,7 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void Exit1Click();
     void Print1Click();
     void Export1Click();
+    void ExportCalendar1Click();
     void Refresh1Click();
     void Timer1Timer();
     void VorrelHelp1Click();

@@ -54,6 +54,8 @@ void TMain::runCommand(MainMenus::Command command) {
         return Print1Click();
     case C::Export:
         return Export1Click();
+    case C::ExportCalendar:
+        return ExportCalendar1Click();
     case C::Exit:
         return Exit1Click();
     case C::Refresh:

@@ -1,6 +1,12 @@
 // "&Export" driven as a user does: the save dialog's questions, the exported bytes, a file that
-// cannot be written, the system's save dialog and the export from the main window.
+// cannot be written, the system's save dialog and the export from the main window; and
+// "Export Calendar..." from the main window, with the tasks the window shows.
 #include "app/PrintFixture.h"
+
+#include "dm/CalendarExport.h"
+#include "dm/TaskListView.h"
+
+#include <QMenu>
 
 #include <QtTest>
 
@@ -59,8 +65,12 @@ class TestExportCommand : public QObject {
     void exportQuestions();
     void exportFailure_data();
     void exportFailure();
+    void realSaveDialog_data();
     void realSaveDialog();
     void exportFromTheMainWindow();
+    void exportCalendarFromTheMainWindow();
+    void calendarTasksAreTheWindows_data();
+    void calendarTasksAreTheWindows();
 };
 
 void TestExportCommand::exportBytes() {
@@ -192,23 +202,43 @@ void TestExportCommand::exportFailure() {
     }
 }
 
+void TestExportCommand::realSaveDialog_data() {
+    QTest::addColumn<bool>("calendar");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("firstName"); // what the dialog holds when it opens
+    QTest::addColumn<QString>("file");
+    QTest::newRow("tab-delimited") << false << "Tab delimited files (*.tab)" << QString() << "picked.tab";
+    QTest::newRow("calendar") << true << "iCalendar files (*.ics)"
+                              << "Vorrel.ics"
+                              << "picked.ics";
+}
+
 void TestExportCommand::realSaveDialog() {
+    QFETCH(bool, calendar);
+    QFETCH(QString, filter);
+    QFETCH(QString, firstName);
+    QFETCH(QString, file);
     QTemporaryDir dir;
     GuiFixture guard;
     QString offered;
+    QString named;
     OnModal<QFileDialog> dialog([&](QFileDialog& d) {
         offered = d.nameFilters().join(';');
         auto* name = d.findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(name);
+        named = name->text();
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, dir.filePath("picked"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const QString chosen = ExportCommand::askFileName(nullptr);
+    const QString chosen = ExportCommand::askFileName(nullptr, calendar ? ExportCommand::kCalendarFormat
+                                                                        : ExportCommand::kTabFormat);
     QVERIFY(dialog.ran);
-    QCOMPARE(offered, QStringLiteral("Tab delimited files (*.tab)"));
-    QCOMPARE(chosen, dir.filePath("picked.tab"));
+    QCOMPARE(offered, filter);
+    if (!firstName.isEmpty())
+        QCOMPARE(named, firstName);
+    QCOMPARE(chosen, dir.filePath(file));
     QCOMPARE(guard.takeShown(), QStringList());
 }
 
@@ -229,6 +259,92 @@ void TestExportCommand::exportFromTheMainWindow() {
         fileBytes(dir.filePath("mine.tab")),
         QByteArray("Title\tStatus\tPriority\tAssigned To\tDue\tEst. Compl. Date\tDate Complete\tProject\r\n"
                    "G1\tIncomplete\t5\talice\t\t\t\t\r\n"));
+}
+
+// "Export Calendar...", right below "&Export" in "&File": the save dialog offers the last file
+// again; the tasks with a date are written as to-dos.
+void TestExportCommand::exportCalendarFromTheMainWindow() {
+    GuiFixture f;
+    createDatabase(f);
+    execOn(f, "UPDATE Tasks SET Due = '2024-04-01' WHERE ID = 1");
+    execOn(f, "INSERT INTO Tasks (ID, Title, Status, Priority, AssignedTo) VALUES (3, 'No date', 1, 5, 1)");
+    QTemporaryDir dir;
+    SaveAnswers answers({dir.filePath("team"), dir.filePath("team.ics")});
+    MainWindowDriver w({.tab = 0});
+    QVERIFY(w.m);
+    QCOMPARE(w.titles(), QStringLiteral("G1;No date"));
+    QList<QAction*> items = w.menu("File1")->actions();
+    QVERIFY(items.size() > 2);
+    QCOMPARE(items.at(1)->objectName(), QStringLiteral("Export1"));
+    QCOMPARE(items.at(2)->objectName(), QStringLiteral("ExportCalendar1"));
+    QCOMPARE(items.at(2)->text(), QStringLiteral("Export &Calendar..."));
+    QCOMPARE(items.at(2)->statusTip(), QString::fromLatin1(ExportCommand::kCalendarHint));
+
+    w.choose("ExportCalendar1");
+    QCOMPARE(f.takeShown(), QStringList());
+    const QByteArray written = fileBytes(dir.filePath("team.ics"));
+    QVERIFY(written.startsWith("BEGIN:VCALENDAR\r\n"));
+    QCOMPARE(written.count("BEGIN:VTODO"), 1);
+    QVERIFY(written.contains("\r\nSUMMARY:G1\r\n"));
+    QVERIFY(written.contains("\r\nDESCRIPTION:Call the printer man\\nand ask for toner\r\n"));
+    QVERIFY(written.contains("\r\nDUE;VALUE=DATE:20240401\r\n"));
+
+    // Again: the last file is offered, and replaced when the user agrees.
+    Dialogs::pushAnswer(Button::Yes);
+    w.choose("ExportCalendar1");
+    QCOMPARE(f.takeShown(), QStringList{QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                            .arg(QDir::toNativeSeparators(dir.filePath("team.ics")))});
+    // The first offer is "Vorrel.ics" or the file of an earlier export of this run.
+    QCOMPARE(answers.suggestions.size(), 2);
+    QCOMPARE(answers.suggestions.at(1), dir.filePath("team.ics"));
+    QCOMPARE(fileBytes(dir.filePath("team.ics")), written);
+}
+
+// `vorrel --ics` loads without a window what the window shows at its start for the same settings.
+void TestExportCommand::calendarTasksAreTheWindows_data() {
+    QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+    QTest::addColumn<QString>("titles");      // the task tree's nodes, as the window shows them
+    QTest::newRow("no settings file") << QByteArray() << "B3;G1"; // by priority
+    QTest::newRow("every status of everybody, Project View")
+        << QByteArray("Tab=1\r\nStatusSelection=0,1,2,3\r\nSortFields=Title=N\r\n")
+        << "Unassigned Tasks;  A1;  C4;  G1;Alpha;  B3;  D5";
+    QTest::newRow("bob's, titles descending")
+        << QByteArray("CheckedUserIDs=2\r\nStatusSelection=1 2\r\nSortFields=Title=Y\r\n") << "C4;A1";
+    QTest::newRow("one project, To-Do View")
+        << QByteArray("Tab=0\r\nProjectSelection=1\r\nStatusSelection=0,1,3\r\nSortFields=Title=Y\r\n")
+        << "D5;B3";
+}
+
+void TestExportCommand::calendarTasksAreTheWindows() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, titles);
+    GuiFixture f;
+    createDatabase(f);
+    execOn(f, "INSERT INTO Projects (ID, Title, Parent) VALUES (1, 'Alpha', -1)");
+    execOn(f, "INSERT INTO Tasks (ID, Title, Status, Priority, AssignedTo, Project) VALUES "
+              "(3, 'B3', 3, 4, 1, 1), (4, 'C4', 1, 5, 2, -1), (5, 'D5', 0, 1, 1, 1)");
+    MainWindowDriver::Options options;
+    options.noSettings = settings.isEmpty();
+    if (!settings.isEmpty())
+        options.settings = settings;
+    // Without settings the window loads its list at the first refresh.
+    options.tab = settings.isEmpty() ? 0 : -1;
+    MainWindowDriver w(options);
+    QVERIFY(w.m);
+    QCOMPARE(w.titles(), titles);
+
+    SettingsList list;
+    list.setBytes(settings);
+    const TaskListView view = StartingTaskView(settings.isEmpty() ? nullptr : &list, 1);
+    TaskTreeStore tree(8);
+    BuildTaskTree(w.dm(), tree, view.projectView, view.filters, view.sortFields, {});
+    QStringList shown, loaded;
+    for (NodeId n = w.store->firstNode(); n != NoNode; n = w.store->nextNode(n))
+        shown << QString::number(w.store->record(n).ID) + w.store->record(n).Title;
+    for (NodeId n = tree.firstNode(); n != NoNode; n = tree.nextNode(n))
+        loaded << QString::number(tree.record(n).ID) + tree.record(n).Title;
+    QCOMPARE(loaded, shown);
+    QCOMPARE(f.takeShown(), QStringList());
 }
 
 QTEST_MAIN(TestExportCommand)
