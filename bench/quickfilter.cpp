@@ -53,9 +53,16 @@ int main(int argc, char** argv) {
         processEvents();
         QList<double> plain;
         std::vector<QList<double>> steps(size_t(kTyped.size()));
+        QList<double> entering;
         for (int r = 0; r < args.runs; ++r) {
             QElapsedTimer t;
+            // Ctrl+F: the box gets the keys, and the titles of a fresh load are folded.
+            tree->setFocus();
+            processEvents();
             t.start();
+            box->setFocus(Qt::ShortcutFocusReason);
+            entering << ms(t.nsecsElapsed());
+            t.restart();
             readEveryValue(plainDb, sql, sink);
             plain << ms(t.nsecsElapsed());
             for (qsizetype i = 0; i < kTyped.size(); ++i) {
@@ -65,8 +72,10 @@ int main(int argc, char** argv) {
                 steps[size_t(i)] << ms(t.nsecsElapsed());
             }
         }
-        std::printf("%s: plain read of every task %.1f ms (median)\n", view == 0 ? "To-Do View" : "Project View",
-                    medianOf(plain));
+        std::printf("%s: plain read of every task %.1f ms (median); the box takes the keys in %.1f ms "
+                    "(first run %.1f)\n",
+                    view == 0 ? "To-Do View" : "Project View", medianOf(plain), medianOf(entering),
+                    entering.first());
         double worst = 0;
         for (qsizetype i = 0; i < kTyped.size(); ++i) {
             const double med = medianOf(steps[size_t(i)]);

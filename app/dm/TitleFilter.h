@@ -21,6 +21,8 @@ class TitleFilter {
     void setText(const QString& typed);
     bool active() const { return !m_words.isEmpty(); }
     bool keeps(controls::NodeId node) const;
+    // Folds every title not folded yet, so that the first keystroke costs no more than the next.
+    void prepare();
 
   private:
     const TaskTreeStore& m_tree;

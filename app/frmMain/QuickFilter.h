@@ -12,7 +12,10 @@ class QuickFilter : public QLineEdit {
   signals:
     // Esc in an empty box.
     void leave();
+    // The box got the keys: typing is about to start.
+    void entered();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 };

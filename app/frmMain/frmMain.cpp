@@ -169,6 +169,8 @@ QWidget* TMain::buildTaskTree() {
     }
     connect(m_quickFilter, &QLineEdit::textChanged, this, &TMain::applyQuickFilter);
     connect(m_quickFilter, &QuickFilter::leave, this, [this] { TaskTree->setFocus(Qt::OtherFocusReason); });
+    // The titles are folded while the user starts to type, not at the first key.
+    connect(m_quickFilter, &QuickFilter::entered, this, [this] { m_titleFilter->prepare(); });
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] {
         m_quickFilter->setFocus(Qt::ShortcutFocusReason);

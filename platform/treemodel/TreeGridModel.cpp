@@ -446,19 +446,30 @@ void TreeGridModel::setFilter(std::function<bool(NodeId)> keep) {
 }
 
 void TreeGridModel::applyFilter() {
+    // The nodes are asked in id order, the order their records lie in memory.
     std::vector<char> shown(m_nodes.size(), 0);
-    for (NodeId n = firstNode(); n != NoNode; n = nextNode(n))
-        if (!shown[size_t(n)] && m_keep(n))
-            for (NodeId a = n; a != NoNode && !shown[size_t(a)]; a = m_nodes[size_t(a)].parent)
-                shown[size_t(a)] = 1;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        if (!m_nodes[i].alive || shown[i] || !m_keep(NodeId(i)))
+            continue;
+        for (NodeId a = NodeId(i); a != NoNode && !shown[size_t(a)]; a = m_nodes[size_t(a)].parent)
+            shown[size_t(a)] = 1;
+    }
+    // Only the shown parents' lists are walked.
     m_shownRows.assign(m_nodes.size(), -1);
     m_shownLists.assign(m_nodes.size() + 1, {});
-    for (NodeId n = firstNode(); n != NoNode; n = shown[size_t(n)] ? nextNode(n) : afterSubtree(n))
-        if (shown[size_t(n)]) {
-            std::vector<NodeId>& list = m_shownLists[size_t(m_nodes[size_t(n)].parent + 1)];
-            m_shownRows[size_t(n)] = int(list.size());
-            list.push_back(n);
-        }
+    std::vector<NodeId> parents{NoNode};
+    while (!parents.empty()) {
+        const NodeId p = parents.back();
+        parents.pop_back();
+        std::vector<NodeId>& list = m_shownLists[size_t(p + 1)];
+        for (NodeId c : childList(p))
+            if (shown[size_t(c)]) {
+                m_shownRows[size_t(c)] = int(list.size());
+                list.push_back(c);
+                if (!m_nodes[size_t(c)].children.empty())
+                    parents.push_back(c);
+            }
+    }
 }
 
 // ---- expansion ----

@@ -50,6 +50,9 @@ class TreeGridModel : public QAbstractItemModel {
     void clear();
     bool isValid(NodeId node) const;
     int nodeCount() const;
+    // Every node's id is below this: a walk over the ids in order touches the records in the order
+    // they lie in memory.
+    NodeId idLimit() const { return NodeId(m_nodes.size()); }
 
     NodeId parentOf(NodeId node) const; // NoNode for root-level nodes
     int childCount(NodeId node) const;  // NoNode: number of root nodes
