@@ -385,10 +385,12 @@ void TMain::LoadTaskList() {
     // A node id from before the reload may now stand for another task: only a found task counts.
     // The parents stay as the load left them: a task inside "Unassigned Tasks" keeps it closed.
     const bool refocused = FindNode(true, refocus, controls::Reveal::KeepCollapsed) != NoNode;
-    StatusPanel0->setText(
-        projectView
-            ? QStringLiteral("%1 tasks retrieved in %2 projects.  ").arg(counts.tasks).arg(counts.projects)
-            : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks));
+    m_loadedStatus = projectView ? QStringLiteral("%1 tasks retrieved in %2 projects.  ")
+                                       .arg(counts.tasks)
+                                       .arg(counts.projects)
+                                 : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks);
+    m_loadedTasks = counts.tasks;
+    showListStatus();
     if (!refocused) {
         const NodeId first = TaskStore->firstNode();
         if (first != NoNode)
@@ -409,6 +411,7 @@ void TMain::applyQuickFilter() {
         TaskStore->setFilter([this](NodeId n) { return m_titleFilter->keeps(n); });
     else
         TaskStore->setFilter({});
+    showListStatus();
     if (before != NoNode && TaskStore->isShown(before)) {
         TaskTree->scrollTo(TaskTree->currentIndex());
         return;
@@ -418,6 +421,19 @@ void TMain::applyQuickFilter() {
         TaskTree->setFocusedNode(nearest, column);
     else
         TaskTreeFocusChanged(NoNode, 0);
+}
+
+// What was loaded, and while the quick filter narrows it, how much of it shows.
+void TMain::showListStatus() {
+    if (!m_titleFilter->active()) {
+        StatusPanel0->setText(m_loadedStatus);
+        return;
+    }
+    int shown = 0;
+    for (NodeId n = 0; n < TaskStore->idLimit(); ++n)
+        if (TaskStore->isShown(n) && TaskStore->record(n).isTask())
+            ++shown;
+    StatusPanel0->setText(QStringLiteral("%1 of %2 tasks match the quick filter.").arg(shown).arg(m_loadedTasks));
 }
 
 NodeId TMain::nearestShownTask(NodeId node) const {

@@ -210,6 +210,9 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     QuickFilter* m_quickFilter = nullptr;
     std::unique_ptr<TitleFilter> m_titleFilter;
     void applyQuickFilter();
+    void showListStatus();
+    QString m_loadedStatus;
+    int m_loadedTasks = 0;
     controls::NodeId nearestShownTask(controls::NodeId node) const;
     // The task tree's cells and their in-place editors; gone before the tree.
     std::unique_ptr<TaskTreeCells> m_cells;

@@ -1,6 +1,7 @@
 // The quick filter beside the view tabs, through real keys in the real main window.
 #include "app/TaskTreeFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -60,26 +61,29 @@ class TestQuickFilter : public QObject {
         QTest::addColumn<int>("view");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("matches"); // the tasks among them
         const QString chamber = QString::fromUtf8("\u00c9cho chamber");
         const QString ecoles = QString::fromUtf8("\u00c9coles");
-        QTest::newRow("to-do, one word") << 0 << "echo" << QStringList{chamber, "echo test", "ECHO 2"};
+        QTest::newRow("to-do, one word") << 0 << "echo" << QStringList{chamber, "echo test", "ECHO 2"} << 3;
         QTest::newRow("to-do, two words in any order")
-            << 0 << "CHAM \u00e9cho" << QStringList{chamber};
+            << 0 << "CHAM \u00e9cho" << QStringList{chamber} << 1;
         QTest::newRow("to-do, typed with an accent")
-            << 0 << "\u00c9cHo" << QStringList{chamber, "echo test", "ECHO 2"};
-        QTest::newRow("to-do, inside a word") << 0 << "rint" << QStringList{"Call the printer"};
-        QTest::newRow("to-do, a project's name is no task's") << 0 << "coles" << QStringList{};
+            << 0 << "\u00c9cHo" << QStringList{chamber, "echo test", "ECHO 2"} << 3;
+        QTest::newRow("to-do, inside a word") << 0 << "rint" << QStringList{"Call the printer"} << 1;
+        QTest::newRow("to-do, a project's name is no task's") << 0 << "coles" << QStringList{} << 0;
         QTest::newRow("project view, with the way to each match")
             << 1 << "echo"
             << QStringList{"Unassigned Tasks", "  ECHO 2", "Launch",  "  " + ecoles,
-                           "    " + chamber,   "Other",    "  echo test"};
+                           "    " + chamber,   "Other",    "  echo test"}
+            << 3;
         QTest::newRow("project view, a match directly in a parent")
-            << 1 << "the" << QStringList{"Launch", "  Call the printer"};
+            << 1 << "the" << QStringList{"Launch", "  Call the printer"} << 1;
     }
     void narrowsTheLoadedTree() {
         QFETCH(int, view);
         QFETCH(QString, typed);
         QFETCH(QStringList, shown);
+        QFETCH(int, matches);
         GuiFixture f(kLogin);
         fill(f);
         auto run = start();
@@ -96,6 +100,8 @@ class TestQuickFilter : public QObject {
         typeFilter(m, typed);
         QCOMPARE(QApplication::focusWidget(), box(m));
         QCOMPARE(shownTitles(m), shown);
+        QCOMPARE(child<QLabel>(m, "StatusPanel0")->text(),
+                 QStringLiteral("%1 of 5 tasks match the quick filter.").arg(matches));
         QCOMPARE(loads.count(), 0);
         QCOMPARE((QStringList{child<QLineEdit>(m, "UsernameList")->text(), child<QLineEdit>(m, "StatusList")->text(),
                               child<QLineEdit>(m, "ProjectList")->text()}),
@@ -108,6 +114,8 @@ class TestQuickFilter : public QObject {
         QTest::keyClick(box(m), Qt::Key_Escape);
         QVERIFY(box(m)->text().isEmpty());
         QCOMPARE(shownTitles(m), everything);
+        QVERIFY2(child<QLabel>(m, "StatusPanel0")->text().startsWith(QLatin1String("5 tasks retrieved")),
+                 qPrintable(child<QLabel>(m, "StatusPanel0")->text()));
         QTest::keyClick(box(m), Qt::Key_Escape);
         QCOMPARE(QApplication::focusWidget(), treeOf(m));
     }
