@@ -17,8 +17,8 @@
 namespace {
 // Narrowing, widening back to nothing, then a word with an accent typed without it.
 const QStringList kTyped = {
-    "t",  "th", "the", "the ", "the l", "the lo", "the log", "the lo", "the l",
-    "the ", "the", "th", "t",  "",      "j",      "ju",     "jurg",   "",
+    "t",    "th",  "the", "the ", "the l", "the lo", "the log", "the lo", "the l",
+    "the ", "the", "th",  "t",    "",      "j",      "ju",      "jurg",   "",
 };
 } // namespace
 

@@ -165,16 +165,17 @@ SendResult clickSend(const Registry& registry, const MailMessage& message, QText
         if (watch.task < 0) {
             result.shown = !watch.boxes.isEmpty();
             result.cancelled = !result.shown && watch.dialogShown;
-            result.error = result.shown       ? watch.boxes.join(QLatin1Char('\n'))
-                           : result.cancelled ? QStringLiteral("Nothing was stored: the dialog was cancelled.")
-                                              : QStringLiteral("Nothing was stored.");
+            result.error = result.shown ? watch.boxes.join(QLatin1Char('\n'))
+                           : result.cancelled
+                               ? QStringLiteral("Nothing was stored: the dialog was cancelled.")
+                               : QStringLiteral("Nothing was stored.");
         }
     } else {
         inspector->close();
         unloadAddins(addins);
         const QString why = QStringLiteral("no add-in offers \"Send to Vorrel...\"");
-        return refuse(1, why, QStringLiteral("Vorrel's mail add-in cannot be used: ") + why + QLatin1Char('.'),
-                      err);
+        return refuse(1, why,
+                      QStringLiteral("Vorrel's mail add-in cannot be used: ") + why + QLatin1Char('.'), err);
     }
     inspector->close();
     unloadAddins(addins);
@@ -189,7 +190,9 @@ SendResult SendMail(const MailHostOptions& options, const QByteArray& raw, QText
     const std::optional<MailMessage> message =
         fromFile ? ParseMailFile(options.messageFile, &why) : ParseMailMessage(raw, &why);
     if (!message)
-        return refuse(2, (fromFile ? options.messageFile : QStringLiteral("standard input")) + QStringLiteral(": ") + why,
+        return refuse(2,
+                      (fromFile ? options.messageFile : QStringLiteral("standard input")) +
+                          QStringLiteral(": ") + why,
                       (fromFile ? QStringLiteral("The mail in %1 cannot be read: ").arg(options.messageFile)
                                 : QStringLiteral("The mail cannot be read: ")) +
                           why + QLatin1Char('.'),
@@ -201,7 +204,8 @@ SendResult SendMail(const MailHostOptions& options, const QByteArray& raw, QText
     const Registry registry = Registry::standard();
     if (!registered(registry))
         if (const QString failed = registerAddin(options.addinFolder); !failed.isEmpty())
-            return refuse(1, failed, QStringLiteral("Vorrel's mail add-in cannot be used: ") + failed + QLatin1Char('.'),
+            return refuse(1, failed,
+                          QStringLiteral("Vorrel's mail add-in cannot be used: ") + failed + QLatin1Char('.'),
                           err);
     return clickSend(registry, *message, err);
 }
@@ -238,7 +242,8 @@ int MailHostMain(const QStringList& arguments, QIODevice& input, QIODevice& fram
                    "  --registry FOLDER      the registry of add-ins (default "
                 << Registry::standardRoot()
                 << ")\n"
-                   "  --native               answer Thunderbird's \"Send to Vorrel...\" (native messaging on\n"
+                   "  --native               answer Thunderbird's \"Send to Vorrel...\" (native messaging "
+                   "on\n"
                    "                         standard input and output); also when Thunderbird starts it\n"
                    "  --install-thunderbird  let Thunderbird start this program for the current user\n";
             return 0;

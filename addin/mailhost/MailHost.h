@@ -19,9 +19,9 @@ struct MailHostOptions {
 
 // What became of one message.
 struct SendResult {
-    int code = 0;     // as RunMailHost's exit codes
-    qint64 task = -1; // the task stored from it; -1 when none was
-    QString error;    // why none was, in the words the user was shown; empty when stored
+    int code = 0;           // as RunMailHost's exit codes
+    qint64 task = -1;       // the task stored from it; -1 when none was
+    QString error;          // why none was, in the words the user was shown; empty when stored
     bool cancelled = false; // the user closed the dialog without storing
     bool shown = false;     // error was shown in a window
 };

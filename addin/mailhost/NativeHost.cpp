@@ -101,7 +101,8 @@ int RunNativeHost(const MailHostOptions& options, QIODevice& input, QIODevice& f
         if (head < qint64(sizeof length))
             fault = QStringLiteral("The request ended inside its length.");
         else if (length > kMaxFrameBytes)
-            fault = QStringLiteral("The mail is larger than %1 MB.").arg(kMaxNativeMessageBytes / (1024 * 1024));
+            fault =
+                QStringLiteral("The mail is larger than %1 MB.").arg(kMaxNativeMessageBytes / (1024 * 1024));
         QByteArray frame;
         if (fault.isEmpty()) {
             frame.resize(length);

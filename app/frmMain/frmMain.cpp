@@ -8,15 +8,15 @@
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"
 #include "dm/SortKey.h"
+#include "dm/TitleFilter.h"
 #include "dm/TreePlaces.h"
 #include "engine/DateTimeNumber.h"
 #include "frmDelete/frmDelete.h"
 #include "frmLegend/frmLegend.h"
 #include "frmMain/FilterBar.h"
-#include "frmMain/QuickFilter.h"
-#include "dm/TitleFilter.h"
 #include "frmMain/HistoryPage.h"
 #include "frmMain/ProjectInfoPage.h"
+#include "frmMain/QuickFilter.h"
 #include "frmMain/TaskInfoPage.h"
 #include "frmPrint/frmPrint.h"
 #include "frmProjects/frmProjects.h"
@@ -385,10 +385,10 @@ void TMain::LoadTaskList() {
     // A node id from before the reload may now stand for another task: only a found task counts.
     // The parents stay as the load left them: a task inside "Unassigned Tasks" keeps it closed.
     const bool refocused = FindNode(true, refocus, controls::Reveal::KeepCollapsed) != NoNode;
-    m_loadedStatus = projectView ? QStringLiteral("%1 tasks retrieved in %2 projects.  ")
-                                       .arg(counts.tasks)
-                                       .arg(counts.projects)
-                                 : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks);
+    m_loadedStatus =
+        projectView
+            ? QStringLiteral("%1 tasks retrieved in %2 projects.  ").arg(counts.tasks).arg(counts.projects)
+            : QStringLiteral("%1 tasks retrieved.").arg(counts.tasks);
     m_loadedTasks = counts.tasks;
     showListStatus();
     if (!refocused) {
@@ -433,7 +433,8 @@ void TMain::showListStatus() {
     for (NodeId n = 0; n < TaskStore->idLimit(); ++n)
         if (TaskStore->isShown(n) && TaskStore->record(n).isTask())
             ++shown;
-    StatusPanel0->setText(QStringLiteral("%1 of %2 tasks match the quick filter.").arg(shown).arg(m_loadedTasks));
+    StatusPanel0->setText(
+        QStringLiteral("%1 of %2 tasks match the quick filter.").arg(shown).arg(m_loadedTasks));
 }
 
 NodeId TMain::nearestShownTask(NodeId node) const {

@@ -2,8 +2,8 @@
 // the tree holds, or where: insert and delete a task, add and delete a project, expand a branch, and
 // moving nodes by dragging them in the Project View. Every change goes through ETasks or EProjects,
 // so that it is journalled.
-#include "frmMain/frmMain.h"
 #include "frmMain/QuickFilter.h"
+#include "frmMain/frmMain.h"
 
 #include "controls/Dialogs.h"
 #include "controls/FieldLink.h"

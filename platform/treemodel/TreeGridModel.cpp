@@ -12,7 +12,8 @@ namespace controls {
 // instead of signalling rows the views may not show.
 class TreeGridModel::FilterBracket {
   public:
-    explicit FilterBracket(TreeGridModel& model) : m_model(model), m_on(model.filtered() && !model.updating()) {
+    explicit FilterBracket(TreeGridModel& model)
+        : m_model(model), m_on(model.filtered() && !model.updating()) {
         if (m_on)
             m_model.beginUpdate();
     }

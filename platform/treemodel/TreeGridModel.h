@@ -159,9 +159,9 @@ class TreeGridModel : public QAbstractItemModel {
     }
     int shownRow(NodeId node) const { return m_keep ? m_shownRows[size_t(node)] : m_nodes[size_t(node)].row; }
     std::function<bool(NodeId)> m_keep;
-    std::vector<int> m_shownRows;                   // per node: its row among the shown, -1 hidden
-    std::vector<std::vector<NodeId>> m_shownLists;  // per parent + 1 (0: the roots): its shown children
- // tells a surviving node from a new one holding the same id
+    std::vector<int> m_shownRows;                  // per node: its row among the shown, -1 hidden
+    std::vector<std::vector<NodeId>> m_shownLists; // per parent + 1 (0: the roots): its shown children
+    // tells a surviving node from a new one holding the same id
     quint32 serialOf(NodeId node) const { return alive(node) ? m_serials[size_t(node)] : 0; }
 
     std::vector<NodeId>& childList(NodeId parent) {

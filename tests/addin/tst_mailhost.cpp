@@ -20,7 +20,6 @@
 #include <QTextStream>
 #include <QtTest>
 
-
 class TestMailHost : public QObject {
     Q_OBJECT
 
@@ -42,7 +41,9 @@ class TestMailHost : public QObject {
 };
 
 namespace {
-QByteArray message(const char* file) { return storedMessage(file); }
+QByteArray message(const char* file) {
+    return storedMessage(file);
+}
 
 const char* const kPlainBody =
     "Please check the figures for K\u00f6ln before Friday.\nThe 'Q1' sheet is attached.\n\nBob";
@@ -159,7 +160,8 @@ void TestMailHost::parse_data() {
         << QByteArray("Subject: T\nMIME-Version: 1.0\nContent-Type: ;;;\n\nstill text\n") << "T"
         << "still text";
     QTest::newRow("a picture is no text")
-        << QByteArray("Subject: P\nMIME-Version: 1.0\nContent-Type: image/png\n\nabc\n") << "P" << "";
+        << QByteArray("Subject: P\nMIME-Version: 1.0\nContent-Type: image/png\n\nabc\n") << "P"
+        << "";
     QTest::newRow("no MIME headers") << QByteArray("Subject: Hi\r\n\r\nLine one\r\nLine two\r\n") << "Hi"
                                      << "Line one\nLine two";
     QTest::newRow("HTML in base64, Windows-1252")
@@ -294,8 +296,9 @@ void TestMailHost::refusalsAreShownInAWindow_data() {
         << "vorrel-mail: standard input: no mail message could be read from it";
     QTest::newRow("no text worth a task") << QByteArray("Subject: Times\n\n12:30, 1.5\n") << QString() << true
                                           << true << 0 << "Nothing to send...12:30, 1.5" << QString();
-    QTest::newRow("not a user") << QByteArray("Subject: Hi\n\nPlease call.\n") << QString() << false << true << 0
-                                << realLogin() + " has not been established as a Vorrel user." << QString();
+    QTest::newRow("not a user") << QByteArray("Subject: Hi\n\nPlease call.\n") << QString() << false << true
+                                << 0 << realLogin() + " has not been established as a Vorrel user."
+                                << QString();
     QTest::newRow("no add-in library") << QByteArray("Subject: Hi\n\nPlease call.\n") << QString() << true
                                        << false << 1 << "Vorrel's mail add-in cannot be used: cannot load *"
                                        << "vorrel-mail: cannot load ";

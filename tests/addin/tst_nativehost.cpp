@@ -120,9 +120,10 @@ void TestNativeHost::requestsOneAfterTheOther() {
         descriptions << ParseMailMessage(raw)->body;
     QCOMPARE(columnOn(folder, QStringLiteral("SELECT Description FROM Tasks ORDER BY ID")), descriptions);
     QVERIFY(descriptions.at(1).endsWith(QLatin1String("of a long report")));
-    QCOMPARE(scalarOn(folder, QStringLiteral("SELECT count(*) FROM Activity WHERE ChangeType = 'I' AND User = 1"))
-                 .toInt(),
-             4);
+    QCOMPARE(
+        scalarOn(folder, QStringLiteral("SELECT count(*) FROM Activity WHERE ChangeType = 'I' AND User = 1"))
+            .toInt(),
+        4);
 }
 
 // Frames that cannot be read in step get an answer saying so, and the host stops; nothing but
@@ -138,10 +139,10 @@ void TestNativeHost::brokenFramesAreAnswered_data() {
                        "The request is not understood: it holds no message."};
     QTest::newRow("shorter than its length") << frame("{\"message\": \"QQ==\"}").left(12) << 1
                                              << QStringList{"The request ended after 8 of its 19 bytes."};
-    QTest::newRow("length cut short") << QByteArray("\x05\x00", 2) << 1
-                                      << QStringList{"The request ended inside its length."};
-    QTest::newRow("over-long length") << QByteArray("\xff\xff\xff\x7f{}", 6) << 1
-                                      << QStringList{"The mail is larger than 64 MB."};
+    QTest::newRow("length cut short")
+        << QByteArray("\x05\x00", 2) << 1 << QStringList{"The request ended inside its length."};
+    QTest::newRow("over-long length")
+        << QByteArray("\xff\xff\xff\x7f{}", 6) << 1 << QStringList{"The mail is larger than 64 MB."};
     // Ten bytes more than the length says: the rest is read as the next frame's length.
     QByteArray longer = frame("{}");
     longer += QByteArray("\x02\x00\x00\x00{}", 6) + QByteArray(4, '\0');

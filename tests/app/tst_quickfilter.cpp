@@ -34,7 +34,6 @@ void fill(const TestFolder& f) {
                  {.id = 5, .title = QStringLiteral("Budget"), .priority = 5, .project = 3}});
 }
 
-
 QLineEdit* box(const QMainWindow& m) {
     return child<QLineEdit>(m, "QuickFilter");
 }
@@ -65,16 +64,14 @@ class TestQuickFilter : public QObject {
         const QString chamber = QString::fromUtf8("\u00c9cho chamber");
         const QString ecoles = QString::fromUtf8("\u00c9coles");
         QTest::newRow("to-do, one word") << 0 << "echo" << QStringList{chamber, "echo test", "ECHO 2"} << 3;
-        QTest::newRow("to-do, two words in any order")
-            << 0 << "CHAM \u00e9cho" << QStringList{chamber} << 1;
+        QTest::newRow("to-do, two words in any order") << 0 << "CHAM \u00e9cho" << QStringList{chamber} << 1;
         QTest::newRow("to-do, typed with an accent")
             << 0 << "\u00c9cHo" << QStringList{chamber, "echo test", "ECHO 2"} << 3;
         QTest::newRow("to-do, inside a word") << 0 << "rint" << QStringList{"Call the printer"} << 1;
         QTest::newRow("to-do, a project's name is no task's") << 0 << "coles" << QStringList{} << 0;
         QTest::newRow("project view, with the way to each match")
-            << 1 << "echo"
-            << QStringList{"Unassigned Tasks", "  ECHO 2", "Launch",  "  " + ecoles,
-                           "    " + chamber,   "Other",    "  echo test"}
+            << 1 << "echo" << QStringList{"Unassigned Tasks", "  ECHO 2", "Launch",     "  " + ecoles,
+                                          "    " + chamber,   "Other",    "  echo test"}
             << 3;
         QTest::newRow("project view, a match directly in a parent")
             << 1 << "the" << QStringList{"Launch", "  Call the printer"} << 1;
@@ -93,7 +90,8 @@ class TestQuickFilter : public QObject {
         openView(m, view);
         treeOf(m)->expandAll();
         const QStringList everything = shownTitles(m);
-        const QStringList boxes{child<QLineEdit>(m, "UsernameList")->text(), child<QLineEdit>(m, "StatusList")->text(),
+        const QStringList boxes{child<QLineEdit>(m, "UsernameList")->text(),
+                                child<QLineEdit>(m, "StatusList")->text(),
                                 child<QLineEdit>(m, "ProjectList")->text()};
         QSignalSpy loads(&m, SIGNAL(taskListLoaded()));
 
@@ -103,7 +101,8 @@ class TestQuickFilter : public QObject {
         QCOMPARE(child<QLabel>(m, "StatusPanel0")->text(),
                  QStringLiteral("%1 of 5 tasks match the quick filter.").arg(matches));
         QCOMPARE(loads.count(), 0);
-        QCOMPARE((QStringList{child<QLineEdit>(m, "UsernameList")->text(), child<QLineEdit>(m, "StatusList")->text(),
+        QCOMPARE((QStringList{child<QLineEdit>(m, "UsernameList")->text(),
+                              child<QLineEdit>(m, "StatusList")->text(),
                               child<QLineEdit>(m, "ProjectList")->text()}),
                  boxes);
 

@@ -127,7 +127,8 @@ class TstTreeGridModel : public QObject {
         m.build(QStringLiteral("a(b(c) d) e(f) g"));
         m.expandAll(NoNode);
         QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
-        m.setFilter([&m](NodeId n) { return m.record(n).startsWith(QLatin1Char('c')) || m.record(n) == "f"; });
+        m.setFilter(
+            [&m](NodeId n) { return m.record(n).startsWith(QLatin1Char('c')) || m.record(n) == "f"; });
         QCOMPARE(resets.count(), 1);
         QCOMPARE(shownDump(m), QStringLiteral("a(b(c)) e(f)"));
         QCOMPARE(m.dump(), QStringLiteral("a(b(c) d) e(f) g"));
