@@ -47,8 +47,9 @@ QJsonObject failure(QString text) {
     return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
 }
 
-// The raw message of one request, or why the request holds none.
-QByteArray requestedMessage(const QByteArray& frame, QString* why) {
+} // namespace
+
+QByteArray NativeRequestMessage(const QByteArray& frame, QString* why) {
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(frame, &parsed);
     const QJsonValue message = doc.object().value(QStringLiteral("message"));
@@ -69,9 +70,10 @@ QByteArray requestedMessage(const QByteArray& frame, QString* why) {
     return decoded.decoded;
 }
 
+namespace {
 QJsonObject answerFor(const MailHostOptions& options, const QByteArray& frame, QTextStream& err) {
     QString why;
-    const QByteArray raw = requestedMessage(frame, &why);
+    const QByteArray raw = NativeRequestMessage(frame, &why);
     if (!why.isEmpty())
         return failure(why);
     const SendResult sent = SendMail(options, raw, err);
@@ -92,6 +94,12 @@ int RunNativeHost(const MailHostOptions& options, QIODevice& input, QIODevice& f
     // A request names its message; no file of the command line is read.
     MailHostOptions one = options;
     one.messageFile.clear();
+    return ServeNativeFrames(input, frames, err,
+                             [&](const QByteArray& frame) { return answerFor(one, frame, err); });
+}
+
+int ServeNativeFrames(QIODevice& input, QIODevice& frames, QTextStream& err,
+                      const std::function<QJsonObject(const QByteArray& frame)>& answer) {
     for (;;) {
         quint32 length = 0;
         const qint64 head = readFully(input, reinterpret_cast<char*>(&length), sizeof length);
@@ -101,8 +109,7 @@ int RunNativeHost(const MailHostOptions& options, QIODevice& input, QIODevice& f
         if (head < qint64(sizeof length))
             fault = QStringLiteral("The request ended inside its length.");
         else if (length > kMaxFrameBytes)
-            fault =
-                QStringLiteral("The mail is larger than %1 MB.").arg(kMaxNativeMessageBytes / (1024 * 1024));
+            fault = QStringLiteral("The mail is larger than %1 MB.").arg(kMaxNativeMessageBytes / (1024 * 1024));
         QByteArray frame;
         if (fault.isEmpty()) {
             frame.resize(length);
@@ -115,7 +122,7 @@ int RunNativeHost(const MailHostOptions& options, QIODevice& input, QIODevice& f
             writeFrame(frames, failure(fault));
             return 1;
         }
-        writeFrame(frames, answerFor(one, frame, err));
+        writeFrame(frames, answer(frame));
     }
 }
 

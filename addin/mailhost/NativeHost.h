@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QIODevice;
 class QTextStream;
@@ -22,6 +25,12 @@ inline constexpr qsizetype kMaxNativeMessageBytes = 64 * 1024 * 1024;
 // Answers requests from input on frames, one dialog after the other, until input ends (0) or can
 // no longer be read frame by frame (1).
 int RunNativeHost(const MailHostOptions& options, QIODevice& input, QIODevice& frames, QTextStream& err);
+
+// The parts of it that read: the frame loop, with answer turning each whole frame into its answer,
+// and the raw message a request's frame holds (empty, with why set, when it holds none).
+int ServeNativeFrames(QIODevice& input, QIODevice& frames, QTextStream& err,
+                      const std::function<QJsonObject(const QByteArray& frame)>& answer);
+QByteArray NativeRequestMessage(const QByteArray& frame, QString* why);
 
 // Whether these arguments are the ones Thunderbird starts a native host with: the path of its
 // manifest and the extension's id.
