@@ -31,6 +31,12 @@ def accepted(warning):
     return bool(match) and match.group(1) in THUNDERBIRD_PERMISSIONS
 
 
+# npm's codes for a registry it cannot reach.
+UNREACHABLE = ("ENOTFOUND", "EAI_AGAIN", "ECONNREFUSED", "ECONNRESET", "ETIMEDOUT", "ENETUNREACH",
+               "SELF_SIGNED_CERT_IN_CHAIN", "UNABLE_TO_GET_ISSUER_CERT_LOCALLY", "CERT_HAS_EXPIRED")
+SKIPPED = 77
+
+
 def install_tools(npm, tools_src, tools_dir):
     os.makedirs(tools_dir, exist_ok=True)
     lock = os.path.join(tools_src, "package-lock.json")
@@ -44,7 +50,15 @@ def install_tools(npm, tools_src, tools_dir):
                 return linter
     for name in ("package.json", "package-lock.json"):
         shutil.copyfile(os.path.join(tools_src, name), os.path.join(tools_dir, name))
-    subprocess.run([npm, "ci", "--no-audit", "--no-fund"], cwd=tools_dir, check=True)
+    run = subprocess.run([npm, "ci", "--no-audit", "--no-fund"], cwd=tools_dir, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.stderr.write(run.stdout + run.stderr)
+        # A machine that cannot reach the registry (no network, or a proxy whose certificate it
+        # does not trust) cannot run the linter: the test is skipped, loudly, not passed.
+        if any(code in run.stdout + run.stderr for code in UNREACHABLE):
+            print("SKIPPED: the npm registry cannot be reached from here, so web-ext is not installed")
+            raise SystemExit(SKIPPED)
+        raise SystemExit("npm ci failed")
     with open(stamp, "wb") as f:
         f.write(wanted)
     return linter
