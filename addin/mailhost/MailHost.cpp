@@ -158,7 +158,8 @@ SendResult clickSend(const Registry& registry, const MailMessage& message, QText
     const auto inspector = application->openInspector(makeMailItem(message.subject, message.body), true);
     std::vector<LoadedAddin> addins = loadAddins(registry, application, err);
     SendResult result;
-    if (const auto command = sendCommand(*inspector)) {
+    const auto command = sendCommand(*inspector);
+    if (command) {
         ClickWatch watch;
         command->click();
         result.task = watch.task;
@@ -170,15 +171,14 @@ SendResult clickSend(const Registry& registry, const MailMessage& message, QText
                                ? QStringLiteral("Nothing was stored: the dialog was cancelled.")
                                : QStringLiteral("Nothing was stored.");
         }
-    } else {
-        inspector->close();
-        unloadAddins(addins);
+    }
+    inspector->close();
+    unloadAddins(addins);
+    if (!command) {
         const QString why = QStringLiteral("no add-in offers \"Send to Vorrel...\"");
         return refuse(1, why,
                       QStringLiteral("Vorrel's mail add-in cannot be used: ") + why + QLatin1Char('.'), err);
     }
-    inspector->close();
-    unloadAddins(addins);
     return result;
 }
 } // namespace
