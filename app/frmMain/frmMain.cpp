@@ -429,12 +429,10 @@ void TMain::showListStatus() {
         StatusPanel0->setText(m_loadedStatus);
         return;
     }
-    int shown = 0;
-    for (NodeId n = 0; n < TaskStore->idLimit(); ++n)
-        if (TaskStore->isShown(n) && TaskStore->record(n).isTask())
-            ++shown;
-    StatusPanel0->setText(
-        QStringLiteral("%1 of %2 tasks match the quick filter.").arg(shown).arg(m_loadedTasks));
+    // The filter keeps tasks only; their projects show as the way to them.
+    StatusPanel0->setText(QStringLiteral("%1 of %2 tasks match the quick filter.")
+                              .arg(TaskStore->keptCount())
+                              .arg(m_loadedTasks));
 }
 
 NodeId TMain::nearestShownTask(NodeId node) const {

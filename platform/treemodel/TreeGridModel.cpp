@@ -409,12 +409,8 @@ NodeId TreeGridModel::previousVisibleNode(NodeId node) const {
     if (row < 0)
         return n.parent;
     NodeId p = siblings[size_t(row)];
-    while (m_nodes[size_t(p)].expanded && !shownList(p).empty()) {
-        if (m_keep)
-            p = m_shownLists[size_t(p + 1)].back();
-        else
-            p = m_nodes[size_t(p)].children.back();
-    }
+    while (m_nodes[size_t(p)].expanded && !shownList(p).empty())
+        p = shownList(p).back();
     return p;
 }
 
@@ -442,6 +438,7 @@ void TreeGridModel::setFilter(std::function<bool(NodeId)> keep) {
     } else {
         m_shownRows = {};
         m_shownLists = {};
+        m_kept = 0;
     }
     endResetModel();
 }
@@ -449,9 +446,11 @@ void TreeGridModel::setFilter(std::function<bool(NodeId)> keep) {
 void TreeGridModel::applyFilter() {
     // The nodes are asked in id order, the order their records lie in memory.
     std::vector<char> shown(m_nodes.size(), 0);
+    m_kept = 0;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
-        if (!m_nodes[i].alive || shown[i] || !m_keep(NodeId(i)))
+        if (!m_nodes[i].alive || !m_keep(NodeId(i)))
             continue;
+        ++m_kept;
         for (NodeId a = NodeId(i); a != NoNode && !shown[size_t(a)]; a = m_nodes[size_t(a)].parent)
             shown[size_t(a)] = 1;
     }

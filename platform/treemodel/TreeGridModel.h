@@ -90,6 +90,7 @@ class TreeGridModel : public QAbstractItemModel {
     void setFilter(std::function<bool(NodeId)> keep);
     bool filtered() const { return bool(m_keep); }
     bool isShown(NodeId node) const; // passes the filter, or leads to a node that does
+    int keptCount() const { return m_kept; } // the nodes the filter itself kept, not their ancestors
 
     void beginUpdate(); // nests
     void endUpdate();   // the outermost one resets the model once, sorting first when autoSort
@@ -150,7 +151,7 @@ class TreeGridModel : public QAbstractItemModel {
     int m_updateDepth = 0;
 
   private:
-    friend class TreeGrid;
+    friend class TreeGrid; // tells a surviving node from a new one holding the same id
     class FilterBracket;
     void applyFilter();
     // The children the views see, and a node's row among them.
@@ -161,7 +162,7 @@ class TreeGridModel : public QAbstractItemModel {
     std::function<bool(NodeId)> m_keep;
     std::vector<int> m_shownRows;                  // per node: its row among the shown, -1 hidden
     std::vector<std::vector<NodeId>> m_shownLists; // per parent + 1 (0: the roots): its shown children
-    // tells a surviving node from a new one holding the same id
+    int m_kept = 0;
     quint32 serialOf(NodeId node) const { return alive(node) ? m_serials[size_t(node)] : 0; }
 
     std::vector<NodeId>& childList(NodeId parent) {

@@ -131,6 +131,7 @@ class TstTreeGridModel : public QObject {
             [&m](NodeId n) { return m.record(n).startsWith(QLatin1Char('c')) || m.record(n) == "f"; });
         QCOMPARE(resets.count(), 1);
         QCOMPARE(shownDump(m), QStringLiteral("a(b(c)) e(f)"));
+        QCOMPARE(m.keptCount(), 2);
         QCOMPARE(m.dump(), QStringLiteral("a(b(c) d) e(f) g"));
         QCOMPARE(m.childCount(m.find("a")), 2);
         const NodeId d = m.find(QStringLiteral("d"));
