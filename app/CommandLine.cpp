@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
 #include "dm/AppContext.h"
+#include "dm/Demo.h"
 #include "dm/PublishCalendar.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QStringList>
 #include <QTextStream>
 
@@ -13,35 +15,81 @@
 namespace {
 
 bool isOurOption(const char* arg) {
-    return std::strcmp(arg, "--ics") == 0 || std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+    for (const char* option : {"--ics", "--demo", "--demo-date", "--help", "-h"})
+        if (std::strcmp(arg, option) == 0)
+            return true;
+    return false;
 }
 
-int runOptions(QStringList args, QTextStream& out, QTextStream& err) {
-    QString calendarFile;
-    bool calendar = false;
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
-            out << "Usage: vorrel\n"
-                   "       vorrel --ics FILE\n"
-                   "Vorrel, the task manager of a team; without options it opens its window.\n"
-                   "  --ics FILE  write the tasks of your current view that have a due or an estimated\n"
-                   "              completion date to FILE as an iCalendar file, without a window\n";
-            return 0;
-        }
-        if (opt == QLatin1String("--ics") && !args.isEmpty() && !calendar) {
-            calendar = true;
-            calendarFile = args.takeFirst();
-        } else if (opt == QLatin1String("--ics")) {
-            err << "vorrel: --ics takes one FILE (try --help)" << Qt::endl;
-            return 3;
-        } else {
-            err << "vorrel: unknown argument " << opt << " (try --help)" << Qt::endl;
+void usage(QTextStream& out) {
+    out << "Usage: vorrel\n"
+           "       vorrel --ics FILE\n"
+           "       vorrel --demo FOLDER [--demo-date YYYY-MM-DD]\n"
+           "Vorrel, the task manager of a team; without options it opens its window.\n"
+           "  --ics FILE     write the tasks of your current view that have a due or an estimated\n"
+           "                 completion date to FILE as an iCalendar file, without a window\n"
+           "  --demo FOLDER  make a demo database of a small team in FOLDER/Data/Vorrel.db, with you\n"
+           "                 as its administrator; a copy of Vorrel in FOLDER (or started with FOLDER\n"
+           "                 as its program folder) works on it. FOLDER must not hold a database yet\n"
+           "  --demo-date YYYY-MM-DD\n"
+           "                 the day the demo's dates are counted from (default: today); the same\n"
+           "                 day makes the same database\n";
+}
+
+struct Request {
+    QString calendarFile, demoFolder, demoDate;
+    bool calendar = false, demo = false, dated = false;
+};
+
+// Takes the value of opt; false when it is missing or the option was given already.
+bool takeValue(QStringList& args, bool& given, QString& value) {
+    if (args.isEmpty() || given)
+        return false;
+    given = true;
+    value = args.takeFirst();
+    return true;
+}
+
+int runDemo(const Request& r, QTextStream& err) {
+    QDate day = demo::defaultDay();
+    if (r.dated) {
+        day = QDate::fromString(r.demoDate, Qt::ISODate);
+        if (!day.isValid()) {
+            err << "vorrel: --demo-date takes a date as YYYY-MM-DD, not " << r.demoDate << Qt::endl;
             return 3;
         }
     }
+    return demo::MakeDemoDatabase(r.demoFolder, day, err);
+}
+
+int runOptions(QStringList args, QTextStream& out, QTextStream& err) {
+    Request r;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
+            usage(out);
+            return 0;
+        }
+        const bool taken = opt == QLatin1String("--ics")         ? takeValue(args, r.calendar, r.calendarFile)
+                           : opt == QLatin1String("--demo")      ? takeValue(args, r.demo, r.demoFolder)
+                           : opt == QLatin1String("--demo-date") ? takeValue(args, r.dated, r.demoDate)
+                                                                 : false;
+        if (taken)
+            continue;
+        if (opt.startsWith(QLatin1String("--")) && isOurOption(opt.toLatin1().constData()))
+            err << "vorrel: " << opt << " takes one value (try --help)" << Qt::endl;
+        else
+            err << "vorrel: unknown argument " << opt << " (try --help)" << Qt::endl;
+        return 3;
+    }
+    if (r.calendar == r.demo || (r.dated && !r.demo)) {
+        err << "vorrel: give either --ics FILE or --demo FOLDER (try --help)" << Qt::endl;
+        return 3;
+    }
+    if (r.demo)
+        return runDemo(r, err);
     AppContext app;
-    return PublishCalendar(app, calendarFile, err);
+    return PublishCalendar(app, r.calendarFile, err);
 }
 
 } // namespace
