@@ -3,9 +3,11 @@
 #include "dm/AppContext.h"
 #include "dm/Demo.h"
 #include "dm/PublishCalendar.h"
+#include "records/Tables.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
 
@@ -50,7 +52,7 @@ bool takeValue(QStringList& args, bool& given, QString& value) {
     return true;
 }
 
-int runDemo(const Request& r, QTextStream& err) {
+int runDemo(const Request& r, QTextStream& out, QTextStream& err) {
     QDate day = demo::defaultDay();
     if (r.dated) {
         day = QDate::fromString(r.demoDate, Qt::ISODate);
@@ -59,7 +61,12 @@ int runDemo(const Request& r, QTextStream& err) {
             return 3;
         }
     }
-    return demo::MakeDemoDatabase(r.demoFolder, day, err);
+    const int code = demo::MakeDemoDatabase(r.demoFolder, day, err);
+    if (code == 0)
+        out << "Made the demo database "
+            << QDir::toNativeSeparators(records::databasePath(QDir(r.demoFolder).absoluteFilePath(QStringLiteral("Data"))))
+            << Qt::endl;
+    return code;
 }
 
 int runOptions(QStringList args, QTextStream& out, QTextStream& err) {
@@ -87,7 +94,7 @@ int runOptions(QStringList args, QTextStream& out, QTextStream& err) {
         return 3;
     }
     if (r.demo)
-        return runDemo(r, err);
+        return runDemo(r, out, err);
     AppContext app;
     return PublishCalendar(app, r.calendarFile, err);
 }

@@ -3,6 +3,7 @@
 #include "dm/AppContext.h"
 #include "dm/Dependencies.h"
 #include "dm/UserRules.h"
+#include "engine/DateTimeNumber.h"
 #include "os/Os.h"
 #include "records/Tables.h"
 
@@ -164,7 +165,7 @@ class Builder {
     }
     // The journal rows the last change wrote carry its moment, not the machine's time.
     void stamp() {
-        const QString at = m_moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QString at = engine::timestampToSql(m_moment);
         for (const char* table : {"Activity", "ProjectActivity"})
             m_dm.EDBDatabase1.exec(QStringLiteral("UPDATE %1 SET ChangeDate = ? WHERE rowid > ?")
                                        .arg(QLatin1String(table)),

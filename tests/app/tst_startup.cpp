@@ -141,7 +141,11 @@ class TstStartup : public QObject {
                 QVERIFY2(QFile::copy(build + QLatin1Char('/') + name, folder + QLatin1Char('/') + name),
                          qPrintable(name));
         }
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), kProgramFiles);
+        // An installed folder also holds the user manual that "Vorrel Help" opens.
+        QStringList files = kProgramFiles;
+        if (installed)
+            files.insert(0, QStringLiteral("VorrelUserManual.pdf"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), files);
 
         const QRegularExpression resolved(QStringLiteral("^\\s*(\\S+) => (.*) \\(0x"));
         for (const QString& name : kProgramFiles) {

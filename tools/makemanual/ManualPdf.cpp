@@ -26,7 +26,7 @@ QFont bodyFont() {
     return font;
 }
 
-// Pictures no wider than the text; chapters start on a new page.
+// Pictures centred and no wider than the text; chapters start on a new page.
 void shapeDocument(QTextDocument& doc, const QHash<QString, QImage>& pictures, qreal width) {
     QTextCursor cursor(&doc);
     bool first = true;
@@ -52,6 +52,9 @@ void shapeDocument(QTextDocument& doc, const QHash<QString, QImage>& pictures, q
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.setCharFormat(image);
+            QTextBlockFormat centred = block.blockFormat();
+            centred.setAlignment(Qt::AlignHCenter);
+            cursor.setBlockFormat(centred);
         }
     }
 }
