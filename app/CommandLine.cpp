@@ -31,8 +31,8 @@ void usage(QTextStream& out) {
            "  --ics FILE     write the tasks of your current view that have a due or an estimated\n"
            "                 completion date to FILE as an iCalendar file, without a window\n"
            "  --demo FOLDER  make a demo database of a small team in FOLDER/Data/Vorrel.db, with you\n"
-           "                 as its administrator; a copy of Vorrel in FOLDER (or started with FOLDER\n"
-           "                 as its program folder) works on it. FOLDER must not hold a database yet\n"
+           "                 as its administrator; Vorrel's programs copied into FOLDER work on it.\n"
+           "                 FOLDER must not hold a database yet\n"
            "  --demo-date YYYY-MM-DD\n"
            "                 the day the demo's dates are counted from (default: today); the same\n"
            "                 day makes the same database\n";
@@ -64,7 +64,8 @@ int runDemo(const Request& r, QTextStream& out, QTextStream& err) {
     const int code = demo::MakeDemoDatabase(r.demoFolder, day, err);
     if (code == 0)
         out << "Made the demo database "
-            << QDir::toNativeSeparators(records::databasePath(QDir(r.demoFolder).absoluteFilePath(QStringLiteral("Data"))))
+            << QDir::toNativeSeparators(
+                   records::databasePath(QDir(r.demoFolder).absoluteFilePath(QStringLiteral("Data"))))
             << Qt::endl;
     return code;
 }

@@ -28,8 +28,8 @@ struct DemoUser {
 };
 
 const DemoUser kUsers[] = {
-    {"mara", "Mara", "Lindqvist", true, true},  {"tobias", "Tobias", "Brenner", true, true},
-    {"ines", "Ines", "Carvalho", false, true},  {"kofi", "Kofi", "Mensah", false, true},
+    {"mara", "Mara", "Lindqvist", true, true}, {"tobias", "Tobias", "Brenner", true, true},
+    {"ines", "Ines", "Carvalho", false, true}, {"kofi", "Kofi", "Mensah", false, true},
     {"yuki", "Yuki", "Tanaka", false, false},
 };
 
@@ -42,12 +42,18 @@ struct DemoProject {
 
 // Three trees, three levels each: a release, an office move, a website.
 const DemoProject kProjects[] = {
-    {"Vorrel 3.0 Release", -1, 1, -40, 21},  {"Beta Programme", 0, 1, -35, 7},
-    {"Beta Feedback", 1, 3, -10, 14},        {"Documentation", 0, 3, -20, 18},
-    {"Office Move to Harbour Street", -1, 2, -45, 30}, {"IT and Network", 4, 4, -30, 25},
-    {"Cabling", 5, 4, -14, 12},              {"Furniture", 4, 2, -20, 28},
-    {"Company Website", -1, 3, -60, 45},     {"Redesign", 8, 3, -30, 35},
-    {"Content Pages", 9, 5, -15, 30},        {"Hosting", 8, 4, -10, 40},
+    {"Vorrel 3.0 Release", -1, 1, -40, 21},
+    {"Beta Programme", 0, 1, -35, 7},
+    {"Beta Feedback", 1, 3, -10, 14},
+    {"Documentation", 0, 3, -20, 18},
+    {"Office Move to Harbour Street", -1, 2, -45, 30},
+    {"IT and Network", 4, 4, -30, 25},
+    {"Cabling", 5, 4, -14, 12},
+    {"Furniture", 4, 2, -20, 28},
+    {"Company Website", -1, 3, -60, 45},
+    {"Redesign", 8, 3, -30, 35},
+    {"Content Pages", 9, 5, -15, 30},
+    {"Hosting", 8, 4, -10, 40},
 };
 
 struct DemoTask {
@@ -71,7 +77,8 @@ const DemoTask kTasks[] = {
     {2, "Summarise the feedback for the team", ""},
     {2, "Call the three largest beta customers", ""},
     {2, "Decide which requests wait for 3.1", ""},
-    {3, "Update the screenshots in the manual", "The build takes them; check that they show the new windows."},
+    {3, "Update the screenshots in the manual",
+     "The build takes them; check that they show the new windows."},
     {3, "Describe the new calendar export", ""},
     {3, "Proofread the installation guide", ""},
     {3, "Translate the quick start into German", ""},
@@ -128,7 +135,8 @@ const std::pair<int, int> kLinks[] = {
 
 const char* const kDoneComments[] = {"Done.", "Finished, see the shared folder.", "Checked with Mara.",
                                      "Done, earlier than planned."};
-const char* const kHoldComments[] = {"Waiting for the landlord's answer.", "On hold until the budget is agreed.",
+const char* const kHoldComments[] = {"Waiting for the landlord's answer.",
+                                     "On hold until the budget is agreed.",
                                      "Paused: the supplier is out of stock."};
 
 class Builder {
@@ -167,13 +175,14 @@ class Builder {
     void stamp() {
         const QString at = engine::timestampToSql(m_moment);
         for (const char* table : {"Activity", "ProjectActivity"})
-            m_dm.EDBDatabase1.exec(QStringLiteral("UPDATE %1 SET ChangeDate = ? WHERE rowid > ?")
-                                       .arg(QLatin1String(table)),
-                                   {at, m_stamped.value(QLatin1String(table))});
+            m_dm.EDBDatabase1.exec(
+                QStringLiteral("UPDATE %1 SET ChangeDate = ? WHERE rowid > ?").arg(QLatin1String(table)),
+                {at, m_stamped.value(QLatin1String(table))});
         for (const char* table : {"Activity", "ProjectActivity"})
             m_stamped[QLatin1String(table)] =
-                m_dm.EDBDatabase1.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1")
-                                             .arg(QLatin1String(table)))
+                m_dm.EDBDatabase1
+                    .scalar(
+                        QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1").arg(QLatin1String(table)))
                     .toLongLong();
     }
     void as(int member) { m_dm.CurrentUserID = m_team[member]; }
@@ -331,7 +340,8 @@ int MakeDemoDatabase(const QString& folder, const QDate& today, QTextStream& err
         return 1;
     }
     if (!QDir().mkpath(program)) {
-        err << QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(program)) << Qt::endl;
+        err << QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(program))
+            << Qt::endl;
         return 1;
     }
     os::Environment environment = os::environment();

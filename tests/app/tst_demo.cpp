@@ -98,7 +98,8 @@ class TstDemo : public QObject {
             QTest::newRow(name) << QString::fromLatin1(sql) << n;
         };
         row("six users", "SELECT COUNT(*) FROM Users", 6);
-        row("one administrator, the login", "SELECT COUNT(*) FROM Users WHERE Administrator = 1 AND Username = 'alice'", 1);
+        row("one administrator, the login",
+            "SELECT COUNT(*) FROM Users WHERE Administrator = 1 AND Username = 'alice'", 1);
         row("administrators", "SELECT COUNT(*) FROM Users WHERE Administrator = 1", 1);
         row("a disabled colleague", "SELECT COUNT(*) FROM Users WHERE Enabled = 0", 1);
         row("projects", "SELECT COUNT(*) FROM Projects", 12);
@@ -109,23 +110,33 @@ class TstDemo : public QObject {
         row("each status", "SELECT COUNT(DISTINCT Status) FROM Tasks", 4);
         row("tasks without an insert row",
             "SELECT COUNT(*) FROM Tasks t WHERE NOT EXISTS (SELECT 1 FROM Activity a WHERE a.ID = t.ID "
-            "AND a.ChangeType = 'I')", 0);
+            "AND a.ChangeType = 'I')",
+            0);
         row("a deleted task journalled as such",
-            "SELECT COUNT(*) FROM Tasks t JOIN Activity a ON a.ID = t.ID AND a.ChangeType = 'D' WHERE t.Status = 0", 1);
+            "SELECT COUNT(*) FROM Tasks t JOIN Activity a ON a.ID = t.ID AND a.ChangeType = 'D' WHERE "
+            "t.Status = 0",
+            1);
         row("projects with their insert row",
             "SELECT COUNT(DISTINCT ID) FROM ProjectActivity WHERE ChangeType = 'I'", 12);
         row("links", "SELECT COUNT(*) FROM Predecessors", 26);
         row("links to tasks that are not there",
             "SELECT COUNT(*) FROM Predecessors WHERE TaskID NOT IN (SELECT ID FROM Tasks) "
-            "OR PredecessorID NOT IN (SELECT ID FROM Tasks)", 0);
-        row("open tasks overdue", "SELECT COUNT(*) > 0 FROM Tasks WHERE Status = 1 AND Due < '2026-12-01'", 1);
-        row("open tasks due ahead", "SELECT COUNT(*) > 0 FROM Tasks WHERE Status = 1 AND Due > '2026-12-01'", 1);
+            "OR PredecessorID NOT IN (SELECT ID FROM Tasks)",
+            0);
+        row("open tasks overdue", "SELECT COUNT(*) > 0 FROM Tasks WHERE Status = 1 AND Due < '2026-12-01'",
+            1);
+        row("open tasks due ahead", "SELECT COUNT(*) > 0 FROM Tasks WHERE Status = 1 AND Due > '2026-12-01'",
+            1);
         row("completed without a date or after the day",
-            "SELECT COUNT(*) FROM Tasks WHERE Status = 2 AND (DateComplete IS NULL OR DateComplete > '2026-12-01')", 0);
+            "SELECT COUNT(*) FROM Tasks WHERE Status = 2 AND (DateComplete IS NULL OR DateComplete > "
+            "'2026-12-01')",
+            0);
         row("journal rows after the day",
             "SELECT (SELECT COUNT(*) FROM Activity WHERE ChangeDate >= '2026-12-01') + "
-            "(SELECT COUNT(*) FROM ProjectActivity WHERE ChangeDate >= '2026-12-01')", 0);
-        row("changes by several people", "SELECT COUNT(DISTINCT User) > 2 FROM Activity WHERE ChangeType = 'E'", 1);
+            "(SELECT COUNT(*) FROM ProjectActivity WHERE ChangeDate >= '2026-12-01')",
+            0);
+        row("changes by several people",
+            "SELECT COUNT(DISTINCT User) > 2 FROM Activity WHERE ChangeType = 'E'", 1);
         row("comments", "SELECT COUNT(*) > 5 FROM Activity WHERE Comment <> ''", 1);
     }
     void holds() {
@@ -137,7 +148,8 @@ class TstDemo : public QObject {
     // The same day the same rows, journal times included; another day other dates.
     void sameDaySameDatabase() {
         TestEnvironment env(QStringLiteral("alice"));
-        const QString a = env.programFolder() + QStringLiteral("/a"), b = env.programFolder() + QStringLiteral("/b"),
+        const QString a = env.programFolder() + QStringLiteral("/a"),
+                      b = env.programFolder() + QStringLiteral("/b"),
                       c = env.programFolder() + QStringLiteral("/c");
         QCOMPARE(make(a, kDay), 0);
         QCOMPARE(make(b, kDay), 0);
@@ -158,7 +170,8 @@ class TstDemo : public QObject {
         QVERIFY(app.data().DataModuleCreate());
         engine::Database& db = app.data().EDBDatabase1;
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Username = 'mara'")).toInt(), 1);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT Administrator FROM Users WHERE Username = 'mara'")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Administrator FROM Users WHERE Username = 'mara'")).toInt(),
+                 1);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Tasks")).toInt(), 60);
     }
 
@@ -184,8 +197,10 @@ class TstDemo : public QObject {
         QString said;
         QCOMPARE(make(folder, kDay.addDays(3), &said), 1);
         // Refused for being there, not for whatever opening it would have met.
-        QVERIFY2(said.startsWith(QStringLiteral("There is a Vorrel database %1 already").arg(QDir::toNativeSeparators(file))),
-                 qPrintable(said));
+        QVERIFY2(
+            said.startsWith(
+                QStringLiteral("There is a Vorrel database %1 already").arg(QDir::toNativeSeparators(file))),
+            qPrintable(said));
         QCOMPARE(hashOf(file), before);
     }
 
@@ -195,7 +210,8 @@ class TstDemo : public QObject {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("said");
         QTest::newRow("made") << QStringList{"--demo", "DIR", "--demo-date", "2026-12-01"} << 0 << QString();
-        QTest::newRow("not a date") << QStringList{"--demo", "DIR", "--demo-date", "1 Dec"} << 3 << "--demo-date";
+        QTest::newRow("not a date") << QStringList{"--demo", "DIR", "--demo-date", "1 Dec"} << 3
+                                    << "--demo-date";
         QTest::newRow("no folder") << QStringList{"--demo"} << 3 << "--demo";
         QTest::newRow("date alone") << QStringList{"--demo-date", "2026-12-01"} << 3 << "--demo FOLDER";
         QTest::newRow("with --ics") << QStringList{"--demo", "DIR", "--ics", "x.ics"} << 3 << "--demo FOLDER";

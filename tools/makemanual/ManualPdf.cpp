@@ -33,7 +33,8 @@ void shapeDocument(QTextDocument& doc, const QHash<QString, QImage>& pictures, q
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().headingLevel() == 1) {
             QTextBlockFormat format = block.blockFormat();
-            format.setPageBreakPolicy(first ? QTextFormat::PageBreak_Auto : QTextFormat::PageBreak_AlwaysBefore);
+            format.setPageBreakPolicy(first ? QTextFormat::PageBreak_Auto
+                                            : QTextFormat::PageBreak_AlwaysBefore);
             format.setTopMargin(6);
             format.setBottomMargin(10);
             cursor.setPosition(block.position());

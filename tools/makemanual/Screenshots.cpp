@@ -124,7 +124,8 @@ class ShotTaker {
             .toLongLong();
     }
     TaskTreeStore& store() const {
-        return *static_cast<TaskTreeStore*>(m_main.findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"))->gridModel());
+        return *static_cast<TaskTreeStore*>(
+            m_main.findChild<controls::TreeGrid*>(QStringLiteral("TaskTree"))->gridModel());
     }
     // The first task the query names (its one column an id), among the loaded ones.
     void focusTaskWhere(const char* what, const QString& query) {
@@ -171,15 +172,21 @@ class ShotTaker {
 
 void mainWindowShots(ShotTaker& s, TMain& main) {
     // Open tasks that show the most: links both ways, the longest journal.
-    s.focusTaskWhere("an open task with links", QStringLiteral(
-        "SELECT ID FROM Tasks t WHERE Status = 1 AND EXISTS (SELECT 1 FROM Predecessors WHERE TaskID = t.ID) "
-        "AND EXISTS (SELECT 1 FROM Predecessors WHERE PredecessorID = t.ID) ORDER BY ID LIMIT 1"));
+    s.focusTaskWhere(
+        "an open task with links",
+        QStringLiteral(
+            "SELECT ID FROM Tasks t WHERE Status = 1 AND EXISTS (SELECT 1 FROM Predecessors WHERE TaskID = "
+            "t.ID) "
+            "AND EXISTS (SELECT 1 FROM Predecessors WHERE PredecessorID = t.ID) ORDER BY ID LIMIT 1"));
     s.save(&main, QStringLiteral("todo-view.png"));
     s.detailPage(1);
     s.save(s.child("NoTask"), QStringLiteral("dependencies.png"));
-    s.focusTaskWhere("an open task with a journal", QStringLiteral(
-        "SELECT ID FROM Tasks t WHERE Status IN (1, 3) ORDER BY (SELECT COUNT(*) FROM Activity a "
-        "WHERE a.ID = t.ID AND a.Comment <> '') DESC, (SELECT COUNT(*) FROM Activity a WHERE a.ID = t.ID) DESC, ID LIMIT 1"));
+    s.focusTaskWhere(
+        "an open task with a journal",
+        QStringLiteral(
+            "SELECT ID FROM Tasks t WHERE Status IN (1, 3) ORDER BY (SELECT COUNT(*) FROM Activity a "
+            "WHERE a.ID = t.ID AND a.Comment <> '') DESC, (SELECT COUNT(*) FROM Activity a WHERE a.ID = "
+            "t.ID) DESC, ID LIMIT 1"));
     s.detailPage(2);
     s.save(s.child("NoTask"), QStringLiteral("task-history.png"));
     s.commandWindow("AssignPredecessorTask1", QStringLiteral("select-task.png"));

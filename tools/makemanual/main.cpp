@@ -34,7 +34,8 @@ bool writeSettings(const QString& configFolder) {
     QDir().mkpath(configFolder);
     QFile file(QDir(configFolder).filePath(QStringLiteral("Vorrel.ini")));
     return file.open(QIODevice::WriteOnly) &&
-           file.write("CheckedUserIDs=1,2,3,4,5,6\r\nStatusSelection=1,3\r\nSortFields=Priority=N,Title=N\r\n") > 0;
+           file.write(
+               "CheckedUserIDs=1,2,3,4,5,6\r\nStatusSelection=1,3\r\nSortFields=Priority=N,Title=N\r\n") > 0;
 }
 
 // Pictures of an earlier build must not stand in for pictures this one failed to take.
