@@ -302,6 +302,7 @@ class Builder {
             tasks.post();
             stamp();
         }
+        reviewOpenTasks();
         // One task was entered twice and removed again.
         advance();
         as(1);
@@ -311,6 +312,24 @@ class Builder {
         tasks.fieldByName(QStringLiteral("Status")).setValue(0);
         tasks.post();
         stamp();
+    }
+
+    // The project leads' weekly review: a few open tasks get another priority, with a reason.
+    void reviewOpenTasks() {
+        engine::TableDataset& tasks = m_dm.ETasks;
+        for (int i = 0; i < int(std::size(kTasks)); i += 4) {
+            tasks.locate(QStringLiteral("ID"), m_taskIds[i]);
+            const engine::Field& status = tasks.fieldByName(QStringLiteral("Status"));
+            if (status.asInteger() != 1)
+                continue;
+            advance();
+            as(1 + int(next(2)));
+            m_comment = QStringLiteral("Weekly review: needed before the next milestone.");
+            tasks.edit();
+            tasks.fieldByName(QStringLiteral("Priority")).setValue(1 + int(next(3)));
+            tasks.post();
+            stamp();
+        }
     }
 
     Tdm1& m_dm;
