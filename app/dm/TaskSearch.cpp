@@ -155,6 +155,18 @@ Result find(engine::Database& db, const QString& typed, int limit) {
     return result;
 }
 
+TaskFilters widenedFor(const TaskFilters& filters, int status, qint64 assignedTo, qint64 project) {
+    TaskFilters wide = filters;
+    auto add = [](QList<qint64>& list, qint64 value) {
+        if (!list.isEmpty() && !list.contains(value))
+            list << value;
+    };
+    add(wide.users, assignedTo);
+    add(wide.statuses, status);
+    add(wide.projects, project);
+    return wide;
+}
+
 Marks marksIn(const QString& text, const QStringList& words, int maxScan) {
     Marks marks;
     eachWord(text, maxScan, [&](qsizetype start, qsizetype length) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dm/TaskList.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,10 @@ QString matchExpression(const QString& typed);
 
 // The tasks holding every word, at most limit of them.
 Result find(engine::Database& db, const QString& typed, int limit = 200);
+
+// The filters with what they lack to show a task of that status, user and project: each list
+// that names some and not the task's own gets it added; the rest stay as they are.
+TaskFilters widenedFor(const TaskFilters& filters, int status, qint64 assignedTo, qint64 project);
 
 // The spans of text where a word starts with one of the words; only the first maxScan characters
 // are looked at.
