@@ -5,6 +5,8 @@
 #include "records/Journal.h"
 #include "records/SearchIndex.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -113,28 +115,54 @@ QString matchExpression(const QString& typed) {
     return terms.join(QStringLiteral(" AND "));
 }
 
+namespace {
+
+// The ids of the tasks that match, newest first: those with every word in the title, then the
+// others. The index hands rows over in id order and stops at the limit, so a common word costs
+// no more than a rare one; an order by relevance would score every match first.
+QList<qint64> matchingIds(engine::Database& db, const QString& match, int wanted) {
+    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid DESC LIMIT ?")
+                            .arg(records::searchTableName());
+    QList<qint64> ids;
+    db.select(sql, {QStringLiteral("{Title} : (%1)").arg(match), wanted},
+              [&](const QSqlQuery& q) { ids << q.value(0).toLongLong(); });
+    if (ids.size() >= wanted)
+        return ids;
+    const QSet<qint64> inTitle(ids.begin(), ids.end());
+    db.select(sql, {match, wanted + int(inTitle.size())}, [&](const QSqlQuery& q) {
+        const qint64 id = q.value(0).toLongLong();
+        if (ids.size() < wanted && !inTitle.contains(id))
+            ids << id;
+    });
+    return ids;
+}
+
+} // namespace
+
 Result find(engine::Database& db, const QString& typed, int limit) {
     Result result;
     const QStringList w = words(typed);
     const QString match = matchExpression(typed);
     if (match.isEmpty() || limit <= 0)
         return result;
-    // A word in the title counts most, one in the description more than one in a comment.
+    QList<qint64> ids = matchingIds(db, match, limit + 1);
+    result.more = ids.size() > limit;
+    ids.resize(std::min<qsizetype>(ids.size(), limit));
+    if (ids.isEmpty())
+        return result;
+    QStringList idList;
+    for (qint64 id : ids)
+        idList << QString::number(id);
     const QString sql =
         QStringLiteral("SELECT Tasks.ID, Tasks.Title, Tasks.Status, StatusDescs.Description, Tasks.Project, "
-                       "Projects.Title, Tasks.AssignedTo, Users.DisplayName, Tasks.Description "
-                       "FROM %1 JOIN Tasks ON Tasks.ID = %1.rowid "
+                       "Projects.Title, Tasks.AssignedTo, Users.DisplayName, Tasks.Description FROM Tasks "
                        "LEFT JOIN Projects ON Projects.ID = Tasks.Project "
                        "LEFT JOIN Users ON Users.ID = Tasks.AssignedTo "
                        "LEFT JOIN StatusDescs ON StatusDescs.StatusCode = Tasks.Status "
-                       "WHERE %1 MATCH ? ORDER BY bm25(%1, 10.0, 2.0, 1.0), Tasks.ID DESC LIMIT ?")
-            .arg(records::searchTableName());
-    QStringList descriptions;
-    db.select(sql, {match, limit + 1}, [&](const QSqlQuery& q) {
-        if (result.tasks.size() == limit) {
-            result.more = true;
-            return;
-        }
+                       "WHERE Tasks.ID IN (%1)")
+            .arg(idList.join(QLatin1Char(',')));
+    QHash<qint64, std::pair<Found, QString>> rows;
+    db.select(sql, {}, [&](const QSqlQuery& q) {
         Found f;
         f.id = q.value(0).toLongLong();
         f.title = oneLine(q.value(1).toString());
@@ -144,13 +172,16 @@ Result find(engine::Database& db, const QString& typed, int limit) {
         f.projectTitle = q.value(5).toString();
         f.assignedTo = q.value(6).toLongLong();
         f.assignee = q.value(7).toString();
-        result.tasks << f;
-        descriptions << q.value(8).toString();
+        rows.insert(f.id, {f, q.value(8).toString()});
     });
-    for (qsizetype i = 0; i < result.tasks.size(); ++i) {
-        Found& f = result.tasks[i];
+    for (qint64 id : ids) {
+        auto it = rows.find(id);
+        if (it == rows.end())
+            continue;
+        Found& f = it->first;
         f.titleMarks = marksIn(f.title, w);
-        placeContext(db, f, descriptions.at(i), w);
+        placeContext(db, f, it->second, w);
+        result.tasks << f;
     }
     return result;
 }
