@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +90,9 @@ TFindTasks::TFindTasks(AppContext& app, QWidget* parent) : QDialog(parent), m_dm
     FindWords->setObjectName(QStringLiteral("FindWords"));
     FindWords->setAccessibleName(QStringLiteral("Words"));
     FindWords->setClearButtonEnabled(true);
+    // Qt's clear button has no name a screen reader could read.
+    for (QToolButton* clear : FindWords->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear Words"));
     FindWords->setPlaceholderText(QStringLiteral("Words in titles, descriptions and comments"));
     label->setBuddy(FindWords);
     FindResults = new QTreeWidget(this);
