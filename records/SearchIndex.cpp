@@ -136,6 +136,13 @@ bool hasTaskTables(engine::Database& db) {
 
 } // namespace
 
+QString searchStoredText(const QString& text) {
+    QString out = text;
+    for (const Fold& f : kFolds)
+        out.replace(QChar(f.from), QChar(f.to));
+    return out;
+}
+
 QString searchTableName() {
     return QStringLiteral("TaskSearch");
 }

@@ -19,6 +19,10 @@ QString searchTableName();
 // task tables yet. Runs as the file is opened.
 void ensureSearchIndex(engine::Database& db);
 
+// The text as the index is given it: the letters its tokenizer would keep apart replaced as the
+// title comparison folds them. A word typed in this form meets the index's own tokens.
+QString searchStoredText(const QString& text);
+
 // The statements that make the index and fill it from the tasks, in order.
 QStringList searchIndexStatements();
 

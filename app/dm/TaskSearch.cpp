@@ -14,20 +14,46 @@
 namespace TaskSearch {
 namespace {
 
-bool inWord(QChar c) {
-    return c.isLetterOrNumber() || c.isMark();
+// A word starts with a letter or digit, or with what the index's tokenizer, whose tables end
+// with Unicode 6.1, takes as one: a private character, or one it does not know. Marks only
+// continue a word, as accents of its letters.
+bool startsWord(char32_t c) {
+    const QChar::Category cat = QChar::category(c);
+    return QChar::isLetterOrNumber(c) || cat == QChar::Other_NotAssigned || cat == QChar::Other_PrivateUse ||
+           QChar::unicodeVersion(c) > QChar::Unicode_6_1;
 }
 
-// Calls word(start, length) for each run of letters and digits of text's first maxScan characters.
+bool inWord(char32_t c) {
+    return startsWord(c) || QChar::isMark(c);
+}
+
+// The character at i, a pair of surrogates taken as one; *length says how many units it spans.
+char32_t charAt(const QString& text, qsizetype i, qsizetype end, int* length) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < end && text.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    }
+    *length = 1;
+    return c.unicode();
+}
+
+bool inWord(const QString& text, qsizetype i) {
+    int n = 0;
+    return inWord(charAt(text, i, text.size(), &n));
+}
+
+// Calls word(start, length) for each word of text's first maxScan characters.
 template <typename F> void eachWord(const QString& text, qsizetype maxScan, F word) {
     const qsizetype end = std::min(text.size(), maxScan);
     qsizetype i = 0;
+    int n = 0;
     while (i < end) {
-        while (i < end && !inWord(text.at(i)))
-            ++i;
+        while (i < end && !startsWord(charAt(text, i, end, &n)))
+            i += n;
         const qsizetype start = i;
-        while (i < end && inWord(text.at(i)))
-            ++i;
+        while (i < end && inWord(charAt(text, i, end, &n)))
+            i += n;
         if (i > start)
             word(start, i - start);
     }
@@ -105,10 +131,11 @@ QString matchExpression(const QString& typed) {
         const QString raw = typed.mid(start, length);
         const QString folded = engine::foldText(raw);
         // The index folds most letters as titles compare, but not every one: a word is also found
-        // as it was written.
-        const QString term = folded.isEmpty() || folded == raw.toLower()
-                                 ? quoted(folded.isEmpty() ? raw : folded)
-                                 : QStringLiteral("(%1 OR %2)").arg(quoted(folded), quoted(raw));
+        // as the index was given it.
+        const QString stored = records::searchStoredText(raw);
+        const QString term = folded.isEmpty() || folded == stored.toLower()
+                                 ? quoted(folded.isEmpty() ? stored : folded)
+                                 : QStringLiteral("(%1 OR %2)").arg(quoted(folded), quoted(stored));
         if (!terms.contains(term))
             terms << term;
     });
@@ -217,10 +244,10 @@ std::pair<QString, Marks> inContext(const QString& text, const QStringList& word
         return {};
     // A third of the room before the first mark, starting at a word.
     qsizetype from = std::max<qsizetype>(0, marks.first().first - width / 3);
-    while (from > 0 && from < marks.first().first && inWord(text.at(from - 1)))
+    while (from > 0 && from < marks.first().first && inWord(text, from - 1))
         ++from;
     qsizetype to = std::min(text.size(), from + width);
-    while (to < text.size() && to > marks.first().first + marks.first().second && inWord(text.at(to)))
+    while (to < text.size() && to > marks.first().first + marks.first().second && inWord(text, to))
         --to;
     QString piece = oneLine(text.mid(from, to - from));
     int shift = -int(from);

@@ -159,7 +159,7 @@ void TestTaskSearch::foldsLettersAsTitlesCompare() {
         for (auto [first, last] : blocks)
             for (char16_t u = first; u <= last; ++u) {
                 const QChar c(u);
-                // A letter newer than the index's tables is a separator to it.
+                // A letter newer than the index's tables is a word of its own to it, found only as written.
                 if (!c.isLetter() || c.unicodeVersion() > QChar::Unicode_6_1 ||
                     TaskSearch::words(QString(c)) != QStringList{engine::foldText(QString(c))})
                     continue;
