@@ -71,7 +71,8 @@ def check_listing(deb, build):
     entries = listing(deb)
     wanted = list(EXPECTED)
     # Whatever runtime library or manual the build makes belongs in the program folder too.
-    for extra in sorted(build.joinpath('bin').glob('*.so')) + sorted(build.joinpath('bin').glob('*.pdf')):
+    made = build / 'bin'
+    for extra in sorted(made.glob('*.so')) + sorted(made.glob('VorrelUserManual.pdf')):
         wanted.append((f'opt/vorrel/{extra.name}', '-', None))
     errors = []
     for path, kind, target in wanted:
