@@ -197,10 +197,12 @@ def main():
         deb = make_package(build, cpack, scratch)
         print(f'package: {deb.name}')
         errors = check_listing(deb, build) + check_lintian(deb)
-        root = scratch / 'root'
-        run(['dpkg-deb', '-x', deb, root], check=True)
-        errors += check_metadata(root) + check_libraries(root) + check_commands(root, scratch)
-        errors += check_shared_data(root, scratch)
+        # The checks of the unpacked package need what the listing looks for.
+        if not errors:
+            root = scratch / 'root'
+            run(['dpkg-deb', '-x', deb, root], check=True)
+            errors += check_metadata(root) + check_libraries(root) + check_commands(root, scratch)
+            errors += check_shared_data(root, scratch)
     for e in errors:
         print('FAIL:', e)
     return 1 if errors else 0
