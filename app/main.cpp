@@ -1,5 +1,6 @@
 #include "AppStart.h"
 #include "CommandLine.h"
+#include "ProgramIcon.h"
 #include "VorrelApplication.h"
 #include "frmMain/frmMain.h"
 
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> code = RunCommandLine(argc, argv))
         return *code;
     VorrelApplication app(argc, argv);
+    QApplication::setWindowIcon(programIcon());
+    // Desktops match the window to its menu entry, and so to its icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("app.vorrel.Vorrel"));
     auto run = startVorrel();
     if (!run->main)
         return 1;

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL=(mailmessage template scratchtree settings registry titleorder nativeframes)
+ALL=(mailmessage template scratchtree settings registry titleorder nativeframes search)
 merge=0
 minutes=2
 if [ "${1:-}" = "--merge" ]; then
@@ -25,9 +25,9 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${ALL[@]}")
 
 # Per input: the longest input, seconds, megabytes of memory.
-declare -A MAX_LEN=([mailmessage]=65536 [template]=16384 [scratchtree]=16384 [settings]=8192 [registry]=4096 [titleorder]=1024 [nativeframes]=65536)
-declare -A TIMEOUT=([mailmessage]=10 [template]=5 [scratchtree]=5 [settings]=5 [registry]=5 [titleorder]=5 [nativeframes]=5)
-declare -A RSS_MB=([mailmessage]=2048 [template]=1024 [scratchtree]=1024 [settings]=1024 [registry]=1024 [titleorder]=1024 [nativeframes]=1024)
+declare -A MAX_LEN=([mailmessage]=65536 [template]=16384 [scratchtree]=16384 [settings]=8192 [registry]=4096 [titleorder]=1024 [nativeframes]=65536 [search]=4096)
+declare -A TIMEOUT=([mailmessage]=10 [template]=5 [scratchtree]=5 [settings]=5 [registry]=5 [titleorder]=5 [nativeframes]=5 [search]=5)
+declare -A RSS_MB=([mailmessage]=2048 [template]=1024 [scratchtree]=1024 [settings]=1024 [registry]=1024 [titleorder]=1024 [nativeframes]=1024 [search]=1024)
 for t in "${targets[@]}"; do
     [ -n "${MAX_LEN[$t]:-}" ] || { echo "Unknown target $t; the targets are: ${ALL[*]}" >&2; exit 2; }
 done

@@ -3,7 +3,7 @@
 #   fuzz/fuzz_<name>.cpp     the target
 #   fuzz/corpus/<name>/      its corpus, replayed by the test suite
 #   fuzz/dict/<name>.dict    its dictionary, when it has one
-set(VORREL_FUZZ_TARGETS mailmessage template scratchtree settings registry titleorder nativeframes)
+set(VORREL_FUZZ_TARGETS mailmessage template scratchtree settings registry titleorder nativeframes search)
 
 set(VORREL_FUZZ_LIBS_mailmessage vorrel_mailtext Qt6::Gui)
 set(VORREL_FUZZ_LIBS_template vorrel_appcore)
@@ -12,6 +12,7 @@ set(VORREL_FUZZ_LIBS_settings vorrel_appcore)
 set(VORREL_FUZZ_LIBS_registry vorrel_automation)
 set(VORREL_FUZZ_LIBS_titleorder vorrel_appcore)
 set(VORREL_FUZZ_LIBS_nativeframes vorrel_mailhost)
+set(VORREL_FUZZ_LIBS_search vorrel_appcore)
 
 # The project's libraries those link, which the libFuzzer build instruments too.
 set(VORREL_FUZZ_INSTRUMENTED vorrel_mailtext vorrel_appcore vorrel_records vorrel_engine vorrel_os vorrel_treemodel

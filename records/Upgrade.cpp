@@ -1,5 +1,6 @@
 #include "records/Upgrade.h"
 
+#include "records/SearchIndex.h"
 #include "records/Tables.h"
 
 #include "engine/Database.h"
@@ -14,9 +15,7 @@ bool tasksNameTheirCollation(engine::Database& db) {
         .contains(QLatin1String("COLLATE UNI"), Qt::CaseInsensitive);
 }
 
-} // namespace
-
-void upgradeEarlierFile(engine::Database& db) {
+void rebuildTasksWithoutCollation(engine::Database& db) {
     if (!tasksNameTheirCollation(db))
         return;
     engine::Database::Transaction tx(db);
@@ -24,6 +23,14 @@ void upgradeEarlierFile(engine::Database& db) {
     if (tasksNameTheirCollation(db))
         db.rebuildTable(table(QStringLiteral("Tasks")));
     tx.commit();
+}
+
+} // namespace
+
+void upgradeEarlierFile(engine::Database& db) {
+    rebuildTasksWithoutCollation(db);
+    // After the rebuild, which takes the triggers on Tasks with the old table.
+    ensureSearchIndex(db);
 }
 
 } // namespace records

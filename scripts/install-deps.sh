@@ -15,6 +15,7 @@ PACKAGES=(
     fonts-liberation poppler-utils
     python3
     libical-dev python3-icalendar
+    libqt6svg6 dpkg-dev lintian appstream desktop-file-utils librsvg2-bin man-db
 )
 
 missing=()

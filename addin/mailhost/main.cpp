@@ -1,6 +1,7 @@
 // vorrel-mail: adds a Vorrel task from one mail message through the VorrelMail add-in.
 #include "MailHost.h"
 #include "NativeHost.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorrel-mail"));
+    QApplication::setWindowIcon(programIcon());
     // A terminal is no message: without a file argument the host says so instead of waiting.
     QBuffer nothing;
     nothing.open(QIODevice::ReadOnly);

@@ -1,6 +1,7 @@
 #include "dm/dm.h"
 
 #include "os/Os.h"
+#include "records/SearchIndex.h"
 #include "records/Tables.h"
 #include "records/Users.h"
 
@@ -188,6 +189,7 @@ void Tdm1::prepareFirstStart() {
             EDBDatabase1.createTable(table);
             names << table.name;
         }
+        records::ensureSearchIndex(EDBDatabase1);
         tx.commit();
         message(QStringLiteral("The database %1 lacked the tables %2. They have been added, empty.")
                     .arg(file, names.join(QStringLiteral(", "))),
@@ -291,6 +293,7 @@ void Tdm1::CreateLocalDatabase() {
             }
             EDBDatabase1.createTable(table);
         }
+        records::ensureSearchIndex(EDBDatabase1);
         tx.commit();
     } catch (const EngineError& e) {
         message(e.message(), MessageKind::Error);

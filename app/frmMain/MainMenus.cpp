@@ -50,6 +50,9 @@ void MainMenus::buildEditMenu(QMenuBar* bar) {
     AddProject2 = command(Edit1, QStringLiteral("Add Project"), "AddProject2", Command::AddProject);
     DeleteProject2 =
         command(Edit1, QStringLiteral("Delete Project"), "DeleteProject2", Command::DeleteProject);
+    Edit1->addSeparator();
+    FindTasks1 = command(Edit1, QStringLiteral("&Find Tasks..."), "FindTasks1", Command::FindTasks);
+    FindTasks1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     connect(Edit1, &QMenu::aboutToShow, this, &MainMenus::enabledStatesWanted);
 }
 

@@ -33,6 +33,7 @@ class MainMenus : public QObject {
         DeleteTask,
         AddProject,
         DeleteProject,
+        FindTasks,
         ExpandAll,
         AssignPredecessor,
         CreateNewPredecessor,
@@ -94,6 +95,7 @@ class MainMenus : public QObject {
     QAction* DeleteTask1 = nullptr;
     QAction* AddProject2 = nullptr;
     QAction* DeleteProject2 = nullptr;
+    QAction* FindTasks1 = nullptr;
     QMenu* View1 = nullptr;
     QAction* Refresh1 = nullptr;
     QAction* AutoRefresh1 = nullptr;

@@ -37,6 +37,7 @@ class TPrintForm;
 class TUserForm;
 class TDeleteForm;
 class TLegend;
+class TFindTasks;
 class LegendTrigger;
 class TaskInfoPage;
 class ProjectInfoPage;
@@ -149,6 +150,10 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void AddProject2Click();
     void DeleteProject2Click();
     void ExpandAll1Click();
+    // "Find Tasks...": the chosen task is shown in the tree, the filters widened for it if the
+    // user agrees.
+    void FindTasks1Click();
+    void showFoundTask(qint64 id);
     // The menus' commands, and what they may offer on the focused node.
     void runCommand(MainMenus::Command command);
     MainMenus::Facts menuFacts() const;
@@ -262,6 +267,7 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     TPrintForm* PrintForm = nullptr;
     TUserForm* UserForm = nullptr;
     TDeleteForm* DeleteForm = nullptr;
+    TFindTasks* m_findTasks = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;

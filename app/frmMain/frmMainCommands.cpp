@@ -90,6 +90,8 @@ void TMain::runCommand(MainMenus::Command command) {
         return AddProject2Click();
     case C::DeleteProject:
         return DeleteProject2Click();
+    case C::FindTasks:
+        return FindTasks1Click();
     case C::ExpandAll:
         return ExpandAll1Click();
     case C::AssignPredecessor:
