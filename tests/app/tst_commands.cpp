@@ -37,7 +37,8 @@ class TestCommands : public QObject {
         };
         QCOMPARE(items(w.menu("Edit1")),
                  (QStringList{"InsertTask1 &Insert Task Ins", "DeleteTask1 &Delete Task Ctrl+Del", "-",
-                              "AddProject2 Add Project", "DeleteProject2 Delete Project"}));
+                              "AddProject2 Add Project", "DeleteProject2 Delete Project", "-",
+                              "FindTasks1 &Find Tasks... Ctrl+Shift+F"}));
         QCOMPARE(items(w.menu("TaskMenu")),
                  (QStringList{"AddTask1 Add Task Ins", "DeleteTask2 Delete Task Ctrl+Del", "-",
                               "AddProject1 Add Project", "DeleteProject1 Delete Project", "-",
@@ -170,7 +171,8 @@ class TestCommands : public QObject {
 
         QMenu* editMenu = w.openMenu("Edit1");
         QVERIFY(editMenu);
-        QCOMPARE(enabledItems(editMenu), edit);
+        // Find Tasks searches every task, whatever is focused.
+        QCOMPARE(enabledItems(editMenu), edit + QStringLiteral(" FindTasks1"));
         QTest::keyClick(editMenu, Qt::Key_Escape);
         QTRY_VERIFY(!editMenu->isVisible());
 
