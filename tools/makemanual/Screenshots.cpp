@@ -2,6 +2,7 @@
 
 #include "AppStart.h"
 #include "dm/TaskList.h"
+#include "frmFindTasks/frmFindTasks.h"
 #include "frmMain/frmMain.h"
 
 #include <QAction>
@@ -55,8 +56,10 @@ class ShotTaker {
         m_written << name;
     }
 
-    // Opens a window with open (modal or not), pictures it once it is shown, and closes it.
-    void window(const std::function<void()>& open, const QString& name) {
+    // Opens a window with open (modal or not), pictures it once it is shown and prepare() has
+    // filled it, and closes it.
+    void window(const std::function<void()>& open, const QString& name,
+                const std::function<void(QWidget*)>& prepare = {}) {
         QSet<QWidget*> before;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible())
@@ -68,10 +71,13 @@ class ShotTaker {
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!shown)
+            if (!shown) {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->isVisible() && !before.contains(w) && !qobject_cast<QMenu*>(w))
                         shown = w;
+                if (shown && prepare)
+                    prepare(shown);
+            }
             // A few rounds for its first reads and layout.
             if (!shown || ++ticks < 4)
                 return;
@@ -197,6 +203,12 @@ void mainWindowShots(ShotTaker& s, TMain& main) {
         s.save(&main, QStringLiteral("quick-filter.png"));
         quick->clear();
     }
+    s.window([&] { s.command("FindTasks1"); }, QStringLiteral("find-tasks.png"), [](QWidget* w) {
+        if (auto* find = qobject_cast<TFindTasks*>(w)) {
+            find->findChild<QLineEdit*>(QStringLiteral("FindWords"))->setText(QStringLiteral("supplier"));
+            find->search();
+        }
+    });
     s.window([&] { main.findChild<QToolButton*>(QStringLiteral("Image2"))->click(); },
              QStringLiteral("user-picker.png"));
     s.commandWindow("Sort1", QStringLiteral("sort.png"));
