@@ -15,6 +15,7 @@ PACKAGES=(
     fonts-liberation poppler-utils
     python3
     libical-dev python3-icalendar
+    dbus
 )
 
 missing=()
