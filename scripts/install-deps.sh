@@ -16,6 +16,7 @@ PACKAGES=(
     python3
     libical-dev python3-icalendar
     libqt6svg6 dpkg-dev lintian appstream desktop-file-utils librsvg2-bin man-db
+    dbus
 )
 
 missing=()

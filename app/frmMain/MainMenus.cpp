@@ -70,6 +70,13 @@ void MainMenus::buildViewMenu(QMenuBar* bar) {
     AutoRefresh1->setCheckable(true);
     AutoRefresh1->setChecked(true);
     connect(AutoRefresh1, &QAction::triggered, this, &MainMenus::autoRefreshToggled);
+    DueReminders1 = View1->addAction(QStringLiteral("Due &Reminders"));
+    DueReminders1->setObjectName(QStringLiteral("DueReminders1"));
+    DueReminders1->setCheckable(true);
+    DueReminders1->setChecked(true);
+    DueReminders1->setStatusTip(
+        QStringLiteral("Once a day, a desktop notification names your open tasks that are due or overdue"));
+    connect(DueReminders1, &QAction::triggered, this, &MainMenus::dueRemindersToggled);
     Sort1 = command(View1, QStringLiteral("&Sort"), "Sort1", Command::Sort);
     View1->addSeparator();
     SaveCurrentViewAs1 = command(View1, QStringLiteral("Sa&ve Current View As..."), "SaveCurrentViewAs1",
@@ -169,6 +176,14 @@ bool MainMenus::autoRefresh() const {
 
 void MainMenus::setAutoRefresh(bool on) {
     AutoRefresh1->setChecked(on);
+}
+
+bool MainMenus::dueReminders() const {
+    return DueReminders1->isChecked();
+}
+
+void MainMenus::setDueReminders(bool on) {
+    DueReminders1->setChecked(on);
 }
 
 void MainMenus::popup(const QPoint& globalPos) {

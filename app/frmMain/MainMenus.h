@@ -61,6 +61,8 @@ class MainMenus : public QObject {
     bool projectAdmin() const;
     bool autoRefresh() const;
     void setAutoRefresh(bool on);
+    bool dueReminders() const;
+    void setDueReminders(bool on);
     void popup(const QPoint& globalPos);
 
     // The entries of "Saved &Views", each holding the title it loads.
@@ -71,6 +73,7 @@ class MainMenus : public QObject {
   signals:
     void triggered(MainMenus::Command command);
     void autoRefreshToggled(bool on);
+    void dueRemindersToggled(bool on);
     void savedViewChosen(const QString& title);
     // "&Edit" or the popup is about to open: the window answers with updateEnabled().
     void enabledStatesWanted();
@@ -99,6 +102,7 @@ class MainMenus : public QObject {
     QMenu* View1 = nullptr;
     QAction* Refresh1 = nullptr;
     QAction* AutoRefresh1 = nullptr;
+    QAction* DueReminders1 = nullptr;
     QAction* Sort1 = nullptr;
     QAction* SaveCurrentViewAs1 = nullptr;
     QMenu* SavedViews1 = nullptr;

@@ -99,6 +99,7 @@ void TMain::buildMenus() {
     connect(m_menus, &MainMenus::enabledStatesWanted, this, [this] { m_menus->updateEnabled(menuFacts()); });
     connect(m_menus, &MainMenus::viewMenuOpening, this, &TMain::View1Click);
     connect(m_menus, &MainMenus::autoRefreshToggled, this, &TMain::applyAutoRefresh);
+    connect(m_menus, &MainMenus::dueRemindersToggled, this, &TMain::applyDueReminders);
     connect(m_menus, &MainMenus::savedViewChosen, this, &TMain::SavedViewClick);
 }
 
@@ -313,12 +314,14 @@ void TMain::FormShow() {
         m_inFormShow = true;
         const auto done = qScopeGuard([this] { m_inFormShow = false; });
         RestoreView(settingsList);
+        readReminderMemory();
         reportUnreadable(settingsList, QStringLiteral("the settings file \"%1\"").arg(settingsFileName));
     } else {
         SortFieldList = {QStringLiteral("Priority=N"), QStringLiteral("Title=N")};
         m_filterBar->clearUserCaption();
     }
     TaskTree->setFocus();
+    remindOfDueTasks();
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -336,6 +339,7 @@ bool TMain::FormClose() {
     if (m_settingsUnreadable)
         return true;
     SaveView(settingsList);
+    keepReminderMemory();
     QString error;
     if (!settingsList.saveToFile(settingsFileName, &error))
         Dialogs::message(error, MsgKind::Warning, this);
@@ -586,6 +590,7 @@ void TMain::Exit1Click() {
 
 void TMain::Refresh1Click() {
     LoadTaskList();
+    remindOfDueTasks();
 }
 
 void TMain::applyAutoRefresh(bool on) {
@@ -597,6 +602,8 @@ void TMain::applyAutoRefresh(bool on) {
 }
 
 void TMain::Timer1Timer() {
+    // Most needed while the window is in the background, where the list is left as it is.
+    remindOfDueTasks();
     if (m_dm.ETasks.editing() || m_dm.EProjects.editing() || QApplication::activeWindow() != this)
         return;
     LoadTaskList();

@@ -2,6 +2,7 @@
 
 #include "controls/TreeGrid.h"
 #include "dm/AppContext.h"
+#include "dm/Reminder.h"
 #include "dm/ReportLayout.h"
 #include "dm/SettingsList.h"
 #include "dm/TaskCommands.h"
@@ -42,6 +43,7 @@ class LegendTrigger;
 class TaskInfoPage;
 class ProjectInfoPage;
 class HistoryPage;
+class DesktopNotifier;
 
 // The main window: who is at the keyboard, what they may do, the task view and its settings.
 class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost {
@@ -199,6 +201,17 @@ class TMain : public QMainWindow, public ProjectFormHost, public CessorPageHost 
     void saveProjectFormLayout(SettingsList& list) const;
     void restoreProjectFormLayout(const SettingsList& list);
     void applyAutoRefresh(bool on);
+    // Due reminders: one notification a day naming this user's due tasks; a click on it shows the
+    // first of them in the tree.
+    void remindOfDueTasks();
+    void showRemindedTask();
+    void applyDueReminders(bool on);
+    void readReminderMemory();
+    void keepReminderMemory();
+    reminder::Memory m_reminded;
+    DesktopNotifier* m_notifier = nullptr;
+    qint64 m_remindedTask = 0;
+    QString m_remindedTitle;
     void applyViewSettings();
     void showDetailPages(controls::NodeId node);
     // The detail pages' saves, discards and messages go to the window.

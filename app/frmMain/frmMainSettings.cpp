@@ -212,6 +212,7 @@ void TMain::SaveView(SettingsList& list) const {
     list.setSwitch(QStringLiteral("PrintHistory"), PrintOptions.PrintHistory);
     list.setSwitch(QStringLiteral("PrintPredecessors"), PrintOptions.PrintPredecessors);
     list.setSwitch(QStringLiteral("PrintSuccessors"), PrintOptions.PrintSuccessors);
+    list.setSwitch(QStringLiteral("DueReminders"), m_menus->dueReminders());
 }
 
 void TMain::RestoreView(const SettingsList& list) {
@@ -274,6 +275,8 @@ void TMain::RestoreView(const SettingsList& list) {
     const bool on = list.switchValue(QStringLiteral("AutoRefresh"), true);
     m_menus->setAutoRefresh(on);
     applyAutoRefresh(on);
+    // Not applied at once: a saved view that turns reminders on reminds at the next refresh.
+    m_menus->setDueReminders(list.switchValue(QStringLiteral("DueReminders"), true));
 }
 
 void TMain::SavedViewClick(const QString& title) {

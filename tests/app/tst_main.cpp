@@ -108,11 +108,14 @@ class TestMain : public QObject {
         QMenu* view = top.at(2)->menu();
         QVERIFY(view);
         QCOMPARE(captions(view->actions()),
-                 (QStringList{"&Refresh", "&Auto Refresh", "&Sort", "Sa&ve Current View As...", "Saved &Views"}));
+                 (QStringList{"&Refresh", "&Auto Refresh", "Due &Reminders", "&Sort", "Sa&ve Current View As...",
+                              "Saved &Views"}));
         const QAction* refresh = view->actions().at(0);
         QCOMPARE(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
         const QAction* autoRefresh = view->actions().at(1);
         QVERIFY(autoRefresh->isCheckable());
+        const QAction* reminders = view->actions().at(2);
+        QVERIFY(reminders->isCheckable() && reminders->isChecked());
         QVERIFY(autoRefresh->isChecked());
         QCOMPARE(view->actions().last()->menu(), w.menu("SavedViews1"));
 

@@ -68,7 +68,8 @@ class TestSavedViews : public QObject {
         w.main().SaveView(expected);
         QCOMPARE(QString::fromUtf8(stored), expected.text());
         QVERIFY(stored.startsWith("MainMax="));
-        QVERIFY(stored.endsWith("PrintSuccessors=0\r\n"));
+        // The reminders' switch came last, after the keys of earlier versions.
+        QVERIFY(stored.endsWith("PrintSuccessors=0\r\nDueReminders=-1\r\n"));
         QVERIFY(stored.contains("\r\nPrintSubtitle=Weekly\r\n"));
         QVERIFY(stored.contains("\r\nTab=1\r\n"));
         QVERIFY(!stored.contains("Foreign"));
